@@ -1,0 +1,89 @@
+#pragma once
+// Weak references to scene objects and components. A Ref never dangles: once its target is
+// destroyed it reads as empty, and using an empty Ref throws MissingReference, which the runtime
+// catches at the callback boundary (the operation stops there, nothing is rolled back).
+
+#include <cstdint>
+#include <exception>
+#include <type_traits>
+#include <vector>
+
+namespace sortie {
+
+class Object;
+
+// Generational slots: a slot's generation changes when its object goes, so every old handle to
+// it fails the comparison instead of reaching a new tenant of the slot.
+class HandleTable {
+public:
+    struct Slot {
+        Object* ptr = nullptr;
+        std::uint32_t gen = 1;
+    };
+
+    std::uint32_t add(Object* obj, std::uint32_t& gen_out);
+    void remove(std::uint32_t index);
+    Object* get(std::uint32_t index, std::uint32_t gen) const {
+        if (index >= slots_.size()) return nullptr;
+        const Slot& s = slots_[index];
+        return s.gen == gen ? s.ptr : nullptr;
+    }
+    std::size_t live_count() const { return slots_.size() - free_.size(); }
+
+private:
+    std::vector<Slot> slots_;
+    std::vector<std::uint32_t> free_;
+};
+
+// Thrown by using an empty Ref. `ref` is the address of the Ref that was used, so the runtime can
+// name the field it belongs to; `type` names what it should have referenced.
+class MissingReference : public std::exception {
+public:
+    MissingReference(const void* ref, const char* type) : ref_(ref), type_(type) {}
+    const char* what() const noexcept override { return "missing reference"; }
+    const void* ref() const { return ref_; }
+    const char* type() const { return type_; }
+
+private:
+    const void* ref_;
+    const char* type_;
+};
+
+const char* type_display_name(const std::type_info& t);
+
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    // From a live object (or null). T must derive from Object.
+    Ref(T* obj);
+    template <class U, class = std::enable_if_t<std::is_base_of_v<T, U> && !std::is_same_v<T, U>>>
+    Ref(const Ref<U>& other) : table_(other.table_), index_(other.index_), gen_(other.gen_) {}
+
+    // The target, or nullptr once it has been destroyed.
+    T* get() const { return table_ ? static_cast<T*>(table_->get(index_, gen_)) : nullptr; }
+    T& operator*() const { return *checked(); }
+    T* operator->() const { return checked(); }
+    explicit operator bool() const { return get() != nullptr; }
+    // True when the Ref was set at some point (it may be dead now).
+    bool assigned() const { return table_ != nullptr; }
+    void reset() { *this = Ref(); }
+
+    friend bool operator==(const Ref& a, const Ref& b) { return a.get() == b.get(); }
+    friend bool operator==(const Ref& a, const T* b) { return a.get() == b; }
+
+private:
+    template <class U>
+    friend class Ref;
+    T* checked() const {
+        T* p = get();
+        if (!p) throw MissingReference(this, type_display_name(typeid(T)));
+        return p;
+    }
+    const HandleTable* table_ = nullptr;
+    std::uint32_t index_ = 0;
+    std::uint32_t gen_ = 0;
+};
+
+}  // namespace sortie

@@ -1,0 +1,29 @@
+#pragma once
+// A loaded scene: its name, its build index and its root objects, which it owns through the
+// runtime's object pool.
+
+#include <string>
+#include <vector>
+
+namespace sortie {
+
+class GameObject;
+
+class Scene {
+public:
+    const std::string& name() const { return name_; }
+    // Position in the build list; -1 for scenes that are not in it (the survivors' scene).
+    int build_index() const { return build_index_; }
+    const std::vector<GameObject*>& roots() const { return roots_; }
+    bool loaded() const { return loaded_; }
+
+private:
+    friend class Runtime;
+    std::string name_;
+    int build_index_ = -1;
+    std::vector<GameObject*> roots_;
+    bool loaded_ = false;
+    bool survivors_ = false;
+};
+
+}  // namespace sortie
