@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,9 @@ std::unique_ptr<sortie::Store> open_store(const fs::path& dir) {
 // A game writes a handful of keys over and over (coins, score, progress), not a new key each time.
 std::vector<std::string> game_keys() {
     std::vector<std::string> keys;
-    for (int i = 0; i < 32; ++i) keys.push_back("player.stat." + std::to_string(i));
+    for (int i = 0; i < 32; ++i) {
+        keys.push_back("player.stat." + std::to_string(i));
+    }
     return keys;
 }
 
@@ -62,11 +65,7 @@ void BM_SetIntLatency(benchmark::State& state) {
             const auto t1 = std::chrono::steady_clock::now();
             us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
         }
-        state.SetIterationTime(1e-6 * [&] {
-            double total = 0;
-            for (double u : us) total += u;
-            return total;
-        }());
+        state.SetIterationTime(1e-6 * std::accumulate(us.begin(), us.end(), 0.0));
         report_latencies(state, us);
         store.reset();
         fs::remove_all(dir);
@@ -81,8 +80,9 @@ void BM_CheckpointAfterWrites(benchmark::State& state) {
     for (auto _ : state) {
         const fs::path dir = fresh_dir("checkpoint");
         auto store = open_store(dir);
-        for (int i = 0; i < kWrites; ++i)
+        for (int i = 0; i < kWrites; ++i) {
             store->set_int(keys[static_cast<size_t>(i) % keys.size()], i);
+        }
         const auto t0 = std::chrono::steady_clock::now();
         store->checkpoint();
         const auto t1 = std::chrono::steady_clock::now();
@@ -97,7 +97,9 @@ void BM_GetInt(benchmark::State& state) {
     const fs::path dir = fresh_dir("get_int");
     auto store = open_store(dir);
     const auto keys = game_keys();
-    for (size_t i = 0; i < keys.size(); ++i) store->set_int(keys[i], static_cast<int32_t>(i));
+    for (size_t i = 0; i < keys.size(); ++i) {
+        store->set_int(keys[i], static_cast<int32_t>(i));
+    }
     size_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(store->get_int(keys[i++ % keys.size()]));

@@ -24,7 +24,13 @@ const char* type_display_name(const std::type_info& t) {
     char* d = abi::__cxa_demangle(t.name(), nullptr, nullptr, &status);
     std::string name = (status == 0 && d) ? d : t.name();
     std::free(d);
-    if (name.rfind("sortie::", 0) == 0) name = name.substr(8);
+    // Messages name the class as the scene data does, without its namespaces.
+    if (name.find('<') == std::string::npos) {
+        if (auto colons = name.rfind("::"); colons != std::string::npos)
+            name = name.substr(colons + 2);
+    } else if (name.rfind("sortie::", 0) == 0) {
+        name = name.substr(8);
+    }
     return (*names)[t].assign(name).c_str();
 }
 

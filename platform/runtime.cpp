@@ -386,9 +386,9 @@ bool Runtime::set_parent(Transform& t, Transform* parent, bool keep_world) {
 
 void Runtime::destroy(GameObject& o) {
     if (o.destroyed_ || !o.table_) return;
-    o.destroyed_ = true;
+    // Take the Ref before raising the flag: a Ref to a doomed object reads empty.
     destroy_objects_.push_back(Ref<GameObject>(&o));
-    // The Ref above was taken before the flag could refuse it.
+    o.destroyed_ = true;
 }
 
 void Runtime::destroy(Component& c) {
@@ -487,8 +487,10 @@ void Runtime::destroy_component_now(Component& c) {
 bool Runtime::call(Object& target, const MethodInfo& m, const Arg& arg) {
     std::optional<Arg> a = m.accept(arg);
     if (!a) {
-        log_.write(who_name(&target) + "." + m.name + " takes " + kind_name(m.param) + ", not " +
-                   describe(arg));
+        std::string cls = "GameObject";
+        if (auto* c = dynamic_cast<const Component*>(&target)) cls = std::string(c->class_name());
+        log_.write(cls + "." + m.name + " takes " + kind_name(m.param) + ", not " + describe(arg) +
+                   " (on " + who_name(&target) + "); not called");
         return false;
     }
     return guard(&target, m.name, [&] { m.call(target, *a); });
@@ -905,8 +907,7 @@ void Runtime::unload_scene(Scene& s) {
 bool Runtime::build_scene(const std::string& name, LoadMode mode) {
     if (mode == LoadMode::Single) {
         while (!scenes_.empty())
-            unload_scene(*scenes_.back());
-        // Pending destroys of unloaded objects are moot now; survivors' stay pending.
+            unload_scene(*scenes_.front());
     }
     auto scene = std::make_unique<Scene>();
     scene->name_ = name;

@@ -231,7 +231,8 @@ public:
     void check_scene(std::string_view name, std::vector<SceneProblem>& problems);
     void check_prefab(std::string_view name, std::vector<SceneProblem>& problems);
 
-    // Builds scene content (used by the scene loader).
+    // Builds scene content (the scene loader, tests). The object is not woken: call wake_tree()
+    // on the finished subtree, so that no hook sees it half built.
     GameObject& create_child(std::string name, GameObject* parent, Scene* scene);
     void wake_tree(GameObject& root);
     void unload_scene(Scene& s);

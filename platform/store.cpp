@@ -203,13 +203,17 @@ protected:
             const auto& s = std::get<std::string>(v);
             sqlite3_bind_text64(st, 3, s.data(), s.size(), SQLITE_STATIC, SQLITE_UTF8);
         }
-        finish(st, "key " + in_quotes(key));
+        finish(st, [&] { return "key " + in_quotes(key); });
     }
 
-    void on_clear() override { finish(clear_.get(), "the save reset"); }
+    void on_clear() override {
+        finish(clear_.get(), [] { return std::string("the save reset"); });
+    }
 
 private:
-    void finish(sqlite3_stmt* st, const std::string& what) {
+    // `what` names the write for the report; it is only built when there is something to report.
+    template <typename What>
+    void finish(sqlite3_stmt* st, What&& what) {
         const int rc = sqlite3_step(st);
         if (rc == SQLITE_DONE) {
             sqlite3_reset(st);
@@ -226,7 +230,7 @@ private:
         // A full disk fails every write; one line per run of failures is enough.
         if (!failing_) {
             failing_ = true;
-            say(name_ + ": could not save " + what + " (" + why +
+            say(name_ + ": could not save " + what() + " (" + why +
                 "); the game keeps it in memory only until the save can be written again");
         }
     }
@@ -278,8 +282,9 @@ public:
         int rc = sqlite3_prepare_v2(db_, sql, -1, &raw, nullptr);
         StmtPtr st(raw);
         if (rc != SQLITE_OK) return fail(rc);
-        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
             row(st.get());
+        }
         if (rc != SQLITE_DONE) return fail(rc);
         return true;
     }
@@ -429,14 +434,14 @@ Opened try_open(const fs::path& path, const std::string& name, const StoreReport
 
     // Read the rows before anything writes, so that a row SQLite cannot read still counts as
     // damage found in the untouched file.
-    auto store_values = std::vector<std::pair<std::string, Value>>();
+    std::vector<std::pair<std::string, Value>> loaded;
     if (!fresh) {
         if (!op.rows(kLoadSql, [&](sqlite3_stmt* st) {
                 const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
                 std::string key(k ? k : "", static_cast<size_t>(sqlite3_column_bytes(st, 0)));
                 std::string why;
                 if (auto v = decode_row(st, why)) {
-                    store_values.emplace_back(std::move(key), std::move(*v));
+                    loaded.emplace_back(std::move(key), std::move(*v));
                 } else {
                     result.notes.push_back(name + ": ignoring saved key " + in_quotes(key) +
                                            " because " + why);
@@ -483,8 +488,9 @@ Opened try_open(const fs::path& path, const std::string& name, const StoreReport
     result.outcome = Outcome::Ready;
     result.store = std::make_unique<SqliteStore>(std::move(db), std::move(upsert), std::move(clear),
                                                  name, report);
-    for (auto& [key, v] : store_values)
+    for (auto& [key, v] : loaded) {
         result.store->load(std::move(key), std::move(v));
+    }
     return result;
 }
 
@@ -510,8 +516,9 @@ std::optional<fs::path> move_aside(const fs::path& path, std::string& error) {
     for (int n = 1; n <= kMaxAsides; ++n) {
         const fs::path aside = with_suffix(path, ".damaged-" + std::to_string(n));
         bool free = !taken(aside);
-        for (const char* s : kSidecars)
+        for (const char* s : kSidecars) {
             free = free && !taken(with_suffix(aside, s));
+        }
         if (!free) continue;
 
         std::error_code ec;
@@ -581,8 +588,9 @@ std::unique_ptr<Store> open_file_store(const std::filesystem::path& path, StoreR
     } else if (opened.outcome == Outcome::Unusable) {
         return in_memory("cannot open the save (" + opened.reason + ")");
     }
-    for (const auto& note : opened.notes)
+    for (const auto& note : opened.notes) {
         say(note);
+    }
     return std::move(opened.store);
 }
 

@@ -67,8 +67,8 @@ std::unique_ptr<Store> make_memory_store();
 // no save can be kept at `path` at all, the problem is reported and an in-memory store is returned
 // so the game goes on without persistence.
 //
-// `report` may be empty; if not, it must outlive the returned store, which reports failed writes
-// and checkpoints through it.
+// `report` may be empty. The store keeps it to report failed writes and checkpoints later, so
+// whatever it refers to must outlive the store.
 std::unique_ptr<Store> open_file_store(const std::filesystem::path& path, StoreReport report);
 
 }  // namespace sortie

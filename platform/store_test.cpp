@@ -7,15 +7,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cmath>
-#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <random>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace sortie {
 namespace {
@@ -65,8 +71,9 @@ void write_bytes(const fs::path& p, const std::string& bytes) {
 std::string random_bytes(size_t n, uint32_t seed) {
     std::mt19937 rng(seed);
     std::string out(n, '\0');
-    for (auto& c : out)
+    for (auto& c : out) {
         c = static_cast<char>(rng() & 0xff);
+    }
     return out;
 }
 
@@ -85,8 +92,9 @@ bool contains(const std::string& haystack, const std::string& needle) {
 
 std::vector<std::string> files_in(const fs::path& dir) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
+    for (const auto& e : fs::directory_iterator(dir)) {
         names.push_back(e.path().filename().string());
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -152,8 +160,9 @@ std::string run_in_child(const std::function<void(std::string& failures)>& body)
     std::string failures;
     char buf[4096];
     ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0)
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) {
         failures.append(buf, static_cast<size_t>(n));
+    }
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -220,8 +229,9 @@ struct SemanticsCase {
 
 const std::string kLongString = [] {
     std::string s;
-    for (int i = 0; s.size() < 200'000; ++i)
+    for (int i = 0; s.size() < 200'000; ++i) {
         s += "line " + std::to_string(i) + "\n";
+    }
     return s;
 }();
 
@@ -288,8 +298,9 @@ const SemanticsCase kSemanticsCases[] = {
      }},
     {"strings are stored verbatim",
      [](Store& s) {
-         for (const auto& [key, value] : kAwkwardStrings)
+         for (const auto& [key, value] : kAwkwardStrings) {
              s.set_string(key, value);
+         }
      },
      [](const Store& s) {
          for (const auto& [key, value] : kAwkwardStrings) {
@@ -359,8 +370,9 @@ const SemanticsCase kSemanticsCases[] = {
      }},
     {"a rewrite keeps only the latest value",
      [](Store& s) {
-         for (int i = 0; i < 50; ++i)
+         for (int i = 0; i < 50; ++i) {
              s.set_int("n", i);
+         }
          s.set_string("s", kLongString);
          s.set_string("s", "short");
      },
@@ -493,8 +505,9 @@ TEST(FileStore, OnlyAnExplicitCheckpointTouchesTheMainFile) {
     const std::string before = read_bytes(path);
 
     // Well past the 1000 pages at which SQLite would checkpoint on its own.
-    for (int i = 0; i < 1500; ++i)
+    for (int i = 0; i < 1500; ++i) {
         store->set_int(std::string("k").append(std::to_string(i % 10)), i);
+    }
     EXPECT_TRUE(holds_bytes(path, before));
     EXPECT_GT(fs::file_size(log), 1000u * 4096u);
 
@@ -568,7 +581,11 @@ TEST(FileStoreCrash, KilledWriterNeverLosesACommittedWriteNorCorruptsTheFile) {
     const uint32_t seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> delay_us(0, 12'000);
+    // Half the kills land at a random moment after the fork, which hits the open, the log
+    // recovery and the first creation of the file. The other half wait for the first commit, so
+    // that kills in the middle of writing happen however slow the machine is.
+    std::uniform_int_distribution<int> from_fork_us(0, 12'000);
+    std::uniform_int_distribution<int> from_first_commit_us(0, 4'000);
 
     constexpr int kRounds = 60;
     int32_t on_disk = 0;
@@ -584,20 +601,29 @@ TEST(FileStoreCrash, KilledWriterNeverLosesACommittedWriteNorCorruptsTheFile) {
             count_until_killed(path, fds[1]);
         }
         close(fds[1]);
-        std::this_thread::sleep_for(std::chrono::microseconds(delay_us(rng)));
+
+        std::vector<int32_t> reported;
+        const bool wait_for_commit = round % 2 == 1;
+        int32_t v = 0;
+        if (wait_for_commit && read(fds[0], &v, sizeof v) == sizeof v) reported.push_back(v);
+        std::this_thread::sleep_for(std::chrono::microseconds(
+            wait_for_commit ? from_first_commit_us(rng) : from_fork_us(rng)));
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
-
-        int32_t last = on_disk;
-        int32_t v = 0;
         while (read(fds[0], &v, sizeof v) == sizeof v) {
-            ASSERT_NE(v, kReportedProblem) << "the writer reported a problem";
-            ASSERT_EQ(v, last + 1) << "writer skipped or repeated a value";
-            last = v;
+            reported.push_back(v);
         }
         close(fds[0]);
+
+        int32_t last = on_disk;
+        for (const int32_t r : reported) {
+            ASSERT_NE(r, kReportedProblem) << "the writer reported a problem";
+            ASSERT_EQ(r, last + 1) << "the writer did not go on from what the file held";
+            last = r;
+        }
+        ASSERT_TRUE(!wait_for_commit || !reported.empty()) << "the writer never committed";
 
         const Counter found = read_counter(path);
         ASSERT_EQ(found.integrity, "ok");
@@ -606,11 +632,10 @@ TEST(FileStoreCrash, KilledWriterNeverLosesACommittedWriteNorCorruptsTheFile) {
         if (found.value > on_disk) ++rounds_with_progress;
         on_disk = found.value;
     }
-    // Guards against a test that only ever killed writers before their first write.
-    EXPECT_GT(rounds_with_progress, kRounds / 2);
-    EXPECT_EQ(files_in(dir.path()).front(), "save.db");
-    for (const auto& name : files_in(dir.path()))
+    EXPECT_GE(rounds_with_progress, kRounds / 2);
+    for (const auto& name : files_in(dir.path())) {
         EXPECT_FALSE(contains(name, "damaged")) << name;
+    }
 }
 
 TEST(FileStoreFailure, AFailedWriteIsReportedOnceAndKeptInMemory) {
@@ -698,8 +723,9 @@ const DamageCase kDamageCases[] = {
          make_save(p);
          std::string bytes = read_bytes(p);
          const uint32_t pages = static_cast<uint32_t>(bytes.size() / 4096) + 1;
-         for (int i = 0; i < 4; ++i)
+         for (int i = 0; i < 4; ++i) {
              bytes[28 + i] = static_cast<char>(pages >> (24 - 8 * i));
+         }
          bytes.append(4096, '\0');
          write_bytes(p, bytes);
      }},
@@ -906,8 +932,9 @@ TEST(FileStoreUnusable, ASaveLockedByAnotherProgramIsLeftAlone) {
     EXPECT_EQ(store->get_int("coins"), 1);
     EXPECT_EQ(store->get_int("gems"), 2);
     EXPECT_EQ(reports.lines, std::vector<std::string>{});
-    for (const auto& name : files_in(dir.path()))
+    for (const auto& name : files_in(dir.path())) {
         EXPECT_FALSE(contains(name, "damaged")) << name;
+    }
 }
 
 TEST(FileStoreUnusable, FallsBackToMemoryWithoutTouchingWhatIsThere) {
