@@ -3,9 +3,14 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 
+#include "app/driver.h"
 #include "app/scenes_check.h"
+#include "app/script.h"
+#include "game/game.h"
 
 namespace sortie {
 
@@ -14,6 +19,114 @@ namespace {
 std::string default_scenes_dir() {
     if (const char* env = std::getenv("SORTIE_SCENES"); env && *env) return env;
     return SORTIE_SCENES_DIR;
+}
+
+struct DriveArgs {
+    std::string save;
+    bool fresh = false;
+    int fps = 60;
+    std::uint64_t seed = 1;
+    std::string scenes = default_scenes_dir();
+    std::string script;
+};
+
+struct SaveArgs {
+    std::string file;
+    bool yes = false;
+};
+
+std::unique_ptr<Store> open_save(const std::filesystem::path& path) {
+    return open_file_store(path,
+                           [](const std::string& line) { std::cerr << "save: " << line << "\n"; });
+}
+
+int run_drive(const DriveArgs& a) {
+    std::string text;
+    if (a.script.empty()) {
+        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    } else {
+        std::ifstream in(a.script, std::ios::binary);
+        if (!in) {
+            std::cerr << "sortie drive: cannot read " << a.script << "\n";
+            return 2;
+        }
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::vector<Command> script;
+    ScriptError error;
+    if (!parse_script(text, script, error)) {
+        std::cout << "fail " << error.line << ": " << error.message << "\n";
+        return 1;
+    }
+    GameOptions go;
+    go.scenes_dir = a.scenes;
+    go.seed = a.seed;
+    if (a.fresh)
+        go.store = make_memory_store();
+    else
+        go.store = open_save(a.save.empty() ? default_save_path() : std::filesystem::path(a.save));
+    std::vector<SceneProblem> problems;
+    std::unique_ptr<Game> game = Game::create(std::move(go), problems);
+    for (const SceneProblem& p : problems)
+        std::cerr << p.to_string() << "\n";
+    if (!game) return 1;
+    DriveOptions opt;
+    opt.fps = a.fps;
+    return run_script(*game, script, opt, std::cout);
+}
+
+const char* type_word(StoreType t) {
+    switch (t) {
+        case StoreType::Int:
+            return "int";
+        case StoreType::Float:
+            return "float";
+        case StoreType::String:
+            return "string";
+    }
+    return "?";
+}
+
+int run_save(const SaveArgs& a, bool show, bool path, bool reset) {
+    const std::filesystem::path file =
+        a.file.empty() ? default_save_path() : std::filesystem::path(a.file);
+    if (path) {
+        std::cout << file.string() << "\n";
+        return 0;
+    }
+    std::unique_ptr<Store> store = open_save(file);
+    if (show) {
+        for (const StoreEntry& e : store->entries()) {
+            std::cout << e.key << " " << type_word(e.type) << " ";
+            switch (e.type) {
+                case StoreType::Int:
+                    std::cout << e.i;
+                    break;
+                case StoreType::Float:
+                    std::cout << detail::format_float(e.f);
+                    break;
+                case StoreType::String:
+                    std::cout << detail::quote(e.s);
+                    break;
+            }
+            std::cout << "\n";
+        }
+        return 0;
+    }
+    if (reset) {
+        if (!a.yes) {
+            std::cerr << "Delete every saved key in " << file.string() << "? Type yes: ";
+            std::string answer;
+            if (!std::getline(std::cin, answer) || answer != "yes") {
+                std::cerr << "nothing changed\n";
+                return 1;
+            }
+        }
+        store->clear();
+        std::cout << "save reset: " << file.string() << "\n";
+        return 0;
+    }
+    return 2;
 }
 
 }  // namespace
@@ -29,6 +142,29 @@ int run_cli(int argc, char** argv) {
     auto* check = scenes->add_subcommand(
         "check", "Validate every scene file, prefab, the asset list and the build list");
     check->add_option("DIR", check_dir, "Scene directory")->capture_default_str();
+
+    DriveArgs drive_args;
+    auto* drive = app.add_subcommand("drive", "Run a driver script against the game");
+    auto* save_file = drive->add_option("--save", drive_args.save, "Save file to use");
+    drive->add_flag("--fresh", drive_args.fresh, "Use an empty in-memory save")
+        ->excludes(save_file);
+    drive->add_option("--fps", drive_args.fps, "Frames per second of simulated real time")
+        ->check(CLI::Range(1, 1000))
+        ->capture_default_str();
+    drive->add_option("--seed", drive_args.seed, "Seed of the game's random source")
+        ->capture_default_str();
+    drive->add_option("--scenes", drive_args.scenes, "Scene directory")->capture_default_str();
+    drive->add_option("SCRIPT", drive_args.script, "Script file (default: standard input)");
+
+    SaveArgs save_args;
+    auto* save = app.add_subcommand("save", "Inspect or reset the saved data");
+    save->require_subcommand(1);
+    auto* save_show = save->add_subcommand("show", "List the saved keys with types and values");
+    auto* save_path = save->add_subcommand("path", "Print where the save lives");
+    auto* save_reset = save->add_subcommand("reset", "Delete every saved key");
+    for (CLI::App* sub : {save_show, save_path, save_reset})
+        sub->add_option("--save", save_args.file, "Save file (default: the player's own)");
+    save_reset->add_flag("--yes", save_args.yes, "Do not ask for confirmation");
 
     try {
         app.parse(argc, argv);
@@ -49,6 +185,9 @@ int run_cli(int argc, char** argv) {
         return 2;
     }
     if (*check) return scenes_check(check_dir, std::cout, std::cerr);
+    if (*drive) return run_drive(drive_args);
+    if (*save)
+        return run_save(save_args, save_show->parsed(), save_path->parsed(), save_reset->parsed());
     return 2;
 }
 

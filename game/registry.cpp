@@ -6,4 +6,8 @@ void register_game_types(TypeRegistry& types) {
     (void)types;
 }
 
+void add_game_modules(Runtime& rt) {
+    (void)rt;
+}
+
 }  // namespace sortie

@@ -134,6 +134,9 @@ public:
     // between frames). Unknown names and indices are logged and change nothing.
     bool load_scene(std::string_view name, LoadMode mode = LoadMode::Single);
     bool load_scene(int build_index, LoadMode mode = LoadMode::Single);
+    // Applies pending requests now rather than at the frame's edge: the application's launch,
+    // which loads its first scene before the first frame.
+    void apply_scene_requests_now() { apply_scene_requests(); }
     std::shared_ptr<AsyncLoad> load_scene_async(std::string_view name,
                                                 LoadMode mode = LoadMode::Single);
     // Loaded scenes in load order; the survivors' scene (if any) comes first.

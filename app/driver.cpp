@@ -1,0 +1,677 @@
+#include "app/driver.h"
+
+#include <charconv>
+#include <cmath>
+#include <ostream>
+
+#include "app/driver_modules.h"
+#include "platform/binding.h"
+
+namespace sortie {
+
+namespace {
+
+// What a target names: an object or component, or a field (possibly an array element).
+struct Node {
+    Object* object = nullptr;
+    void* address = nullptr;
+    const TypeDesc* type = nullptr;
+    Object* owner = nullptr;           // the component holding the field
+    const FieldInfo* field = nullptr;  // null for array elements
+    std::string text;                  // how the target was written, for messages
+    bool is_slot() const { return type != nullptr; }
+};
+
+struct Failure {
+    std::string message;
+};
+
+bool parse_number(const std::string& s, double& out) {
+    const char* b = s.data();
+    const char* e = b + s.size();
+    auto [p, ec] = std::from_chars(b, e, out);
+    return ec == std::errc() && p == e && !s.empty() && std::isfinite(out);
+}
+
+bool parse_int(const std::string& s, long long& out) {
+    const char* b = s.data();
+    const char* e = b + s.size();
+    auto [p, ec] = std::from_chars(b, e, out);
+    return ec == std::errc() && p == e && !s.empty();
+}
+
+class Driver {
+public:
+    Driver(Game& game, const DriveOptions& opt, std::ostream& out)
+        : game_(game), rt_(game.runtime()), opt_(opt), out_(out), modules_(rt_) {
+        rt_.log().keep_in_memory(true);
+        log_start_ = rt_.log().lines().size();
+    }
+
+    int run(const std::vector<Command>& script) {
+        for (const Command& c : script) {
+            try {
+                std::string value = execute(c);
+                out_ << (value.empty() ? "ok" : "ok " + value) << "\n";
+                if (!dump_.empty()) {
+                    out_ << dump_;
+                    dump_.clear();
+                }
+            } catch (const Failure& f) {
+                out_ << "fail " << c.line << ": " << f.message << "\n";
+                out_.flush();
+                return 1;
+            }
+        }
+        out_.flush();
+        return 0;
+    }
+
+private:
+    [[noreturn]] static void fail(std::string message) { throw Failure{std::move(message)}; }
+
+    float frame_time() const { return 1.0f / static_cast<float>(opt_.fps); }
+
+    void step() {
+        modules_.before_frame();
+        rt_.step(frame_time());
+        modules_.after_frame();
+    }
+
+    long long frames_for(double seconds) const {
+        return static_cast<long long>(std::llround(seconds * opt_.fps));
+    }
+
+    // ---- commands ----------------------------------------------------------------------------
+
+    std::string execute(const Command& c) {
+        const std::string& n = c.name();
+        if (n == "boot") {
+            if (!game_.boot()) fail("the build list has no scene at index 0");
+            rt_.apply_scene_requests_now();
+            return {};
+        }
+        if (n == "load") return load(c);
+        if (n == "frames") {
+            long long k = 0;
+            if (!parse_int(c.arg(0), k) || k < 0) fail("frames takes a whole number of at least 0");
+            for (long long i = 0; i < k; ++i)
+                step();
+            return {};
+        }
+        if (n == "wait") {
+            double s = 0;
+            if (!parse_number(c.arg(0), s) || s < 0)
+                fail("wait takes seconds (a number of at least 0)");
+            for (long long i = 0, k = frames_for(s); i < k; ++i)
+                step();
+            return {};
+        }
+        if (n == "wait-until") return wait_until(c);
+        if (n == "call") return call(c);
+        if (n == "show" || n == "hide") {
+            GameObject* o = as_object(resolve(c.arg(0)), c.arg(0));
+            o->set_active(n == "show");
+            return {};
+        }
+        if (n == "send") {
+            GameObject* o = as_object(resolve(c.arg(0)), c.arg(0));
+            Arg a = c.args() == 3 ? argument(c.words[3]) : Arg{};
+            rt_.send_message(*o, c.arg(1), a);
+            return {};
+        }
+        if (n == "get") {
+            Node node = resolve(c.arg(0));
+            return show(node);
+        }
+        if (n == "set") return set(c);
+        if (n == "pref") return pref(c);
+        if (n == "dump") return dump(c);
+        if (n == "expect") {
+            std::string why = condition(c.words, 1);
+            if (!why.empty()) fail(why);
+            return {};
+        }
+        // Commands that talk to the platform's modules (UI taps, input, ads, device).
+        std::string result;
+        std::string why = modules_.execute(
+            c, [this](const std::string& t) { return resolve_object_for_module(t); }, result);
+        if (!why.empty()) fail(why);
+        return result;
+    }
+
+    Object* resolve_object_for_module(const std::string& t) {
+        Node node = resolve(t);
+        if (node.is_slot()) {
+            if (!node.type->target) fail("\"" + t + "\" is a value, not an object");
+            Object* o = node.type->target(node.address);
+            if (!o) fail("\"" + t + "\" is empty");
+            return o;
+        }
+        return node.object;
+    }
+
+    std::string load(const Command& c) {
+        const LoadMode mode = c.args() == 2 ? LoadMode::Additive : LoadMode::Single;
+        long long index = 0;
+        bool ok = parse_int(c.arg(0), index) ? rt_.load_scene(static_cast<int>(index), mode)
+                                             : rt_.load_scene(c.arg(0), mode);
+        if (!ok) fail("no scene \"" + c.arg(0) + "\" in the build list");
+        return {};
+    }
+
+    std::string wait_until(const Command& c) {
+        std::vector<Word> cond = c.words;
+        double timeout = 30;
+        // A trailing number is the timeout when the condition is complete without it.
+        {
+            std::vector<Word> shorter(cond.begin(), cond.end() - 1);
+            double t = 0;
+            Command probe{c.line, shorter};
+            probe.words[0].text = "expect";
+            if (shorter.size() > 1 && parse_number(cond.back().text, t) &&
+                check_command(probe).empty()) {
+                timeout = t;
+                cond = shorter;
+            }
+        }
+        const long long limit = frames_for(timeout);
+        std::string why;
+        for (long long i = 0;; ++i) {
+            why = condition(cond, 1);
+            if (why.empty()) return {};
+            if (i >= limit) break;
+            step();
+        }
+        fail("timed out after " + detail::format_float(timeout) + " s: " + why);
+    }
+
+    std::string call(const Command& c) {
+        const std::string& t = c.arg(0);
+        const auto dot = t.rfind('.');
+        if (dot == std::string::npos || dot == 0 || dot + 1 == t.size())
+            fail("call needs TARGET.OPERATION");
+        Object* target = resolve_object_for_module(t.substr(0, dot));
+        const std::string op = t.substr(dot + 1);
+        const ClassInfo* cls = nullptr;
+        if (auto* comp = dynamic_cast<Component*>(target))
+            cls = comp->class_info();
+        else
+            cls = &rt_.types().game_object_class();
+        const MethodInfo* m = cls ? cls->method(op) : nullptr;
+        if (!m)
+            fail((cls ? cls->name : std::string("that component")) + " has no operation \"" + op +
+                 "\"");
+        Arg a = c.args() == 2 ? argument(c.words[2]) : Arg{};
+        std::optional<Arg> accepted = m->accept(a);
+        if (!accepted || (m->param != Arg::Kind::None && a.kind == Arg::Kind::None))
+            fail(cls->name + "." + op + " takes " + kind_name(m->param) + ", not " + describe(a));
+        rt_.call(*target, *m, *accepted);
+        return {};
+    }
+
+    Arg argument(const Word& w) {
+        if (w.quoted) return Arg::of(w.text);
+        if (w.text == "true") return Arg::of(true);
+        if (w.text == "false") return Arg::of(false);
+        long long i = 0;
+        if (parse_int(w.text, i) && i >= INT32_MIN && i <= INT32_MAX)
+            return Arg::of(static_cast<std::int32_t>(i));
+        double d = 0;
+        if (parse_number(w.text, d)) return Arg::of(static_cast<float>(d));
+        Object* o = resolve_object_for_module(w.text);
+        auto* go = dynamic_cast<GameObject*>(o);
+        if (!go) go = &static_cast<Component*>(o)->game_object();
+        return Arg::of(go);
+    }
+
+    std::string set(const Command& c) {
+        Node node = resolve(c.arg(0));
+        if (!node.is_slot()) fail("\"" + c.arg(0) + "\" is not a field");
+        const std::string& value = c.arg(1);
+        if (node.type->assign) {
+            Object* target = nullptr;
+            if (value != "none") target = resolve_object_for_module(value);
+            if (!node.type->assign(node.address, target))
+                fail("\"" + value + "\" does not fit " + node.type->name);
+            return {};
+        }
+        if (!node.type->parse)
+            fail("fields of type " + node.type->name + " cannot be set from a script");
+        void* temp = node.type->create();
+        node.type->copy(temp, node.address);
+        std::string err = node.type->parse(temp, value);
+        if (err.empty()) {
+            if (node.field)
+                node.field->assign(static_cast<void*>(node.owner), temp);
+            else
+                node.type->copy(node.address, temp);
+        }
+        node.type->destroy(temp);
+        if (!err.empty()) fail(err);
+        return {};
+    }
+
+    std::string pref(const Command& c) {
+        Store& s = rt_.store();
+        const std::string& sub = c.arg(0);
+        if (sub == "clear") {
+            s.clear();
+            return {};
+        }
+        const std::string& key = c.arg(1);
+        if (sub == "get") return show_pref(key);
+        const std::string& type = c.arg(2);
+        const std::string& v = c.arg(3);
+        if (type == "int") {
+            long long i = 0;
+            if (!parse_int(v, i) || i < INT32_MIN || i > INT32_MAX)
+                fail("\"" + v + "\" is not a 32-bit integer");
+            s.set_int(key, static_cast<std::int32_t>(i));
+        } else if (type == "float") {
+            double d = 0;
+            if (!parse_number(v, d)) fail("\"" + v + "\" is not a number");
+            s.set_float(key, static_cast<float>(d));
+        } else {
+            s.set_string(key, v);
+        }
+        return {};
+    }
+
+    std::string show_pref(const std::string& key) {
+        Store& s = rt_.store();
+        auto t = s.type_of(key);
+        if (!t) return "absent";
+        switch (*t) {
+            case StoreType::Int:
+                return "int " + std::to_string(s.get_int(key));
+            case StoreType::Float:
+                return "float " + detail::format_float(s.get_float(key));
+            case StoreType::String:
+                return "string " + detail::quote(s.get_string(key));
+        }
+        return "absent";
+    }
+
+    std::string dump(const Command& c) {
+        std::string text;
+        auto tree = [&](GameObject& o, int depth, auto& self) -> void {
+            text += std::string(static_cast<std::size_t>(depth) * 2, ' ') + o.name() +
+                    (o.active_in_hierarchy() ? " (shown)" : " (hidden)");
+            for (std::size_t i = 0; i < o.component_count(); ++i) {
+                Component& comp = o.component(i);
+                text += i ? ", " : " : ";
+                text += std::string(comp.class_name());
+                if (auto* b = dynamic_cast<Behaviour*>(&comp); b && !b->enabled())
+                    text += " (disabled)";
+            }
+            text += "\n";
+            for (std::size_t i = 0; i < o.transform().child_count(); ++i)
+                self(o.transform().child(i).game_object(), depth + 1, self);
+        };
+        if (c.args() == 1) {
+            GameObject* o = as_object(resolve(c.arg(0)), c.arg(0));
+            tree(*o, 0, tree);
+        } else {
+            for (Scene* s : rt_.loaded_scenes()) {
+                text += "scene " + s->name() + "\n";
+                for (GameObject* r : s->roots())
+                    tree(*r, 1, tree);
+            }
+        }
+        dump_ = text;
+        return {};
+    }
+
+    // ---- expectations ------------------------------------------------------------------------
+
+    // Empty when the condition holds, else what was found instead.
+    std::string condition(const std::vector<Word>& w, std::size_t from) {
+        auto at = [&](std::size_t i) -> const std::string& { return w[from + i].text; };
+        const std::size_t n = w.size() - from;
+        const std::string& kind = at(0);
+        if (kind == "pref")
+            return expect_pref(at(1), n == 3 ? "absent" : at(2), n == 4 ? at(3) : "");
+        if (kind == "active" || kind == "inactive" || kind == "shown" || kind == "hidden") {
+            GameObject* o = as_object(resolve(at(1)), at(1));
+            const bool want = kind == "active" || kind == "shown";
+            const bool got = (kind == "active" || kind == "inactive") ? o->active_self()
+                                                                      : o->active_in_hierarchy();
+            if (got == want) return {};
+            const char* word = (kind == "active" || kind == "inactive")
+                                   ? (got ? "active" : "inactive")
+                                   : (got ? "shown" : "hidden");
+            return "\"" + at(1) + "\" is " + word;
+        }
+        if (kind == "interactable" || kind == "not-interactable") {
+            Object* target = resolve_object_for_module(at(1));
+            std::optional<bool> got = modules_.interactable(target);
+            if (!got) return "\"" + at(1) + "\" has no button, toggle or slider";
+            if (*got == (kind == "interactable")) return {};
+            return "\"" + at(1) + "\" is " + (*got ? "interactable" : "not interactable");
+        }
+        if (kind == "text") {
+            Object* target = resolve_object_for_module(at(1));
+            std::optional<std::string> got = modules_.text_of(target);
+            if (!got) return "\"" + at(1) + "\" has no text";
+            if (*got == at(3)) return {};
+            return "text is " + detail::quote(*got);
+        }
+        if (kind == "same") {
+            Object* a = resolve_object_for_module(at(1));
+            Object* b = resolve_object_for_module(at(2));
+            if (a == b) return {};
+            return show_object(a) + " is not " + show_object(b);
+        }
+        if (kind == "scene" || kind == "no-scene") {
+            const bool loaded = rt_.find_scene(at(1)) != nullptr;
+            if (loaded == (kind == "scene")) return {};
+            return "scene \"" + at(1) + "\" is " + (loaded ? "loaded" : "not loaded");
+        }
+        if (kind == "timescale")
+            return compare_number(rt_.time().time_scale, at(1), at(2), "time scale");
+        if (kind == "log" || kind == "no-log") {
+            bool seen = false;
+            const auto& lines = rt_.log().lines();
+            for (std::size_t i = log_start_; i < lines.size() && !seen; ++i)
+                seen = lines[i].text.find(at(1)) != std::string::npos;
+            if (seen == (kind == "log")) return {};
+            return seen ? "the log has " + detail::quote(at(1))
+                        : "no log line has " + detail::quote(at(1));
+        }
+        if (kind == "volume" || kind == "audio-paused" || kind == "url" || kind == "quit" ||
+            kind == "banner" || kind == "ad-shown") {
+            std::string result;
+            std::vector<std::string> words;
+            for (std::size_t i = from; i < w.size(); ++i)
+                words.push_back(w[i].text);
+            return modules_.expect(words);
+        }
+        // TARGET.FIELD OP VALUE
+        Node node = resolve(at(0));
+        return compare_node(node, at(1), at(2));
+    }
+
+    std::string expect_pref(const std::string& key, const std::string& op,
+                            const std::string& value) {
+        Store& s = rt_.store();
+        auto t = s.type_of(key);
+        if (op == "absent") return t ? "pref " + key + " is " + show_pref(key) : std::string();
+        if (!t) return "pref " + key + " is absent";
+        switch (*t) {
+            case StoreType::Int:
+                return compare_number(s.get_int(key), op, value, "pref " + key);
+            case StoreType::Float:
+                return compare_number(s.get_float(key), op, value, "pref " + key);
+            case StoreType::String:
+                return compare_text(s.get_string(key), op, value, "pref " + key);
+        }
+        return {};
+    }
+
+    static std::string compare_number(double got, const std::string& op, const std::string& value,
+                                      const std::string& what) {
+        double want = 0;
+        if (!parse_number(value, want)) fail("\"" + value + "\" is not a number");
+        constexpr double kTol = 1e-4;
+        bool ok = false;
+        if (op == "=")
+            ok = std::fabs(got - want) <= kTol;
+        else if (op == "!=")
+            ok = std::fabs(got - want) > kTol;
+        else if (op == "<")
+            ok = got < want - kTol;
+        else if (op == ">")
+            ok = got > want + kTol;
+        else if (op == "<=")
+            ok = got <= want + kTol;
+        else if (op == ">=")
+            ok = got >= want - kTol;
+        if (ok) return {};
+        return what + " is " + detail::format_float(got);
+    }
+
+    static std::string compare_text(const std::string& got, const std::string& op,
+                                    const std::string& want, const std::string& what) {
+        if (op != "=" && op != "!=") fail("only = and != compare texts");
+        if ((got == want) == (op == "=")) return {};
+        return what + " is " + detail::quote(got);
+    }
+
+    std::string compare_node(const Node& node, const std::string& op, const std::string& value) {
+        if (!node.is_slot()) {
+            Object* want = value == "none" ? nullptr : resolve_object_for_module(value);
+            if ((node.object == want) == (op == "=")) return {};
+            return node.text + " is " + show_object(node.object);
+        }
+        const TypeDesc& t = *node.type;
+        if (t.number) return compare_number(*t.number(node.address), op, value, node.text);
+        if (t.target) {
+            Object* got = t.target(node.address);
+            Object* want = value == "none" ? nullptr : resolve_object_for_module(value);
+            if (op != "=" && op != "!=") fail("only = and != compare references");
+            if ((got == want) == (op == "=")) return {};
+            return node.text + " is " + show_object(got);
+        }
+        if (t.name == "string")
+            return compare_text(*static_cast<const std::string*>(node.address), op, value,
+                                node.text);
+        if (op != "=" && op != "!=") fail("only = and != compare " + t.name + " values");
+        // Anything else compares in its parsed form where it has one, else as shown.
+        if (t.parse) {
+            void* temp = t.create();
+            std::string err = t.parse(temp, value);
+            std::string want = err.empty() ? t.show(temp) : value;
+            t.destroy(temp);
+            if (!err.empty()) fail(err);
+            const std::string got = t.show(node.address);
+            if ((got == want) == (op == "=")) return {};
+            return node.text + " is " + got;
+        }
+        const std::string got = t.show(node.address);
+        if ((got == value) == (op == "=")) return {};
+        return node.text + " is " + got;
+    }
+
+    std::string show(const Node& node) {
+        if (!node.is_slot()) return show_object(node.object);
+        return node.type->show(node.address);
+    }
+
+    // ---- targets -----------------------------------------------------------------------------
+
+    static GameObject* as_object(const Node& node, const std::string& text) {
+        Object* o = node.object;
+        if (node.is_slot()) {
+            if (!node.type->target) fail("\"" + text + "\" is a value, not an object");
+            o = node.type->target(node.address);
+            if (!o) fail("\"" + text + "\" is empty");
+        }
+        if (auto* go = dynamic_cast<GameObject*>(o)) return go;
+        return &static_cast<Component*>(o)->game_object();
+    }
+
+    Node resolve(const std::string& text) {
+        Node node;
+        node.text = text;
+        std::size_t i = 0;
+        auto stop = [&](std::size_t from, const char* delims) {
+            std::size_t e = text.find_first_of(delims, from);
+            return e == std::string::npos ? text.size() : e;
+        };
+        if (text.empty()) fail("empty target");
+        if (text[0] == '/') {
+            const std::size_t e = stop(1, ".:[");
+            const std::string path = text.substr(1, e - 1);
+            node.object = find_path(path);
+            if (!node.object) fail("no object at \"/" + path + "\" in the loaded scenes");
+            i = e;
+        } else {
+            const std::size_t e = stop(0, ".:[");
+            std::string head = text.substr(0, e);
+            int nth = 1;
+            if (auto hash = head.find('#'); hash != std::string::npos) {
+                long long k = 0;
+                if (!parse_int(head.substr(hash + 1), k) || k < 1)
+                    fail("\"" + head + "\": #N counts from 1");
+                nth = static_cast<int>(k);
+                head = head.substr(0, hash);
+            }
+            node.object = find_behaviour(head, nth);
+            i = e;
+        }
+        while (i < text.size()) {
+            const char c = text[i];
+            if (c == '.') {
+                const std::size_t e = stop(i + 1, ".:[");
+                const std::string name = text.substr(i + 1, e - i - 1);
+                if (name.empty()) fail("\"" + text + "\": empty name after '.'");
+                i = e;
+                if (name == "parent") {
+                    GameObject* o = as_object(node, text);
+                    Transform* p = o->transform().parent();
+                    if (!p) fail("\"" + text + "\": \"" + o->name() + "\" has no parent");
+                    node = Node{&p->game_object(), nullptr, nullptr, nullptr, nullptr, text};
+                } else if (name == "child") {
+                    if (i >= text.size() || text[i] != '[')
+                        fail("\"" + text + "\": child needs an index, child[N]");
+                    const std::size_t close = text.find(']', i);
+                    long long k = 0;
+                    if (close == std::string::npos ||
+                        !parse_int(text.substr(i + 1, close - i - 1), k))
+                        fail("\"" + text + "\": child[N] needs a whole number");
+                    i = close + 1;
+                    GameObject* o = as_object(node, text);
+                    if (k < 0 || static_cast<std::size_t>(k) >= o->transform().child_count())
+                        fail("\"" + text + "\": \"" + o->name() + "\" has " +
+                             std::to_string(o->transform().child_count()) + " children");
+                    node = Node{&o->transform().child(static_cast<std::size_t>(k)).game_object(),
+                                nullptr,
+                                nullptr,
+                                nullptr,
+                                nullptr,
+                                text};
+                } else {
+                    node = field_of(node, name, text);
+                }
+            } else if (c == '[') {
+                const std::size_t close = text.find(']', i);
+                long long k = 0;
+                if (close == std::string::npos || !parse_int(text.substr(i + 1, close - i - 1), k))
+                    fail("\"" + text + "\": [N] needs a whole number");
+                i = close + 1;
+                if (!node.is_slot() || !node.type->at)
+                    fail("\"" + text + "\": only arrays take [N]");
+                const std::size_t size = node.type->size(node.address);
+                if (k < 0 || static_cast<std::size_t>(k) >= size)
+                    fail("\"" + text + "\": index " + std::to_string(k) +
+                         " is outside the array of " + std::to_string(size));
+                Node el;
+                el.address = node.type->at(node.address, static_cast<std::size_t>(k));
+                el.type = node.type->element;
+                el.owner = node.owner;
+                el.text = text;
+                node = el;
+            } else if (c == ':') {
+                const std::size_t e = stop(i + 1, ".:[");
+                const std::string cls = text.substr(i + 1, e - i - 1);
+                i = e;
+                GameObject* o = as_object(node, text);
+                Component* comp = o->get_component(cls);
+                if (!comp) fail("\"" + text + "\": \"" + o->name() + "\" has no " + cls);
+                node = Node{comp, nullptr, nullptr, nullptr, nullptr, text};
+            } else {
+                fail("\"" + text + "\": unexpected '" + std::string(1, c) + "'");
+            }
+        }
+        return node;
+    }
+
+    Node field_of(const Node& node, const std::string& name, const std::string& text) {
+        Object* o = node.object;
+        if (node.is_slot()) {
+            if (node.type->record) {
+                const FieldInfo* f = node.type->record->field(name);
+                if (!f)
+                    fail("\"" + text + "\": " + node.type->name + " has no field \"" + name + "\"");
+                Node out;
+                out.address = f->address(node.address);
+                out.type = f->type;
+                out.owner = node.owner;
+                out.text = text;
+                return out;
+            }
+            if (!node.type->target)
+                fail("\"" + text + "\": a " + node.type->name + " has no field \"" + name + "\"");
+            o = node.type->target(node.address);
+            if (!o) fail("\"" + text + "\": the reference before \"." + name + "\" is empty");
+        }
+        auto* comp = dynamic_cast<Component*>(o);
+        if (!comp)
+            fail("\"" + text + "\": an object has no field \"" + name +
+                 "\"; name a component with :Class");
+        const ClassInfo* cls = comp->class_info();
+        const FieldInfo* f = cls ? cls->field(name) : nullptr;
+        if (!f)
+            fail("\"" + text + "\": " + std::string(comp->class_name()) + " has no field \"" +
+                 name + "\"");
+        Node out;
+        out.address = f->address(static_cast<void*>(static_cast<Object*>(comp)));
+        out.type = f->type;
+        out.owner = comp;
+        out.field = f;
+        out.text = text;
+        return out;
+    }
+
+    GameObject* find_path(const std::string& path) {
+        const auto slash = path.find('/');
+        const std::string head = path.substr(0, slash);
+        for (Scene* s : rt_.loaded_scenes()) {
+            for (GameObject* r : s->roots()) {
+                if (r->name() != head) continue;
+                if (slash == std::string::npos) return r;
+                if (Transform* t = r->transform().find(path.substr(slash + 1)))
+                    return &t->game_object();
+            }
+        }
+        return nullptr;
+    }
+
+    Component* find_behaviour(const std::string& cls_name, int nth) {
+        const ClassInfo* cls = rt_.types().find(cls_name);
+        if (!cls) fail("no class \"" + cls_name + "\"");
+        std::vector<Component*> shown, all;
+        rt_.for_each_object([&](GameObject& o) {
+            for (std::size_t i = 0; i < o.component_count(); ++i) {
+                Component& c = o.component(i);
+                if (c.destroyed() || !c.class_info() || !c.class_info()->is_a(*cls)) continue;
+                all.push_back(&c);
+                if (o.active_in_hierarchy()) shown.push_back(&c);
+            }
+        });
+        const auto& pool = shown.empty() ? all : shown;
+        if (pool.empty()) fail("no " + cls_name + " in the loaded scenes");
+        if (static_cast<std::size_t>(nth) > pool.size())
+            fail("only " + std::to_string(pool.size()) + " " + cls_name + " in the loaded scenes");
+        return pool[static_cast<std::size_t>(nth - 1)];
+    }
+
+    Game& game_;
+    Runtime& rt_;
+    const DriveOptions& opt_;
+    std::ostream& out_;
+    DriverModules modules_;
+    std::size_t log_start_ = 0;
+    std::string dump_;
+};
+
+}  // namespace
+
+int run_script(Game& game, const std::vector<Command>& script, const DriveOptions& options,
+               std::ostream& out) {
+    Driver d(game, options, out);
+    return d.run(script);
+}
+
+}  // namespace sortie

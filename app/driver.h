@@ -1,0 +1,22 @@
+#pragma once
+// `sortie drive`: runs a script against a game, one output line per command.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "app/script.h"
+#include "game/game.h"
+
+namespace sortie {
+
+struct DriveOptions {
+    int fps = 60;
+};
+
+// Runs the commands in order; prints "ok", "ok VALUE" or "fail LINE: MESSAGE" for each and stops
+// at the first failure. Returns 0 when every command passed, 1 otherwise.
+int run_script(Game& game, const std::vector<Command>& script, const DriveOptions& options,
+               std::ostream& out);
+
+}  // namespace sortie

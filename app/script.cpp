@@ -1,0 +1,222 @@
+#include "app/script.h"
+
+#include <set>
+#include <sstream>
+
+namespace sortie {
+
+namespace {
+
+bool split_line(const std::string& line, std::vector<Word>& words, std::string& error) {
+    std::size_t i = 0;
+    while (i < line.size()) {
+        const char c = line[i];
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+            continue;
+        }
+        if (c == '#') break;
+        Word w;
+        if (c == '"') {
+            w.quoted = true;
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                if (line[i] == '\\' && i + 1 < line.size() &&
+                    (line[i + 1] == '"' || line[i + 1] == '\\')) {
+                    w.text += line[i + 1];
+                    i += 2;
+                    continue;
+                }
+                if (line[i] == '"') {
+                    closed = true;
+                    ++i;
+                    break;
+                }
+                w.text += line[i++];
+            }
+            if (!closed) {
+                error = "unterminated quoted word";
+                return false;
+            }
+            if (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
+                error = "a quoted word must be followed by a space";
+                return false;
+            }
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
+                if (line[i] == '"') {
+                    error = "a double quote inside a word; quote the whole word";
+                    return false;
+                }
+                w.text += line[i++];
+            }
+        }
+        words.push_back(std::move(w));
+    }
+    return true;
+}
+
+bool is_one_of(const std::string& s, std::initializer_list<const char*> options) {
+    for (const char* o : options)
+        if (s == o) return true;
+    return false;
+}
+
+std::string arity(const Command& c, std::size_t min, std::size_t max, const char* usage) {
+    if (c.args() < min || c.args() > max) return std::string("usage: ") + usage;
+    return {};
+}
+
+const char* const kCompare[] = {"=", "!=", "<", ">", "<=", ">="};
+
+bool is_compare(const std::string& s) {
+    for (const char* o : kCompare)
+        if (s == o) return true;
+    return false;
+}
+
+// Shape of an expect condition: the words after "expect" (or "wait-until").
+std::string check_condition(const std::vector<Word>& w, std::size_t from) {
+    const std::size_t n = w.size() - from;
+    auto at = [&](std::size_t i) -> const std::string& { return w[from + i].text; };
+    if (n == 0) return "an expectation is missing";
+    const std::string& kind = at(0);
+    auto need = [&](std::size_t k, const char* usage) -> std::string {
+        return n == k ? std::string() : std::string("usage: expect ") + usage;
+    };
+    if (kind == "pref") {
+        if (n == 3 && at(2) == "absent") return {};
+        if (n == 4 && is_compare(at(2))) return {};
+        return "usage: expect pref KEY = VALUE | expect pref KEY absent";
+    }
+    if (is_one_of(kind,
+                  {"active", "inactive", "shown", "hidden", "interactable", "not-interactable"}))
+        return need(2, "active|inactive|shown|hidden|interactable|not-interactable TARGET");
+    if (kind == "text") {
+        if (n == 4 && at(2) == "=") return {};
+        return "usage: expect text TARGET = \"TEXT\"";
+    }
+    if (kind == "same") return need(3, "same TARGET TARGET");
+    if (kind == "scene" || kind == "no-scene") return need(2, "scene NAME | expect no-scene NAME");
+    if (kind == "timescale" || kind == "volume") {
+        if (n == 3 && is_compare(at(1))) return {};
+        return "usage: expect timescale|volume = VALUE";
+    }
+    if (kind == "audio-paused") {
+        if (n == 2 && (at(1) == "true" || at(1) == "false")) return {};
+        return "usage: expect audio-paused true|false";
+    }
+    if (kind == "log" || kind == "no-log" || kind == "url")
+        return need(2, "log|no-log|url \"TEXT\"");
+    if (kind == "quit") return need(1, "quit");
+    if (kind == "banner") {
+        if (n == 2 && is_one_of(at(1), {"shown", "hidden", "none"})) return {};
+        return "usage: expect banner shown|hidden|none";
+    }
+    if (kind == "ad-shown") {
+        if (n == 3 && is_one_of(at(1), {"interstitial", "video", "rewarded"})) return {};
+        return "usage: expect ad-shown interstitial|video|rewarded N";
+    }
+    // TARGET.FIELD OP VALUE
+    if (n == 3 && is_compare(at(1))) return {};
+    return "unknown expectation \"" + kind + "\"";
+}
+
+}  // namespace
+
+bool parse_script(const std::string& text, std::vector<Command>& out, ScriptError& error) {
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        Command c;
+        c.line = number;
+        std::string why;
+        if (!split_line(line, c.words, why)) {
+            error = {number, why};
+            return false;
+        }
+        if (c.words.empty()) continue;
+        if (c.words[0].quoted) {
+            error = {number, "a command name is not quoted"};
+            return false;
+        }
+        why = check_command(c);
+        if (!why.empty()) {
+            error = {number, why};
+            return false;
+        }
+        out.push_back(std::move(c));
+    }
+    return true;
+}
+
+std::string check_command(const Command& c) {
+    const std::string& n = c.name();
+    if (n == "boot") return arity(c, 0, 0, "boot");
+    if (n == "load") {
+        if (c.args() == 2 && c.arg(1) != "additive") return "usage: load SCENE [additive]";
+        return arity(c, 1, 2, "load SCENE [additive]");
+    }
+    if (n == "frames") return arity(c, 1, 1, "frames N");
+    if (n == "wait") return arity(c, 1, 1, "wait SECONDS");
+    if (n == "wait-until") {
+        if (c.args() == 0) return "usage: wait-until CONDITION [TIMEOUT]";
+        // A trailing number is the timeout when the condition is complete without it.
+        std::string plain = check_condition(c.words, 1);
+        if (plain.empty()) return {};
+        std::vector<Word> shorter(c.words.begin(), c.words.end() - 1);
+        if (shorter.size() > 1 && check_condition(shorter, 1).empty()) return {};
+        return plain;
+    }
+    if (n == "click") return arity(c, 1, 1, "click TARGET");
+    if (n == "tap") return arity(c, 0, 0, "tap");
+    if (n == "toggle") {
+        if (c.args() == 2 && c.arg(1) != "on" && c.arg(1) != "off")
+            return "usage: toggle TARGET on|off";
+        return arity(c, 2, 2, "toggle TARGET on|off");
+    }
+    if (n == "slide") return arity(c, 2, 2, "slide TARGET VALUE");
+    if (n == "type") return arity(c, 2, 2, "type TARGET \"TEXT\"");
+    if (n == "call") return arity(c, 1, 2, "call TARGET.OPERATION [ARG]");
+    if (n == "show" || n == "hide") return arity(c, 1, 1, "show|hide TARGET");
+    if (n == "send") return arity(c, 2, 3, "send TARGET NAME [ARG]");
+    if (n == "get") return arity(c, 1, 1, "get TARGET.FIELD");
+    if (n == "set") return arity(c, 2, 2, "set TARGET.FIELD VALUE");
+    if (n == "pref") {
+        if (c.args() >= 1 && c.arg(0) == "set") {
+            if (c.args() == 4 && is_one_of(c.arg(2), {"int", "float", "string"})) return {};
+            return "usage: pref set KEY int|float|string VALUE";
+        }
+        if (c.args() >= 1 && c.arg(0) == "get") return arity(c, 2, 2, "pref get KEY");
+        if (c.args() >= 1 && c.arg(0) == "clear") return arity(c, 1, 1, "pref clear");
+        return "usage: pref set|get|clear ...";
+    }
+    if (n == "input") {
+        if (c.args() == 3 && c.arg(0) == "axis") return {};
+        if (c.args() == 3 && (c.arg(0) == "button" || c.arg(0) == "key") &&
+            (c.arg(2) == "down" || c.arg(2) == "up"))
+            return {};
+        return "usage: input axis NAME VALUE | input button|key NAME down|up";
+    }
+    if (n == "ads") {
+        if (c.args() == 2 && c.arg(0) == "delay") return {};
+        if (c.args() == 2 && is_one_of(c.arg(0), {"banner", "interstitial", "rewarded", "video"}) &&
+            is_one_of(c.arg(1), {"fill", "nofill", "noreward"}))
+            return {};
+        return "usage: ads banner|interstitial|rewarded|video fill|nofill|noreward | ads delay "
+               "SECONDS";
+    }
+    if (n == "device") {
+        if (c.args() == 2 && c.arg(0) == "memory") return {};
+        if (c.args() == 3 && c.arg(0) == "screen") return {};
+        return "usage: device memory MB | device screen W H";
+    }
+    if (n == "dump") return arity(c, 0, 1, "dump [TARGET]");
+    if (n == "expect") return check_condition(c.words, 1);
+    return "unknown command \"" + n + "\"";
+}
+
+}  // namespace sortie

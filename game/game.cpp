@@ -1,0 +1,45 @@
+#include "game/game.h"
+
+#include <cstdlib>
+
+#include "game/registry.h"
+
+namespace sortie {
+
+std::unique_ptr<Game> Game::create(GameOptions options, std::vector<SceneProblem>& problems) {
+    std::unique_ptr<Game> g(new Game());
+    g->types_ = std::make_unique<TypeRegistry>();
+    register_game_types(*g->types_);
+    g->scenes_ = std::make_unique<SceneLibrary>();
+    const std::size_t before = problems.size();
+    g->scenes_->open(options.scenes_dir, problems);
+    // A directory without a build list cannot start; problems inside files show at load.
+    if (g->scenes_->build_list().empty()) {
+        if (problems.size() == before)
+            problems.push_back({options.scenes_dir.string(), "", "", "the build list is empty"});
+        return nullptr;
+    }
+    RuntimeOptions ro;
+    ro.types = g->types_.get();
+    ro.scenes = g->scenes_.get();
+    ro.store = std::move(options.store);
+    ro.seed = options.seed;
+    g->runtime_ = std::make_unique<Runtime>(std::move(ro));
+    add_game_modules(*g->runtime_);
+    return g;
+}
+
+bool Game::boot() {
+    return runtime_->load_scene(0);
+}
+
+std::filesystem::path default_save_path() {
+    namespace fs = std::filesystem;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return fs::path(xdg) / "sortie" / "save.db";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return fs::path(home) / ".local" / "share" / "sortie" / "save.db";
+    return fs::path("sortie-save.db");
+}
+
+}  // namespace sortie

@@ -1,0 +1,44 @@
+#pragma once
+// One running game as the application starts it: the class registry, the scene library, the
+// save, and a runtime with every platform module in place.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/runtime.h"
+#include "platform/scene_library.h"
+
+namespace sortie {
+
+struct GameOptions {
+    std::filesystem::path scenes_dir;
+    std::unique_ptr<Store> store;  // default: an in-memory store
+    std::uint64_t seed = 1;
+};
+
+class Game {
+public:
+    // Fails (returns nullptr and fills `problems`) when the scene directory cannot be read.
+    static std::unique_ptr<Game> create(GameOptions options, std::vector<SceneProblem>& problems);
+
+    TypeRegistry& types() { return *types_; }
+    SceneLibrary& scenes() { return *scenes_; }
+    Runtime& runtime() { return *runtime_; }
+
+    // Starts the game as the application does: the scene at build index 0.
+    bool boot();
+
+private:
+    Game() = default;
+    std::unique_ptr<TypeRegistry> types_;
+    std::unique_ptr<SceneLibrary> scenes_;
+    std::unique_ptr<Runtime> runtime_;
+};
+
+// Where the player's own save lives: $XDG_DATA_HOME/sortie/save.db, else
+// ~/.local/share/sortie/save.db.
+std::filesystem::path default_save_path();
+
+}  // namespace sortie
