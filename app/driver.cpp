@@ -641,16 +641,17 @@ private:
     Component* find_behaviour(const std::string& cls_name, int nth) {
         const ClassInfo* cls = rt_.types().find(cls_name);
         if (!cls) fail("no class \"" + cls_name + "\"");
-        std::vector<Component*> shown, all;
+        // Shown ones first, in load order, then the hidden ones: #1 is the first shown one, or
+        // the first at all when none is shown.
+        std::vector<Component*> pool, hidden;
         rt_.for_each_object([&](GameObject& o) {
             for (std::size_t i = 0; i < o.component_count(); ++i) {
                 Component& c = o.component(i);
                 if (c.destroyed() || !c.class_info() || !c.class_info()->is_a(*cls)) continue;
-                all.push_back(&c);
-                if (o.active_in_hierarchy()) shown.push_back(&c);
+                (o.active_in_hierarchy() ? pool : hidden).push_back(&c);
             }
         });
-        const auto& pool = shown.empty() ? all : shown;
+        pool.insert(pool.end(), hidden.begin(), hidden.end());
         if (pool.empty()) fail("no " + cls_name + " in the loaded scenes");
         if (static_cast<std::size_t>(nth) > pool.size())
             fail("only " + std::to_string(pool.size()) + " " + cls_name + " in the loaded scenes");

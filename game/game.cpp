@@ -10,6 +10,7 @@ std::unique_ptr<Game> Game::create(GameOptions options, std::vector<SceneProblem
     std::unique_ptr<Game> g(new Game());
     g->types_ = std::make_unique<TypeRegistry>();
     register_game_types(*g->types_);
+    if (options.extra_types) options.extra_types(*g->types_);
     g->scenes_ = std::make_unique<SceneLibrary>();
     const std::size_t before = problems.size();
     g->scenes_->open(options.scenes_dir, problems);

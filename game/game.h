@@ -3,6 +3,7 @@
 // save, and a runtime with every platform module in place.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ struct GameOptions {
     std::filesystem::path scenes_dir;
     std::unique_ptr<Store> store;  // default: an in-memory store
     std::uint64_t seed = 1;
+    // Classes beyond the game's own (test fixtures).
+    std::function<void(TypeRegistry&)> extra_types;
 };
 
 class Game {
