@@ -78,13 +78,30 @@ const RectTransform* RectTransform::parent_rect() const {
     return parent_rect_.get();
 }
 
+bool RectTransform::carries_canvas() const {
+    if (canvas_ < 0) canvas_ = get_component<Canvas>() ? 1 : 0;
+    return canvas_ == 1;
+}
+
 UiPlacement RectTransform::placement() const {
+    const UiModule* m = module();
+    const bool in_pass = m && m->in_pass_;
+    if (in_pass && pass_ == m->pass_) return pass_placement_;
     const RectTransform* parent = parent_rect();
-    if (!parent && get_component<Canvas>()) return whole_canvas(module());
-    const UiPlacement outer = parent ? parent->placement() : whole_canvas(module());
-    return place_in(outer,
-                    Layout{anchor_min_, anchor_max_, pivot_, anchored_position_, size_delta_},
-                    game_object().transform().local_scale());
+    UiPlacement p;
+    if (!parent && carries_canvas()) {
+        p = whole_canvas(m);
+    } else {
+        const UiPlacement outer = parent ? parent->placement() : whole_canvas(m);
+        p = place_in(outer,
+                     Layout{anchor_min_, anchor_max_, pivot_, anchored_position_, size_delta_},
+                     game_object().transform().local_scale());
+    }
+    if (in_pass) {
+        pass_placement_ = p;
+        pass_ = m->pass_;
+    }
+    return p;
 }
 
 UiRect RectTransform::screen_rect() const {
@@ -101,12 +118,22 @@ void Canvas::bind(Binder<Canvas>& b) {
 }
 
 void Canvas::on_enable() {
+    forget_rect();
     if (!module_) module_ = runtime().module<UiModule>();
     if (module_) module_->add_canvas(*this);
 }
 
 void Canvas::on_disable() {
     if (module_) module_->remove_canvas(*this);
+}
+
+void Canvas::on_destroy() {
+    forget_rect();
+}
+
+// The rectangle of this object asks again whether it is a canvas's.
+void Canvas::forget_rect() const {
+    if (const RectTransform* r = get_component<RectTransform>()) r->canvas_ = -1;
 }
 
 void CanvasGroup::bind(Binder<CanvasGroup>& b) {
@@ -341,6 +368,10 @@ void UiModule::sort_canvases() {
 void UiModule::late_pass() {
     if (holes_) compact();
     sort_canvases();
+    // Placements are cached for the pass, so a layout change made by an effect during it shows
+    // in the next one.
+    in_pass_ = true;
+    ++pass_;
     const Time& time = runtime().time();
     std::size_t rebuilds = 0;
     // Indexed: an effect may show or hide graphics, which appends or leaves holes.
@@ -353,6 +384,7 @@ void UiModule::late_pass() {
         g->rebuild(rect);
         ++rebuilds;
     }
+    in_pass_ = false;
     rebuilds_last_frame_ = rebuilds;
     if (holes_) compact();
 }

@@ -99,8 +99,10 @@ public:
 private:
     friend class UiModule;
     friend class Graphic;
+    friend class Canvas;
     UiModule* module() const;
     const RectTransform* parent_rect() const;
+    bool carries_canvas() const;
 
     Vec2 anchor_min_{0.5f, 0.5f};
     Vec2 anchor_max_{0.5f, 0.5f};
@@ -111,6 +113,11 @@ private:
     mutable const Transform* parent_seen_ = nullptr;
     mutable Ref<RectTransform> parent_rect_;
     mutable UiModule* module_ = nullptr;
+    mutable std::int8_t canvas_ = -1;  // unknown; a Canvas resets it when it comes or goes
+    // Within one late pass every element's placement is worked out once, however many graphics
+    // sit below it.
+    mutable UiPlacement pass_placement_;
+    mutable std::uint64_t pass_ = 0;
 };
 
 // The root of a drawn UI tree. Canvases are drawn in rising sortOrder (ties: the order in which
@@ -123,8 +130,10 @@ public:
 
     void on_enable() override;
     void on_disable() override;
+    void on_destroy() override;
 
 private:
+    void forget_rect() const;
     std::int32_t sort_order_ = 0;
     UiModule* module_ = nullptr;
 };
@@ -470,6 +479,7 @@ public:
     void remove_canvas(Canvas& c);
 
 private:
+    friend class RectTransform;
     template <class F>
     static void visit_drawn(GameObject& o, const GameObject& root, F& f);
     void sort_canvases();
@@ -479,6 +489,7 @@ private:
     std::vector<Graphic*> graphics_;  // holes (nullptr) are compacted after the late pass
     std::size_t holes_ = 0;
     bool in_pass_ = false;
+    std::uint64_t pass_ = 0;
     std::vector<Canvas*> canvases_;
     std::size_t rebuilds_last_frame_ = 0;
 };
