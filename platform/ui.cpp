@@ -400,6 +400,11 @@ Graphic* UiModule::hit_test(Vec2 screen_point) const {
 
 bool UiModule::tap(GameObject& element) {
     if (!element.active_in_hierarchy()) return false;
+    // Shrunk away (a zero scale on it or above it): nothing left for a finger to land on.
+    if (const RectTransform* r = element.get_component<RectTransform>()) {
+        const UiRect c = r->canvas_rect();
+        if (!(c.width > 0 && c.height > 0)) return false;
+    }
     const Ref<Selectable> control = element.get_component<Selectable>();
     if (control.get() && !control->can_press()) return false;
     Runtime& rt = runtime();

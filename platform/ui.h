@@ -450,8 +450,9 @@ public:
     // The canvas in canvas units.
     Vec2 canvas_size() const;
 
-    // A tap on an element. A hidden element, or one whose first control cannot be pressed, does
-    // nothing and returns false. Otherwise the pointer-down hooks of its enabled behaviours run in
+    // A tap on an element. A hidden element, one whose rectangle has no area on the canvas (shrunk
+    // to a zero scale), or one whose first control cannot be pressed, does nothing and returns
+    // false. Otherwise the pointer-down hooks of its enabled behaviours run in
     // component order (each through the callback boundary), then its control responds if it can
     // still be pressed (a button's click, a toggle's flip), and the tap counts as taken (true).
     bool tap(GameObject& element);

@@ -178,6 +178,11 @@ TEST_F(UiTest, TapOnButtonThatCannotBePressedDoesNothing) {
          false},
         {"button hidden", [](GameObject&, GameObject& b) { b.set_active(false); }, false},
         {"panel above hidden", [](GameObject& p, GameObject&) { p.set_active(false); }, false},
+        {"panel above shrunk to nothing",
+         [](GameObject& p, GameObject&) {
+             p.transform().set_local_scale({0, 0, 1});
+         },
+         false},
         {"group above not interactable",
          [](GameObject& p, GameObject&) { p.add_component<CanvasGroup>().set_interactable(false); },
          false},
@@ -456,6 +461,12 @@ TEST_F(UiTest, TextMakesOneQuadPerVisibleGlyph) {
     EXPECT_EQ(quad(4), (UiRect{-90, 10, 10, 20}));   // é
     for (const UiVertex& v : m.vertices())
         EXPECT_EQ(v.color, (Color32{255, 0, 0, 255}));
+    // The triangle list, as an effect copies it: six entries per quad.
+    std::vector<UiVertex> stream;
+    m.copy_stream(stream);
+    ASSERT_EQ(stream.size(), 30u);
+    EXPECT_EQ(stream[3].position, m.vertex(2).position);
+    EXPECT_EQ(stream[5].position, m.vertex(0).position);
     // Triangles (0, 1, 2) and (2, 3, 0) per quad.
     EXPECT_THAT(std::vector<std::uint32_t>(m.indices().begin() + 6, m.indices().begin() + 12),
                 ElementsAre(4, 5, 6, 6, 7, 4));
