@@ -1,0 +1,209 @@
+// One frame of a menu-sized canvas: 300 graphics (panel backgrounds, icons, buttons with labels,
+// texts, a few with a mesh effect), and what the frame costs in heap allocations. An idle frame
+// must allocate nothing; a frame in which a few texts change shows what a text change costs.
+
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/ui.h"
+
+// ---- allocation counter ---------------------------------------------------------------------
+
+// The replaced operators pair malloc with free; g++ sees the inlined free beside a call to the
+// (replaced) operator new and takes them for a mismatch.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+std::uint64_t g_allocations = 0;
+}
+
+void* operator new(std::size_t n) {
+    ++g_allocations;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) {
+    ++g_allocations;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+using namespace sortie;
+
+// Rewrites every vertex colour in place, as a gradient does (without its copy of the stream).
+class Tint : public MeshEffect {
+public:
+    void modify_mesh(UiMesh& mesh) override {
+        for (std::size_t i = 0; i < mesh.vertex_count(); ++i) {
+            UiVertex v = mesh.vertex(i);
+            v.color.g = static_cast<std::uint8_t>(v.position.y > 0 ? 255 : 0);
+            mesh.set_vertex(i, v);
+        }
+    }
+};
+
+constexpr int kPanels = 60;  // five graphics each
+constexpr int kChangingTexts = 5;
+
+struct Menu {
+    TypeRegistry types;
+    std::unique_ptr<Runtime> rt;
+    UiModule* ui = nullptr;
+    std::vector<Text*> counters;  // the texts that change every frame
+    std::uint64_t frame = 0;
+
+    Menu() {
+        register_ui_types(types);
+        types.add<Tint, MeshEffect>("Tint");
+        RuntimeOptions o;
+        o.types = &types;
+        rt = std::make_unique<Runtime>(std::move(o));
+        rt->log().to_stderr(false);
+        ui = &rt->add_module<UiModule>();
+        GameObject& canvas = rt->create_object("Canvas");
+        canvas.add_component<RectTransform>();
+        canvas.add_component<Canvas>();
+        for (int p = 0; p < kPanels; ++p) {
+            const Vec2 at{static_cast<float>(p % 10) * 190 - 855,
+                          static_cast<float>(p / 10) * 170 - 425};
+            GameObject& panel = child(canvas, "Panel", at, {180, 160});
+            if (p % 6 == 0) panel.add_component<CanvasGroup>().set_alpha(0.8f);
+            panel.add_component<Image>();
+            child(panel, "Icon", {-60, 40}, {48, 48}).add_component<Image>();
+            auto& title = child(panel, "Title", {20, 40}, {120, 40}).add_component<Text>();
+            title.set_text("Mission " + std::to_string(p));
+            title.set_font_size(24);
+            if (p % 10 == 0) title.game_object().add_component<Tint>();
+            if (static_cast<int>(counters.size()) < kChangingTexts) counters.push_back(&title);
+            GameObject& button = child(panel, "Play", {0, -40}, {160, 50});
+            button.add_component<Image>();
+            button.add_component<Button>();
+            auto& label = child(button, "Label", {0, 0}, {160, 50}).add_component<Text>();
+            label.set_text("PLAY");
+            label.set_alignment(TextAnchor::MiddleCenter);
+        }
+        // Settle: the first frame builds everything; later ones find nothing to do.
+        for (int i = 0; i < 3; ++i)
+            rt->step(1 / 60.f);
+    }
+
+    GameObject& child(GameObject& parent, const char* name, Vec2 at, Vec2 size) {
+        GameObject& o = rt->create_object(name);
+        rt->set_parent(o.transform(), &parent.transform(), false);
+        auto& r = o.add_component<RectTransform>();
+        r.set_anchored_position(at);
+        r.set_size_delta(size);
+        return o;
+    }
+
+    // "Kills 123456" style labels, formatted without the heap as a game's counter would be.
+    void change_texts() {
+        ++frame;
+        for (std::size_t i = 0; i < counters.size(); ++i) {
+            char buf[32] = "Kills ";
+            auto r = std::to_chars(buf + 6, buf + sizeof buf, frame * 7 + i);
+            counters[i]->set_text(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+        }
+    }
+};
+
+void report(benchmark::State& state, std::uint64_t allocations, std::size_t rebuilds) {
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+    state.counters["rebuilds_per_frame"] =
+        benchmark::Counter(static_cast<double>(rebuilds), benchmark::Counter::kAvgIterations);
+}
+
+void BM_UiFrameIdle(benchmark::State& state) {
+    Menu menu;
+    benchmark::DoNotOptimize(menu.ui->graphic_count());
+    std::size_t rebuilds = 0;
+    const std::uint64_t before = g_allocations;
+    for (auto _ : state) {
+        menu.rt->step(1 / 60.f);
+        rebuilds += menu.ui->rebuilds_last_frame();
+    }
+    report(state, g_allocations - before, rebuilds);
+    state.counters["graphics"] = static_cast<double>(menu.ui->graphic_count());
+}
+BENCHMARK(BM_UiFrameIdle);
+
+void BM_UiFrameFiveTextsChanging(benchmark::State& state) {
+    Menu menu;
+    // Once through every width the counters reach in the run, so that the steady state is measured.
+    for (int i = 0; i < 100; ++i) {
+        menu.change_texts();
+        menu.rt->step(1 / 60.f);
+    }
+    std::size_t rebuilds = 0;
+    const std::uint64_t before = g_allocations;
+    for (auto _ : state) {
+        menu.change_texts();
+        menu.rt->step(1 / 60.f);
+        rebuilds += menu.ui->rebuilds_last_frame();
+    }
+    report(state, g_allocations - before, rebuilds);
+}
+BENCHMARK(BM_UiFrameFiveTextsChanging);
+
+// A text that grows past every length it had before: the string and the mesh grow (the only case
+// in which a text change allocates).
+void BM_UiTextGrowing(benchmark::State& state) {
+    Menu menu;
+    Text& t = *menu.counters[0];
+    std::string text;
+    std::size_t rebuilds = 0;
+    std::uint64_t allocations = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        text.assign(t.text().size() + 1, 'W');
+        const std::uint64_t before = g_allocations;
+        state.ResumeTiming();
+        t.set_text(text);
+        menu.rt->step(1 / 60.f);
+        state.PauseTiming();
+        allocations += g_allocations - before;
+        rebuilds += menu.ui->rebuilds_last_frame();
+        state.ResumeTiming();
+    }
+    report(state, allocations, rebuilds);
+}
+BENCHMARK(BM_UiTextGrowing)->Iterations(2000);
+
+// A front end's tap by position: hit-test the whole canvas, then the button's click.
+void BM_UiTapAt(benchmark::State& state) {
+    Menu menu;
+    int clicks = 0;
+    for (Button* b : menu.rt->find_all<Button>())
+        b->on_click().add_listener([&clicks](const Arg&) { ++clicks; });
+    const Vec2 on_a_button{960 - 855, 540 - 425 - 40};
+    const std::uint64_t before = g_allocations;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(menu.ui->tap_at(on_a_button));
+    state.counters["allocs_per_tap"] = benchmark::Counter(
+        static_cast<double>(g_allocations - before), benchmark::Counter::kAvgIterations);
+    if (clicks == 0) state.SkipWithError("the tap missed the button");
+}
+BENCHMARK(BM_UiTapAt);
+
+}  // namespace
