@@ -54,8 +54,10 @@ Quat look_rotation(Vec3 forward, Vec3 up) {
     const Vec3 f = forward / fl;
     Vec3 r = glm::cross(up, f);
     if (glm::length(r) < 1e-6f) {
-        // Looking straight along `up`: any right vector will do; pick a stable one.
-        r = glm::cross(std::fabs(f.y) < 0.9f ? kUp : kForward, f);
+        // Looking straight along `up`. Straight up or down, tip the view over from the front,
+        // so that the rotation joins the ones just off vertical instead of making a half turn.
+        r = std::fabs(f.y) < 0.9f ? glm::cross(kUp, f)
+                                  : glm::cross(f.y > 0 ? -kForward : kForward, f);
     }
     r = glm::normalize(r);
     const Vec3 u = glm::cross(f, r);

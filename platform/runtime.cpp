@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "platform/class_wide.h"
+#include "platform/device.h"
+#include "platform/overlay.h"
 #include "platform/scene_library.h"
 
 namespace sortie {
@@ -15,6 +17,13 @@ constexpr int kUpdateList = 0;
 constexpr int kLateList = 1;
 constexpr int kGuiList = 2;
 constexpr std::uint32_t kListHook[3] = {kHookUpdate, kHookLateUpdate, kHookGui};
+constexpr const char* kListHookName[3] = {"Update", "LateUpdate", "OnGUI"};
+
+// What on_gui() hooks draw on when the game has no device to show an overlay.
+Overlay& null_overlay() {
+    static Overlay overlay(false);
+    return overlay;
+}
 
 // Clocks are doubles summed from float frame times; a wait is over once the clock is within
 // this of its end, so that 180 frames of 1/60 s make exactly 3 s.
@@ -102,6 +111,11 @@ void Runtime::run_list(int which) {
     iterating_list_ = which;
     std::vector<Behaviour*>& list = lists_[which];
     const std::size_t n = list.size();
+    Overlay* overlay = nullptr;
+    if (which == kGuiList) {
+        Device* device = module<Device>();
+        overlay = device ? &device->overlay() : &null_overlay();
+    }
     for (std::size_t i = 0; i < n; ++i) {
         Behaviour* b = list[i];
         if (!b) continue;
@@ -114,12 +128,13 @@ void Runtime::run_list(int which) {
                     b->late_update();
                     break;
                 default:
+                    b->on_gui(*overlay);
                     break;
             }
         } catch (const MissingReference& e) {
-            report_missing(b, which == kUpdateList ? "Update" : "LateUpdate", e);
+            report_missing(b, kListHookName[which], e);
         } catch (const std::exception& e) {
-            report_error(b, which == kUpdateList ? "Update" : "LateUpdate", e.what());
+            report_error(b, kListHookName[which], e.what());
         }
     }
     iterating_list_ = -1;
