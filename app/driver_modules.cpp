@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/services.h"
 #include "platform/ui.h"
 
 namespace sortie {
@@ -60,11 +61,113 @@ std::string DriverModules::execute(const Command& c, const Resolve& resolve, std
         if (!f->edit_by_player(c.arg(1))) result = "ignored";
         return {};
     }
-    return "\"" + n + "\" needs a module this build does not have yet";
+    if (n == "tap") {
+        Input* in = rt_.module<Input>();
+        if (!in) return "this game has no input";
+        const Vec2 centre = screen_centre();
+        in->pointer_press(centre);
+        in->pointer_release(centre);
+        return {};
+    }
+    if (n == "input") {
+        Input* in = rt_.module<Input>();
+        if (!in) return "this game has no input";
+        const std::string& kind = c.arg(0);
+        const std::string& name = c.arg(1);
+        if (kind == "axis") {
+            double v = 0;
+            if (!parse_number(c.arg(2), v)) return "\"" + c.arg(2) + "\" is not a number";
+            in->set_axis(name, static_cast<float>(v));
+        } else if (kind == "button") {
+            if (c.arg(2) == "down")
+                in->press_button(name);
+            else
+                in->release_button(name);
+        } else {
+            if (c.arg(2) == "down")
+                in->press_key(name);
+            else
+                in->release_key(name);
+        }
+        return {};
+    }
+    if (n == "device") {
+        Device* d = rt_.module<Device>();
+        if (!d) return "this game has no device";
+        if (rt_.time().frame > 0 || !rt_.loaded_scenes().empty())
+            return "device settings are made before boot";
+        long long a = 0, b = 0;
+        auto whole = [](const std::string& s, long long& out) {
+            auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+            return ec == std::errc() && p == s.data() + s.size() && !s.empty() && out > 0 &&
+                   out <= 1'000'000;
+        };
+        if (c.arg(0) == "memory") {
+            if (!whole(c.arg(1), a)) return "memory is a whole number of megabytes";
+            d->set_system_memory_mb(static_cast<int>(a));
+            return {};
+        }
+        if (!whole(c.arg(1), a) || !whole(c.arg(2), b))
+            return "screen takes a width and a height in pixels";
+        d->set_screen_size(static_cast<int>(a), static_cast<int>(b));
+        if (ui) {
+            UiScreen s;
+            s.width = static_cast<int>(a);
+            s.height = static_cast<int>(b);
+            ui->set_screen(s);
+        }
+        return {};
+    }
+    if (n == "ads") return "no ad networks in this build";
+    return "\"" + n + "\" is not a module command";
 }
 
-std::string DriverModules::expect(const std::vector<std::string>& words) {
-    return "\"expect " + words[0] + "\" needs a module this build does not have yet";
+Vec2 DriverModules::screen_centre() const {
+    if (Device* d = rt_.module<Device>())
+        return {static_cast<float>(d->screen_width()) / 2,
+                static_cast<float>(d->screen_height()) / 2};
+    return {960, 540};
+}
+
+std::string DriverModules::expect(const std::vector<std::string>& w) {
+    const std::string& kind = w[0];
+    if (kind == "volume") {
+        Audio* a = rt_.module<Audio>();
+        if (!a) return "this game has no audio";
+        double want = 0;
+        if (!parse_number(w[2], want)) return "\"" + w[2] + "\" is not a number";
+        const double got = a->master_volume();
+        const std::string& op = w[1];
+        constexpr double kTol = 1e-4;
+        bool ok = op == "="    ? std::fabs(got - want) <= kTol
+                  : op == "!=" ? std::fabs(got - want) > kTol
+                  : op == "<"  ? got < want - kTol
+                  : op == ">"  ? got > want + kTol
+                  : op == "<=" ? got <= want + kTol
+                               : got >= want - kTol;
+        return ok ? std::string() : "volume is " + detail::format_float(got);
+    }
+    if (kind == "audio-paused") {
+        Audio* a = rt_.module<Audio>();
+        if (!a) return "this game has no audio";
+        const bool want = w[1] == "true";
+        return a->paused() == want
+                   ? std::string()
+                   : std::string("audio is ") + (a->paused() ? "paused" : "not paused");
+    }
+    if (kind == "url") {
+        Device* d = rt_.module<Device>();
+        if (!d) return "this game has no device";
+        if (d->last_url() == w[1]) return {};
+        return d->opened_urls().empty() ? std::string("no URL was opened")
+                                        : "the last URL opened is " + detail::quote(d->last_url());
+    }
+    if (kind == "quit") {
+        Device* d = rt_.module<Device>();
+        if (!d) return "this game has no device";
+        return d->quit_requested() ? std::string() : std::string("the game did not quit");
+    }
+    return "no ad networks in this build";
 }
 
 std::optional<bool> DriverModules::interactable(Object* target) {

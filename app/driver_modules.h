@@ -30,6 +30,7 @@ public:
     std::optional<std::string> text_of(Object* target);
 
 private:
+    Vec2 screen_centre() const;
     Runtime& rt_;
 };
 

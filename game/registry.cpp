@@ -1,12 +1,20 @@
 #include "game/registry.h"
 
+#include "platform/services.h"
 #include "platform/ui.h"
 
 namespace sortie {
 
-void register_game_types(TypeRegistry& types) { register_ui_types(types); }
+void register_game_types(TypeRegistry& types) {
+    register_services_types(types);
+    register_ui_types(types);
+}
 
-// Modules come before any scene: components find their module when they are enabled.
-void add_game_modules(Runtime& rt) { rt.add_module<UiModule>(); }
+// Modules come before any scene: components find their module when they are enabled. Input
+// comes first so that every later pass of a frame sees that frame's input.
+void add_game_modules(Runtime& rt) {
+    add_service_modules(rt);
+    rt.add_module<UiModule>();
+}
 
 }  // namespace sortie
