@@ -2,12 +2,14 @@
 
 #include "platform/services.h"
 #include "platform/ui.h"
+#include "platform/weapons/weapon_kit.h"
 
 namespace sortie {
 
 void register_game_types(TypeRegistry& types) {
     register_services_types(types);
     register_ui_types(types);
+    register_weapon_kit_types(types);
 }
 
 // Modules come before any scene: components find their module when they are enabled. Input
