@@ -1,5 +1,6 @@
 #include "game/registry.h"
 
+#include "platform/ads/ad_networks.h"
 #include "platform/services.h"
 #include "platform/ui.h"
 #include "platform/weapons/weapon_kit.h"
@@ -17,6 +18,7 @@ void register_game_types(TypeRegistry& types) {
 void add_game_modules(Runtime& rt) {
     add_service_modules(rt);
     rt.add_module<UiModule>();
+    rt.add_module<AdNetworks>();
 }
 
 }  // namespace sortie
