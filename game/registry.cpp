@@ -1,6 +1,7 @@
 #include "game/registry.h"
 
 #include "platform/ads/ad_networks.h"
+#include "platform/physics.h"
 #include "platform/services.h"
 #include "platform/ui.h"
 #include "platform/weapons/weapon_kit.h"
@@ -9,6 +10,7 @@ namespace sortie {
 
 void register_game_types(TypeRegistry& types) {
     register_services_types(types);
+    register_physics_types(types);
     register_ui_types(types);
     register_weapon_kit_types(types);
 }
@@ -17,6 +19,7 @@ void register_game_types(TypeRegistry& types) {
 // comes first so that every later pass of a frame sees that frame's input.
 void add_game_modules(Runtime& rt) {
     add_service_modules(rt);
+    rt.add_module<Physics>();
     rt.add_module<UiModule>();
     rt.add_module<AdNetworks>();
 }
