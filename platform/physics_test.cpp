@@ -434,6 +434,40 @@ TEST_F(PhysicsTest, DisabledHiddenAndDestroyedCollidersLeaveTheWorld) {
     EXPECT_EQ(physics->collider_count(), 3u);
 }
 
+// The module may come after the scene: what is shown then joins it, bodies with their colliders.
+TEST(PhysicsModule, CollidersShownBeforeTheModuleJoinIt) {
+    TypeRegistry types;
+    register_physics_types(types);
+    types.add<TriggerLog>("TriggerLog");
+    RuntimeOptions o;
+    o.types = &types;
+    Runtime rt(std::move(o));
+    GameObject& wall = rt.create_object("Wall");
+    wall.transform().set_position({4, 0, 0});
+    wall.add_component<BoxCollider>();
+    GameObject& hidden = rt.create_object("Hidden");
+    hidden.transform().set_position({2, 0, 0});
+    hidden.add_component<BoxCollider>();
+    hidden.set_active(false);
+    GameObject& zone = rt.create_object("Zone");
+    zone.add_component<BoxCollider>().set_trigger(true);
+    Heard heard;
+    zone.add_component<TriggerLog>().heard = &heard;
+    GameObject& ball = rt.create_object("Ball");
+    ball.add_component<SphereCollider>();
+    ball.add_component<RigidBody>().set_use_gravity(false);
+    rt.step(kFrame);
+
+    Physics& physics = rt.add_module<Physics>();
+    EXPECT_EQ(physics.collider_count(), 3u);
+    auto hit = physics.raycast({0, 0, 0}, {1, 0, 0}, kInf, kAllLayers, QueryTriggers::Ignore);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->game_object().name(), "Wall");
+    EXPECT_NE(ball.get_component<Collider>()->attached_rigid_body(), nullptr);
+    rt.step(kFrame);
+    EXPECT_EQ(heard.hooks(), std::vector<std::string>{"enter Ball"});
+}
+
 // The broad phase must never change an answer: compare it with testing every collider, on a
 // random town with rotated, scaled, parented, big and moved pieces.
 TEST_F(PhysicsTest, BroadPhaseAgreesWithTestingEveryCollider) {
