@@ -936,6 +936,25 @@ TEST_F(PhysicsTest, CapsuleFallsOffALedgeAndShrinksWhenCrouching) {
     EXPECT_GT(low.transform().position().x, 2.9f);  // standing, it cannot go back under
 }
 
+// The intro fly-in freezes the player's body and lets it go again: the capsule is that body's
+// collider, so the body lands on it rather than dropping through the ground.
+TEST_F(PhysicsTest, ABodyOnTheCapsulesObjectFallsOnTheCapsule) {
+    ground();
+    auto& cc = player({0, 2, 0});
+    auto& b = cc.game_object().add_component<RigidBody>();
+    b.set_kinematic(true);
+    steps(30);
+    EXPECT_NEAR(cc.transform().position().y, 2, 1e-5f);
+    b.set_kinematic(false);
+    steps(90);
+    EXPECT_NEAR(cc.transform().position().y, 0, 1e-3f);
+    EXPECT_EQ(cc.attached_rigid_body(), &b);
+    // The capsule still walks, and neither trips over the other.
+    cc.move({0.5f, -0.1f, 0});
+    EXPECT_NEAR(cc.transform().position().x, 0.5f, 1e-4f);
+    EXPECT_TRUE(cc.is_grounded());
+}
+
 // ---- rigid bodies -----------------------------------------------------------------------------
 
 TEST(PhysicsBodies, FallingBodiesComeToRestOnTheGroundWithoutTunnelling) {
