@@ -436,6 +436,7 @@ TEST_F(PhysicsTest, DisabledHiddenAndDestroyedCollidersLeaveTheWorld) {
 
 // The module may come after the scene: what is shown then joins it, bodies with their colliders.
 TEST(PhysicsModule, CollidersShownBeforeTheModuleJoinIt) {
+    Heard heard;  // outlives the game, whose unloading still tells the exits
     TypeRegistry types;
     register_physics_types(types);
     types.add<TriggerLog>("TriggerLog");
@@ -451,7 +452,6 @@ TEST(PhysicsModule, CollidersShownBeforeTheModuleJoinIt) {
     hidden.set_active(false);
     GameObject& zone = rt.create_object("Zone");
     zone.add_component<BoxCollider>().set_trigger(true);
-    Heard heard;
     zone.add_component<TriggerLog>().heard = &heard;
     GameObject& ball = rt.create_object("Ball");
     ball.add_component<SphereCollider>();
