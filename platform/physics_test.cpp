@@ -478,7 +478,7 @@ TEST_F(PhysicsTest, BroadPhaseAgreesWithTestingEveryCollider) {
     block.transform().set_euler_angles({0, 30, 0});
     block.transform().set_local_scale({1.5f, 1, 0.5f});
     for (int i = 0; i < 400; ++i) {
-        GameObject& g = rt->create_object("C" + std::to_string(i));
+        GameObject& g = rt->create_object("Piece");
         if (i % 7 == 0) g.transform().set_parent(&block.transform(), false);
         g.transform().set_local_position({uni(-100, 100), uni(-2, 10), uni(-100, 100)});
         g.transform().set_local_euler_angles({i % 3 == 0 ? uni(0, 360) : 0, uni(0, 360), 0});
@@ -532,7 +532,7 @@ TEST_F(PhysicsTest, BroadPhaseAgreesWithTestingEveryCollider) {
                 if (geom::overlap(probe, s)) want_overlap.push_back(c);
             }
             auto got = physics->raycast(o, d, max, mask, q);
-            SCOPED_TRACE("ray " + std::to_string(r));
+            SCOPED_TRACE(r);  // the ray's number
             if (std::isinf(want)) {
                 EXPECT_FALSE(got.has_value());
             } else {
