@@ -1,5 +1,7 @@
 #include "game/registry.h"
 
+#include "ads/ads_script.h"
+
 #include "platform/ads/ad_networks.h"
 #include "platform/physics.h"
 #include "platform/services.h"
@@ -11,6 +13,7 @@ namespace sortie {
 void register_game_types(TypeRegistry& types) {
     register_services_types(types);
     register_physics_types(types);
+    register_ads_types(types);
     register_ui_types(types);
     register_weapon_kit_types(types);
 }
