@@ -1,7 +1,7 @@
 #include "game/registry.h"
 
 #include "ads/ads_script.h"
-
+#include "missions/player_types.h"
 #include "platform/ads/ad_networks.h"
 #include "platform/physics.h"
 #include "platform/services.h"
@@ -16,6 +16,7 @@ void register_game_types(TypeRegistry& types) {
     register_ads_types(types);
     register_ui_types(types);
     register_weapon_kit_types(types);
+    register_missions_player_types(types);
 }
 
 // Modules come before any scene: components find their module when they are enabled. Input
