@@ -16,9 +16,10 @@ struct Node {
     Object* object = nullptr;
     void* address = nullptr;
     const TypeDesc* type = nullptr;
-    Object* owner = nullptr;           // the component holding the field
-    const FieldInfo* field = nullptr;  // null for array elements
-    std::string text;                  // how the target was written, for messages
+    Object* owner = nullptr;            // the component holding the field
+    const FieldInfo* field = nullptr;   // null for array elements
+    std::string text;                   // how the target was written, for messages
+    GameObject* position_of = nullptr;  // the object's world position, read into the scratch
     bool is_slot() const { return type != nullptr; }
 };
 
@@ -229,6 +230,14 @@ private:
         Node node = resolve(c.arg(0));
         if (!node.is_slot()) fail("\"" + c.arg(0) + "\" is not a field");
         const std::string& value = c.arg(1);
+        if (node.position_of) {
+            // A position takes "x, y, z" or the position of another object.
+            Vec3 p;
+            if (!detail::parse_vec3(&p, value).empty())
+                p = as_object(resolve(value), value)->transform().position();
+            node.position_of->transform().set_position(p);
+            return {};
+        }
         if (node.type->assign) {
             Object* target = nullptr;
             if (value != "none") target = resolve_object_for_module(value);
@@ -589,6 +598,16 @@ private:
 
     Node field_of(const Node& node, const std::string& name, const std::string& text) {
         Object* o = node.object;
+        // Objects have one field of their own: where they are in the world.
+        if (auto* go = dynamic_cast<GameObject*>(o); go && !node.is_slot() && name == "position") {
+            position_scratch_ = go->transform().position();
+            Node out;
+            out.address = &position_scratch_;
+            out.type = type_desc<Vec3>();
+            out.text = text;
+            out.position_of = go;
+            return out;
+        }
         if (node.is_slot()) {
             if (node.type->record) {
                 const FieldInfo* f = node.type->record->field(name);
@@ -664,6 +683,7 @@ private:
     std::ostream& out_;
     DriverModules modules_;
     std::size_t log_start_ = 0;
+    Vec3 position_scratch_{0, 0, 0};
     std::string dump_;
 };
 

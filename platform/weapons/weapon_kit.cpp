@@ -86,6 +86,18 @@ void LookScript::bind(Binder<LookScript>& b) {
     b.field("turnSpeed", &LookScript::turn_speed_);
     b.field("climbing", &LookScript::climbing_);
     b.field("ladderFacing", &LookScript::ladder_facing_);
+    b.method("LookAt", &LookScript::LookAt);
+}
+
+void LookScript::LookAt(GameObject* target) {
+    if (!target) return;
+    const Vec3 eye = camera_ ? camera_->transform().position() : transform().position();
+    const Vec3 d = target->transform().position() - eye;
+    const float flat = std::sqrt(d.x * d.x + d.z * d.z);
+    if (flat < 1e-4f && std::fabs(d.y) < 1e-4f) return;
+    constexpr float kDeg = 57.2957795f;
+    // Positive pitch looks down, as the look axis turns it.
+    set_view(std::atan2(d.x, d.z) * kDeg, -std::atan2(d.y, flat) * kDeg);
 }
 
 void LookScript::start() {

@@ -52,6 +52,8 @@ public:
     float yaw() const { return yaw_; }
     // Turns the view to an absolute heading (spawn points).
     void set_view(float yaw_degrees, float pitch_degrees);
+    // Turns the view at an object (cut-scenes, replays): the body's yaw and the camera's pitch.
+    void LookAt(GameObject* target);
 
     void start() override;
     void update() override;

@@ -106,3 +106,25 @@ TEST_F(WeaponKit, RecoilKicksTheViewAndSettles) {
 
 }  // namespace
 }  // namespace sortie
+
+namespace sortie {
+namespace {
+
+TEST_F(WeaponKit, LookAtAimsTheCameraAtATarget) {
+    auto& look = player->add_component<LookScript>();
+    const FieldInfo* f = g.types.find<LookScript>()->field("camera");
+    *static_cast<Ref<GameObject>*>(f->address(static_cast<Object*>(&look))) = camera;
+    camera->transform().set_local_position({0, 1.5f, 0});
+    GameObject& target = g.rt.create_object("Target");
+    target.transform().set_position({10, 1.5f - 10, 10});
+    g.step();
+    look.LookAt(&target);
+    const Vec3 want = glm::normalize(Vec3(10, -10, 10));
+    const Vec3 got = camera->transform().forward();
+    EXPECT_NEAR(glm::dot(want, got), 1, 1e-4);
+    g.step();  // no look input: the aim holds
+    EXPECT_NEAR(glm::dot(want, camera->transform().forward()), 1, 1e-4);
+}
+
+}  // namespace
+}  // namespace sortie
