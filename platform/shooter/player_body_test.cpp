@@ -126,10 +126,12 @@ TEST_F(ShooterDeath, TheLiveMissionIsTheLatestRegisteredUntilItIsDestroyed) {
     EXPECT_EQ(live_mission(), nullptr);
 
     EXPECT_TRUE(set_live_mission(mission));
-    start_game(&library);                // a new game starts with none
-    EXPECT_EQ(live_mission(), mission);  // its own, registered as it woke
     EXPECT_TRUE(set_live_mission(nullptr));
     EXPECT_EQ(live_mission(), nullptr);
+    set_live_mission(mission);
+    // A new game forgets the old game's mission; this one only knows its own.
+    start_game(&library);
+    EXPECT_EQ(live_mission(), mission);
 }
 
 }  // namespace
