@@ -303,17 +303,21 @@ void Physics::remove_body(RigidBody& b) {
     }
 }
 
+// The nearest body or capsule on the collider's object or above; on one object the body wins, so
+// that a capsule on a body's object is that body's collider too.
 Object* Physics::find_rig(Collider& c) const {
-    if (auto* cc = dynamic_cast<CharacterController*>(&c)) return cc;
     for (Transform* t = &c.transform(); t; t = t->parent()) {
         GameObject& o = t->game_object();
+        CharacterController* capsule = nullptr;
         for (std::size_t i = 0; i < o.component_count(); ++i) {
             Component& k = o.component(i);
             if (k.destroyed()) continue;
             if (auto* b = dynamic_cast<RigidBody*>(&k); b && b->physics_ == this) return b;
-            if (auto* cc = dynamic_cast<CharacterController*>(&k); cc && cc->physics_ == this)
-                return cc;
+            if (auto* cc = dynamic_cast<CharacterController*>(&k);
+                cc && cc->physics_ == this && !capsule)
+                capsule = cc;
         }
+        if (capsule) return capsule;
     }
     return nullptr;
 }
@@ -745,7 +749,7 @@ std::uint32_t Physics::move_character(CharacterController& cc, Vec3 d) {
         length2(across) > 1e-12f ? std::clamp(cc.step_offset_, 0.0f, std::max(core, 0.0f)) : 0.0f;
     // Sliding turns the move, but never takes it further than its length.
     gather_solids(geom::inflated(geom::bounds(base), glm::length(d) + step + kGroundProbe + 0.01f),
-                  &cc);
+                  entries_[slot].rig);
 
     std::uint32_t flags = kCollidedNone;
     Vec3 offset = walk(base, d, step, cos_limit, flags);

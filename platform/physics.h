@@ -12,9 +12,11 @@
 //   on_trigger_exit(other) the step they stop overlapping -- or at once, when either collider is
 //   disabled, hidden or destroyed; a hidden or destroyed object's behaviours hear nothing.
 //
-// Queries see colliders placed as of the last physics step, except that moving colliders (and
-// colliders enabled since) are always current; call sync_transforms() after moving static
-// geometry by code when a query in the same frame must see it.
+// Queries see static colliders where they were at the last physics step (moving colliders are
+// always current, and the first query after a collider is enabled looks at everything again);
+// call sync_transforms() after moving static geometry by code when a query in the same frame must
+// see it. A collider finds the body or capsule it moves with when it is enabled, or when a body or
+// capsule above it is enabled or disabled; reparenting alone does not change it.
 
 #include <array>
 #include <cstdint>
@@ -198,8 +200,9 @@ private:
 };
 
 // A body the physics step moves: velocity, gravity, drag and forces; it stops at solid colliders
-// and slides along them (no bounce, no spin). A kinematic body is moved by code only: it ignores
-// gravity, velocity and forces, but still counts as moving for trigger volumes.
+// and slides along them (no bounce, no spin, no friction: drag alone slows it). Its solid
+// colliders are those on its object and below. A kinematic body is moved by code only: it
+// ignores gravity, velocity and forces, but still counts as moving for trigger volumes.
 class RigidBody : public Behaviour {
 public:
     static void bind(Binder<RigidBody>& b);

@@ -74,6 +74,12 @@ SegmentBox segment_box(Vec3 a, Vec3 b, const Shape& box) {
     Vec3 best_s = la;
     Vec3 best_b = clamp_to(la, h);
     float best = length2(best_s - best_b);
+    if (length2(lb - la) < kTiny) {  // a sphere's core: the clamped point is the answer
+        out.distance2 = best;
+        out.on_segment = a;
+        out.on_box = to_world(box, best_b);
+        return out;
+    }
     auto consider = [&](Vec3 s, Vec3 q) {
         const float d = length2(s - q);
         if (d < best) {

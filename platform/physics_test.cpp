@@ -434,6 +434,40 @@ TEST_F(PhysicsTest, DisabledHiddenAndDestroyedCollidersLeaveTheWorld) {
     EXPECT_EQ(physics->collider_count(), 3u);
 }
 
+// The module may come after the scene: what is shown then joins it, bodies with their colliders.
+TEST(PhysicsModule, CollidersShownBeforeTheModuleJoinIt) {
+    Heard heard;  // outlives the game, whose unloading still tells the exits
+    TypeRegistry types;
+    register_physics_types(types);
+    types.add<TriggerLog>("TriggerLog");
+    RuntimeOptions o;
+    o.types = &types;
+    Runtime rt(std::move(o));
+    GameObject& wall = rt.create_object("Wall");
+    wall.transform().set_position({4, 0, 0});
+    wall.add_component<BoxCollider>();
+    GameObject& hidden = rt.create_object("Hidden");
+    hidden.transform().set_position({2, 0, 0});
+    hidden.add_component<BoxCollider>();
+    hidden.set_active(false);
+    GameObject& zone = rt.create_object("Zone");
+    zone.add_component<BoxCollider>().set_trigger(true);
+    zone.add_component<TriggerLog>().heard = &heard;
+    GameObject& ball = rt.create_object("Ball");
+    ball.add_component<SphereCollider>();
+    ball.add_component<RigidBody>().set_use_gravity(false);
+    rt.step(kFrame);
+
+    Physics& physics = rt.add_module<Physics>();
+    EXPECT_EQ(physics.collider_count(), 3u);
+    auto hit = physics.raycast({0, 0, 0}, {1, 0, 0}, kInf, kAllLayers, QueryTriggers::Ignore);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->game_object().name(), "Wall");
+    EXPECT_NE(ball.get_component<Collider>()->attached_rigid_body(), nullptr);
+    rt.step(kFrame);
+    EXPECT_EQ(heard.hooks(), std::vector<std::string>{"enter Ball"});
+}
+
 // The broad phase must never change an answer: compare it with testing every collider, on a
 // random town with rotated, scaled, parented, big and moved pieces.
 TEST_F(PhysicsTest, BroadPhaseAgreesWithTestingEveryCollider) {
@@ -444,7 +478,7 @@ TEST_F(PhysicsTest, BroadPhaseAgreesWithTestingEveryCollider) {
     block.transform().set_euler_angles({0, 30, 0});
     block.transform().set_local_scale({1.5f, 1, 0.5f});
     for (int i = 0; i < 400; ++i) {
-        GameObject& g = rt->create_object("C" + std::to_string(i));
+        GameObject& g = rt->create_object("Piece");
         if (i % 7 == 0) g.transform().set_parent(&block.transform(), false);
         g.transform().set_local_position({uni(-100, 100), uni(-2, 10), uni(-100, 100)});
         g.transform().set_local_euler_angles({i % 3 == 0 ? uni(0, 360) : 0, uni(0, 360), 0});
@@ -498,7 +532,7 @@ TEST_F(PhysicsTest, BroadPhaseAgreesWithTestingEveryCollider) {
                 if (geom::overlap(probe, s)) want_overlap.push_back(c);
             }
             auto got = physics->raycast(o, d, max, mask, q);
-            SCOPED_TRACE("ray " + std::to_string(r));
+            SCOPED_TRACE(r);  // the ray's number
             if (std::isinf(want)) {
                 EXPECT_FALSE(got.has_value());
             } else {
@@ -900,6 +934,25 @@ TEST_F(PhysicsTest, CapsuleFallsOffALedgeAndShrinksWhenCrouching) {
     for (int i = 0; i < 10; ++i)
         low.move({-0.1f, -0.1f, 0});
     EXPECT_GT(low.transform().position().x, 2.9f);  // standing, it cannot go back under
+}
+
+// The intro fly-in freezes the player's body and lets it go again: the capsule is that body's
+// collider, so the body lands on it rather than dropping through the ground.
+TEST_F(PhysicsTest, ABodyOnTheCapsulesObjectFallsOnTheCapsule) {
+    ground();
+    auto& cc = player({0, 2, 0});
+    auto& b = cc.game_object().add_component<RigidBody>();
+    b.set_kinematic(true);
+    steps(30);
+    EXPECT_NEAR(cc.transform().position().y, 2, 1e-5f);
+    b.set_kinematic(false);
+    steps(90);
+    EXPECT_NEAR(cc.transform().position().y, 0, 1e-3f);
+    EXPECT_EQ(cc.attached_rigid_body(), &b);
+    // The capsule still walks, and neither trips over the other.
+    cc.move({0.5f, -0.1f, 0});
+    EXPECT_NEAR(cc.transform().position().x, 0.5f, 1e-4f);
+    EXPECT_TRUE(cc.is_grounded());
 }
 
 // ---- rigid bodies -----------------------------------------------------------------------------
