@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/ads/ad_networks.h"
 #include "platform/services.h"
 #include "platform/ui.h"
 
@@ -118,7 +119,29 @@ std::string DriverModules::execute(const Command& c, const Resolve& resolve, std
         }
         return {};
     }
-    if (n == "ads") return "no ad networks in this build";
+    if (n == "ads") {
+        AdNetworks* ads = rt_.module<AdNetworks>();
+        if (!ads) return "this game has no ad networks";
+        AdSettings& s = ads->settings();
+        if (c.arg(0) == "delay") {
+            double v = 0;
+            if (!parse_number(c.arg(1), v) || v < 0) return "the delay is a number of seconds";
+            s.load_delay = v;
+            return {};
+        }
+        const std::string& net = c.arg(0);
+        const AdKind kind = net == "banner"         ? AdKind::Banner
+                            : net == "interstitial" ? AdKind::Interstitial
+                            : net == "rewarded"     ? AdKind::Rewarded
+                                                    : AdKind::Video;
+        const int k = static_cast<int>(kind);
+        const std::string& how = c.arg(1);
+        if (how == "noreward" && (kind == AdKind::Banner || kind == AdKind::Interstitial))
+            return "only rewarded ads and videos earn rewards";
+        s.fill[k] = how != "nofill";
+        s.reward[k] = how == "fill";
+        return {};
+    }
     return "\"" + n + "\" is not a module command";
 }
 
@@ -167,7 +190,22 @@ std::string DriverModules::expect(const std::vector<std::string>& w) {
         if (!d) return "this game has no device";
         return d->quit_requested() ? std::string() : std::string("the game did not quit");
     }
-    return "no ad networks in this build";
+    AdNetworks* ads = rt_.module<AdNetworks>();
+    if (!ads) return "this game has no ad networks";
+    if (kind == "banner") {
+        const std::string got = ads->banner_state();
+        return got == w[1] ? std::string() : "banner is " + got;
+    }
+    // ad-shown KIND N
+    const AdKind k = w[1] == "interstitial" ? AdKind::Interstitial
+                     : w[1] == "rewarded"   ? AdKind::Rewarded
+                                            : AdKind::Video;
+    double want = 0;
+    if (!parse_number(w[2], want)) return "\"" + w[2] + "\" is not a number";
+    const int got = ads->shows(k);
+    return got == static_cast<int>(want) && want == std::floor(want)
+               ? std::string()
+               : w[1] + " shown " + std::to_string(got) + " times";
 }
 
 std::optional<bool> DriverModules::interactable(Object* target) {

@@ -1,5 +1,9 @@
 #include "game/registry.h"
 
+#include "ads/ads_script.h"
+#include "missions/player_types.h"
+#include "platform/ads/ad_networks.h"
+#include "platform/physics.h"
 #include "platform/services.h"
 #include "platform/shooter/shooter_kit.h"
 #include "platform/ui.h"
@@ -9,16 +13,21 @@ namespace sortie {
 
 void register_game_types(TypeRegistry& types) {
     register_services_types(types);
+    register_physics_types(types);
+    register_ads_types(types);
     register_ui_types(types);
     register_weapon_kit_types(types);
     register_shooter_kit_types(types);
+    register_missions_player_types(types);
 }
 
 // Modules come before any scene: components find their module when they are enabled. Input
 // comes first so that every later pass of a frame sees that frame's input.
 void add_game_modules(Runtime& rt) {
     add_service_modules(rt);
+    rt.add_module<Physics>();
     rt.add_module<UiModule>();
+    rt.add_module<AdNetworks>();
 }
 
 }  // namespace sortie
