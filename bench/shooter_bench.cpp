@@ -175,5 +175,24 @@ void BM_ShooterFrame_EveryEnemyLooksEveryFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ShooterFrame_EveryEnemyLooksEveryFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
+// What one enemy's look costs the physics module in that world: a ray from its eye to the player.
+void BM_ShooterSightRay(benchmark::State& state) {
+    Battle b(0.2f, state.range(0) != 0);
+    Physics& physics = *b.rt->module<Physics>();
+    const Vec3 target = b.player->transform().position();
+    std::size_t i = 0;
+    int hits = 0;
+    for (auto _ : state) {
+        const Vec3 eye = b.enemies[i++ % b.enemies.size()]->transform().position() + kUp * 1.6f;
+        const auto hit = physics.raycast(eye, target - eye, glm::length(target - eye), kAllLayers,
+                                         QueryTriggers::Ignore);
+        hits += hit.has_value();
+        benchmark::DoNotOptimize(hit);
+    }
+    state.counters["hit_rate"] =
+        static_cast<double>(hits) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ShooterSightRay)->Arg(1)->Arg(0);
+
 }  // namespace
 }  // namespace sortie
