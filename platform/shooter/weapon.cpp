@@ -152,6 +152,8 @@ void Weapon::Reload() {
 void WeaponSet::bind(Binder<WeaponSet>& b) {
     b.field("weapons", &WeaponSet::weapons_);
     b.field("held", &WeaponSet::held_);
+    // Setting it from code or the driver draws that gun, with Draw's refusals.
+    b.property("current", &WeaponSet::current_, &WeaponSet::Draw);
     b.method("Draw", &WeaponSet::Draw);
 }
 

@@ -295,6 +295,12 @@ TEST_F(ShooterWeapons, WeaponSetDrawsTheSelectedGunWhenHeldElseGunZero) {
     set.Draw(2);
     EXPECT_EQ(set.current(), 1);
     EXPECT_TRUE(logged("gun 2 is not held"));
+    // The driver's "set current" draws the way Draw does.
+    const std::int32_t pistol = 0;
+    types_->find<WeaponSet>()->field("current")->assign(static_cast<Object*>(&set), &pistol);
+    EXPECT_TRUE(p.gun->active_self());
+    EXPECT_FALSE(rifle.active_self());
+    set.Draw(1);
     selector.set_hide_weapons(true);  // on a ladder
     EXPECT_FALSE(rifle.active_self());
 }
