@@ -237,3 +237,24 @@ TEST(Lifecycle, UnloadingRunsDestroyHooks) {
 
 }  // namespace
 }  // namespace sortie
+
+namespace sortie {
+namespace {
+
+TEST(Lifecycle, DestroyMarksTheWholeSubtreeDoomedAtOnce) {
+    test::TestGame g;
+    GameObject& o = g.rt.create_object("O");
+    GameObject& c = g.rt.create_child("C", &o, o.scene());
+    g.rt.wake_tree(c);
+    auto& r = c.add_component<test::Recorder>();
+    g.rt.destroy(o);
+    EXPECT_TRUE(c.destroyed());
+    EXPECT_TRUE(r.destroyed());
+    EXPECT_EQ(c.get_component<test::Recorder>(), nullptr);
+    EXPECT_TRUE(Ref<GameObject>(&c).get() == nullptr);  // no new handles to what is going
+    g.step();
+    EXPECT_EQ(g.trace(), "C.awake C.enable C.start C.update C.late C.disable C.destroy");
+}
+
+}  // namespace
+}  // namespace sortie

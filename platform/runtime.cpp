@@ -401,9 +401,16 @@ bool Runtime::set_parent(Transform& t, Transform* parent, bool keep_world) {
 
 void Runtime::destroy(GameObject& o) {
     if (o.destroyed_ || !o.table_) return;
-    // Take the Ref before raising the flag: a Ref to a doomed object reads empty.
+    // Take the Ref before raising the flags: a Ref to a doomed object reads empty.
     destroy_objects_.push_back(Ref<GameObject>(&o));
-    o.destroyed_ = true;
+    // Everything below goes with it, so it all reads as doomed from now on.
+    std::vector<GameObject*> tree;
+    collect(o, tree);
+    for (GameObject* g : tree) {
+        g->destroyed_ = true;
+        for (auto& c : g->components_)
+            c->destroyed_ = true;
+    }
 }
 
 void Runtime::destroy(Component& c) {
@@ -971,8 +978,9 @@ std::vector<Scene*> Runtime::loaded_scenes() const {
 }
 
 Scene* Runtime::find_scene(std::string_view name) const {
-    for (Scene* s : loaded_scenes())
-        if (s->name_ == name) return s;
+    if (survivors_ && survivors_->name_ == name) return survivors_.get();
+    for (const auto& s : scenes_)
+        if (s->name_ == name) return s.get();
     return nullptr;
 }
 
@@ -1011,14 +1019,17 @@ GameObject* Runtime::find(std::string_view name_or_path) const {
     }
     const std::string_view head = name_or_path.substr(0, slash);
     const std::string_view rest = name_or_path.substr(slash + 1);
-    for (Scene* s : loaded_scenes()) {
-        for (GameObject* r : s->roots_) {
-            if (r->name_ != head) continue;
+    auto in = [&](const Scene& s) {
+        for (GameObject* r : s.roots_) {
+            if (found || r->name_ != head) continue;
             Transform* t = r->transform_.find(rest);
-            if (t && t->object_->shown_) return t->object_;
+            if (t && t->object_->shown_) found = t->object_;
         }
-    }
-    return nullptr;
+    };
+    if (survivors_) in(*survivors_);
+    for (const auto& s : scenes_)
+        in(*s);
+    return found;
 }
 
 GameObject* Runtime::find_with_tag(std::string_view tag) const {

@@ -153,7 +153,11 @@ public:
     // Every object of every loaded scene, depth first, in load order.
     template <class F>
     void for_each_object(F&& f) const {
-        for (Scene* s : loaded_scenes())
+        // Without building the scene list: finds may run every frame and must not allocate.
+        if (survivors_)
+            for (GameObject* r : survivors_->roots())
+                visit(*r, f);
+        for (const auto& s : scenes_)
             for (GameObject* r : s->roots())
                 visit(*r, f);
     }
