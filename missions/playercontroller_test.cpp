@@ -80,8 +80,8 @@ std::string arena_scene() {
            kAnimator + R"(], "children": [{"name": "Gun"}]}]},
     {"name": "Head", "components": [)" +
            kAnimator + R"(]},
-    {"name": "Feet", "components": [{"class": "AudioSource", "play_on_awake": false}]},
-    {"name": "Voice", "components": [{"class": "AudioSource", "play_on_awake": false}]}]}
+    {"name": "Feet", "components": [{"class": "AudioSource", "playOnAwake": false}]},
+    {"name": "Voice", "components": [{"class": "AudioSource", "playOnAwake": false}]}]}
 ]})";
 }
 

@@ -59,7 +59,7 @@ void AnimatorParameter::bind(RecordBinder<AnimatorParameter>& b) {
 void Animator::bind(Binder<Animator>& b) {
     b.field("states", &Animator::states_);
     b.field("parameters", &Animator::parameter_data_);
-    b.field("default_state", &Animator::default_state_);
+    b.field("defaultState", &Animator::default_state_);
     b.property("speed", &Animator::speed_, &Animator::set_speed);
     b.method("Play", &Animator::play);
     b.method("SetTrigger", &Animator::set_trigger);

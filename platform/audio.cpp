@@ -68,7 +68,7 @@ void AudioSource::bind(Binder<AudioSource>& b) {
     b.field("loop", &AudioSource::loop_);
     b.property("pitch", &AudioSource::pitch_, &AudioSource::set_pitch);
     b.property("volume", &AudioSource::volume_, &AudioSource::set_volume);
-    b.field("play_on_awake", &AudioSource::play_on_awake_);
+    b.field("playOnAwake", &AudioSource::play_on_awake_);
     b.method("Play", &AudioSource::play);
     b.method("Stop", &AudioSource::stop);
     b.method("Pause", &AudioSource::pause);

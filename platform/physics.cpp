@@ -1009,7 +1009,7 @@ void Physics::tell_object(Hook h, GameObject& o, Collider& other) {
 // ---- components ----------------------------------------------------------------------------
 
 void Collider::bind(Binder<Collider>& b) {
-    b.property("is_trigger", &Collider::is_trigger_, &Collider::set_trigger);
+    b.property("isTrigger", &Collider::is_trigger_, &Collider::set_trigger);
     b.property("center", &Collider::center_, &Collider::set_center);
 }
 
@@ -1122,9 +1122,9 @@ void CapsuleCollider::world_shape(Shape& out) const {
 void CharacterController::bind(Binder<CharacterController>& b) {
     b.property("height", &CharacterController::height_, &CharacterController::set_height);
     b.property("radius", &CharacterController::radius_, &CharacterController::set_radius);
-    b.property("step_offset", &CharacterController::step_offset_,
+    b.property("stepOffset", &CharacterController::step_offset_,
                &CharacterController::set_step_offset);
-    b.property("slope_limit", &CharacterController::slope_limit_,
+    b.property("slopeLimit", &CharacterController::slope_limit_,
                &CharacterController::set_slope_limit);
 }
 
@@ -1172,7 +1172,7 @@ void CharacterController::world_shape(Shape& out) const {
 
 void RigidBody::bind(Binder<RigidBody>& b) {
     b.property("velocity", &RigidBody::velocity_, &RigidBody::set_velocity);
-    b.property("use_gravity", &RigidBody::use_gravity_, &RigidBody::set_use_gravity);
+    b.property("useGravity", &RigidBody::use_gravity_, &RigidBody::set_use_gravity);
     b.property("kinematic", &RigidBody::kinematic_, &RigidBody::set_kinematic);
     b.property("mass", &RigidBody::mass_, &RigidBody::set_mass);
     b.property("drag", &RigidBody::drag_, &RigidBody::set_drag);

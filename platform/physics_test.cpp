@@ -561,11 +561,11 @@ TEST_F(PhysicsTest, SceneFieldsGoThroughTheSettersSoTheWorldUpdates) {
         std::vector<const char*> fields;
     };
     const Case cases[] = {
-        {"BoxCollider", {"center", "is_trigger", "size", "enabled"}},
-        {"SphereCollider", {"center", "is_trigger", "radius"}},
-        {"CapsuleCollider", {"center", "is_trigger", "radius", "height", "direction"}},
-        {"CharacterController", {"center", "height", "radius", "step_offset", "slope_limit"}},
-        {"RigidBody", {"velocity", "use_gravity", "kinematic", "mass", "drag"}},
+        {"BoxCollider", {"center", "isTrigger", "size", "enabled"}},
+        {"SphereCollider", {"center", "isTrigger", "radius"}},
+        {"CapsuleCollider", {"center", "isTrigger", "radius", "height", "direction"}},
+        {"CharacterController", {"center", "height", "radius", "stepOffset", "slopeLimit"}},
+        {"RigidBody", {"velocity", "useGravity", "kinematic", "mass", "drag"}},
     };
     for (const Case& c : cases) {
         const ClassInfo* info = types.find(c.cls);
@@ -581,7 +581,7 @@ TEST_F(PhysicsTest, SceneFieldsGoThroughTheSettersSoTheWorldUpdates) {
     info.field("size")->assign(&wall, &size);
     EXPECT_NEAR(physics->raycast({0, 0, 0}, {1, 0, 0})->distance, 1.5f, 1e-5f);
     const bool trigger = true;
-    info.field("is_trigger")->assign(&wall, &trigger);
+    info.field("isTrigger")->assign(&wall, &trigger);
     EXPECT_FALSE(physics->raycast({0, 0, 0}, {1, 0, 0}, kInf, kAllLayers, QueryTriggers::Ignore));
 }
 

@@ -34,7 +34,7 @@ TEST(ServicesScene, SceneDataSetsUpAnimatorsAndSources) {
     write(dir / "assets.json", R"({"assets": [{"name": "tick", "kind": "clip", "length": 0.5}]})");
     write(dir / "Level.json", R"({"objects": [
         {"name": "Flash", "components": [
-            {"class": "Animator", "default_state": "Blink",
+            {"class": "Animator", "defaultState": "Blink",
              "parameters": [{"name": "grounded", "type": "Bool", "value": 1}],
              "states": [{"name": "Idle", "length": 1, "loop": true},
                         {"name": "Blink", "length": 0.5,

@@ -242,8 +242,8 @@ def player():
              "weapons": [f"PlayerRoot/Player/CameraPitch/MainCamera/Guns/{g[0]}:Weapon" for g in GUNS]},
         ],
         "children": [
-            {"name": "Steps", "components": [{"class": "AudioSource", "play_on_awake": False, "loop": True}]},
-            {"name": "Voice", "components": [{"class": "AudioSource", "play_on_awake": False}]},
+            {"name": "Steps", "components": [{"class": "AudioSource", "playOnAwake": False, "loop": True}]},
+            {"name": "Voice", "components": [{"class": "AudioSource", "playOnAwake": False}]},
             {"name": "Arrow", "active": False, "position": [0, 2.2, 1.5],
              "components": [{"class": "Direction_Arrow_mission"}]},
             {"name": "CameraPitch", "position": [0, 1.75, 0], "children": [
@@ -307,14 +307,14 @@ def mission_level(m):
         far = env.street_point(n - 2, n - 2)
         children.append({"name": "Package", "position": list(far), "components": [{"class": "BoxCollider", "size": [0.6, 0.6, 0.6], "center": [0, 0.3, 0]}]})
         children.append({"name": "TaskPoint", "position": list(far), "components": [
-            {"class": "BoxCollider", "is_trigger": True, "size": [4, 3, 4], "center": [0, 1.5, 0]},
+            {"class": "BoxCollider", "isTrigger": True, "size": [4, 3, 4], "center": [0, 1.5, 0]},
             {"class": "CompleteTask", "HideObject": f"Levels/Level{m}/Package"}]})
     if m in CHECKPOINTS:
         route = [env.street_point(1, n // 2), env.street_point(n // 2, n // 2), env.street_point(n // 2, n - 2)]
         children.append({"name": "CheckArrow", "position": [start[0], 2.5, start[2]]})
         for k, p in enumerate(route):
             cp = {"name": f"Checkpoint{k}", "position": list(p), "components": [
-                {"class": "BoxCollider", "is_trigger": True, "size": [4, 3, 4], "center": [0, 1.5, 0]},
+                {"class": "BoxCollider", "isTrigger": True, "size": [4, 3, 4], "center": [0, 1.5, 0]},
                 {"class": "GetCheckPointPosition", "DirectionArrow": f"Levels/Level{m}/CheckArrow"}]}
             if k + 1 < len(route):
                 cp["components"][1]["NextCheck"] = f"Levels/Level{m}/Checkpoint{k + 1}"
@@ -324,7 +324,7 @@ def mission_level(m):
     if m in COUNTDOWN:
         children.append({"name": "Timer", "components": [{"class": "Canvas", "sortOrder": 1}], "children": [
             {"name": "Countdown", "components": [rect(0, 420, 300, 80), {"class": "Text", "text": "", "fontSize": 48},
-                {"class": "AudioSource", "play_on_awake": False, "clip": "tick"},
+                {"class": "AudioSource", "playOnAwake": False, "clip": "tick"},
                 {"class": "CountDownTimer", "timer": COUNTDOWN[m]}]}]})
     return {"name": f"Level{m}", "active": False, "children": children}
 
@@ -374,7 +374,7 @@ def prefabs():
     camera = {"name": "SurveillanceCamera", "tag": "metal", "components": [
         {"class": "BoxCollider", "size": [0.6, 0.4, 0.8]}, {"class": "Destroyable", "health": 40}],
         "children": [{"name": "View", "position": [0, -4, 9], "components": [
-            {"class": "BoxCollider", "is_trigger": True, "size": [4, 4, 10], "center": [0, 2, 0]},
+            {"class": "BoxCollider", "isTrigger": True, "size": [4, 4, 10], "center": [0, 2, 0]},
             {"class": "Player_In_Camera_View"}]}]}
     dead = {"name": "Deadplayer", "components": [{"class": "DeadBody"}]}
     return {"Soldier": soldier, "SurveillanceCamera": camera, "Deadplayer": dead}
