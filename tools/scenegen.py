@@ -277,23 +277,13 @@ def mission_level(m):
         "MissionStartInfoCam": f"Levels/Level{m}/IntroCam", "InstructionPenal": "Canvas/InstructionPenal",
         "Player_Directional_Arrow": "PlayerRoot/Player/Arrow",
         "InstructionText": "Canvas/InstructionPenal/Text:Text", "InfoText": ", ".join(info) + "."}]})
-    # Enemies on street segments away from the start, in reach of each other's streets.
-    spots = []
-    for gx in range(n):
-        for gz in range(n):
-            if abs(gx - 1) + abs(gz - 1) >= 2:
-                spots.append((gx, gz))
-    rng.shuffle(spots)
-    for i in range(LEVEL_ENEMIES[m]):
-        gx, gz = spots[i % len(spots)]
-        along = rng.uniform(-env.cell * 0.3, env.cell * 0.3)
-        p = env.street_point(gx, gz, along, rng.choice("xz"))
-        enemy = {"prefab": "Soldier", "name": f"Enemy{i}", "position": list(p),
-                 "rotation": [0, rng.choice([0, 90, 180, 270]), 0]}
-        if i % 3 == 0:  # some patrol
-            q = env.street_point(gx, gz, -along, "x" if p[0] != env.lines()[gx] else "z")
+    placed, spots = enemy_layout(m)
+    for i, e in enumerate(placed):
+        enemy = {"prefab": "Soldier", "name": f"Enemy{i}", "position": list(e["position"]),
+                 "rotation": [0, e["yaw"], 0]}
+        if e["patrol"]:
             enemy["children"] = [{"name": "WayA", "position": [0, 0, 0]}]
-            children.append({"name": f"Enemy{i}Way", "position": list(q)})
+            children.append({"name": f"Enemy{i}Way", "position": list(e["patrol"])})
             enemy["set"] = {":Enemy.waypoints": [f"Levels/Level{m}/Enemy{i}Way", f"Levels/Level{m}/Enemy{i}/WayA"]}
         children.append(enemy)
     # Surveillance cameras: on a building corner looking down a street; shot from outside the view.
@@ -388,27 +378,33 @@ def assets():
 
 # ---- replay scripts ------------------------------------------------------------------------------
 
-def enemy_spots(m):
-    """Where mission m places its enemies (as mission_level does), with a street spot 6 units
-    from each along its street: somewhere with a clear view of it."""
+def enemy_layout(m):
+    """Where mission m places its enemies: on street segments away from the start, kept inside
+    the block. Each gets a patrol point on its street (every third one walks), and a street spot
+    6 units along its street with a clear view of it (used by the replay scripts)."""
     env = ENVS[MISSION_ENV[m % 5]]
     rng = random.Random(1000 + m)
     n = len(env.lines())
     spots = [(gx, gz) for gx in range(n) for gz in range(n) if abs(gx - 1) + abs(gz - 1) >= 2]
     rng.shuffle(spots)
-    out = []
+    inner = env.half - 8
+    placed = []
     for i in range(LEVEL_ENEMIES[m]):
         gx, gz = spots[i % len(spots)]
-        along = rng.uniform(-env.cell * 0.3, env.cell * 0.3)
         axis = rng.choice("xz")
-        p = env.street_point(gx, gz, along, axis)
-        rng.choice([0, 90, 180, 270])
         k = 0 if axis == "x" else 2
-        step = 6 if p[k] < 0 else -6
-        v = list(p)
-        v[k] = round(v[k] + step, 2)
-        out.append((p, v))
-    return out, spots
+        base = env.street_point(gx, gz)
+        along = rng.uniform(-env.cell * 0.3, env.cell * 0.3)
+        along = max(-inner - base[k], min(inner - base[k], along))
+        p = env.street_point(gx, gz, along, axis)
+        yaw = rng.choice([0, 90, 180, 270])
+        patrol = None
+        if i % 3 == 0:
+            patrol = env.street_point(gx, gz, max(-inner - base[k], min(inner - base[k], -along)), axis)
+        view = list(p)
+        view[k] = round(view[k] + (6 if p[k] < 0 else -6), 2)
+        placed.append({"position": p, "yaw": yaw, "patrol": patrol, "view": view})
+    return placed, spots
 
 
 def replay_script(m):
@@ -427,22 +423,25 @@ def replay_script(m):
         lines.append("input button Fire1 down")
         lines.append(f"wait-until Level_Manager.{count_field} >= {count} 8")
         lines.append("input button Fire1 up")
-    enemies, spots = enemy_spots(m)
+    enemies, spots = enemy_layout(m)
     for c in range(CAMERAS.get(m, 0)):
         gx, gz = spots[-1 - c]
         p = env.street_point(gx, gz)
         # Behind the camera (it looks along -z), out of its view.
         shoot((p[0], 0, round(p[2] + 8, 2)), f"/Levels/Level{m}/Camera{c}", "camDestroyCount", c + 1)
-    for i, (_, v) in enumerate(enemies):
-        shoot(v, f"/Levels/Level{m}/Enemy{i}/Head", "EnemiesCount", i + 1)
+    for i, e in enumerate(enemies):
+        shoot(e["view"], f"/Levels/Level{m}/Enemy{i}/Head", "EnemiesCount", i + 1)
     if m in TASK:
         far = env.street_point(len(env.lines()) - 2, len(env.lines()) - 2)
         lines += [f"set /PlayerRoot/Player.position \"{far[0]}, 0.05, {far[2]}\"",
                   "wait-until shown /Canvas/Controls/PickBtn 3", "click /Canvas/Controls/PickBtn",
                   "wait-until shown /Canvas/MissionComplete 8"]
     reward = (HEADSHOTS.get(m, 0) + LEVEL_ENEMIES[m] + CAMERAS.get(m, 0)) * 100
+    # On a fresh save: the accomplishment raises "UnlockLevel" from 0 to 1, and the completion
+    # raises it once more while it is still below the mission played.
+    unlock = 1 + (1 if 1 < m else 0)
     lines += ["wait-until shown /Canvas/CompletePenal 5", f"expect text /Canvas/CompletePenal/Reward = \"{reward}\"",
-              f"expect pref TotalCoins = {reward}", "expect pref UnlockLevel = 1", "expect timescale = 0",
+              f"expect pref TotalCoins = {reward}", f"expect pref UnlockLevel = {unlock}", "expect timescale = 0",
               f"expect Level_Manager.EnemiesCount = {LEVEL_ENEMIES[m]}"]
     if m in HEADSHOTS:
         lines.append(f"expect Level_Manager.HeadshotCount = {HEADSHOTS[m]}")
