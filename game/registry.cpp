@@ -5,6 +5,7 @@
 #include "platform/ads/ad_networks.h"
 #include "platform/physics.h"
 #include "platform/services.h"
+#include "platform/shooter/shooter_kit.h"
 #include "platform/ui.h"
 #include "platform/weapons/weapon_kit.h"
 
@@ -16,6 +17,7 @@ void register_game_types(TypeRegistry& types) {
     register_ads_types(types);
     register_ui_types(types);
     register_weapon_kit_types(types);
+    register_shooter_kit_types(types);
 }
 
 // Modules come before any scene: components find their module when they are enabled. Input

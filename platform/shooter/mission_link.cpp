@@ -1,0 +1,38 @@
+#include "platform/shooter/mission_link.h"
+
+#include "platform/class_wide.h"
+
+namespace sortie {
+namespace {
+
+struct Registration {
+    Ref<Behaviour> manager;
+    // Kept beside the handle so the per-frame lookup costs no cast; only read while the handle
+    // is live, which is what keeps it from dangling.
+    MissionLink* link = nullptr;
+};
+
+ClassWide<Registration> g_live;
+
+}  // namespace
+
+bool set_live_mission(Behaviour* manager) {
+    Registration& r = g_live.get();
+    auto* link = dynamic_cast<MissionLink*>(manager);
+    r.manager = link ? Ref<Behaviour>(manager) : Ref<Behaviour>();
+    r.link = r.manager ? link : nullptr;
+    return manager == nullptr || r.link != nullptr;
+}
+
+MissionLink* live_mission() {
+    Behaviour* b = live_mission_behaviour();
+    return b ? g_live.get().link : nullptr;
+}
+
+Behaviour* live_mission_behaviour() {
+    // A manager whose destroy is pending is gone as far as the kit is concerned.
+    Behaviour* b = g_live.get().manager.get();
+    return b && !b->destroyed() ? b : nullptr;
+}
+
+}  // namespace sortie
