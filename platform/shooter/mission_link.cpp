@@ -29,10 +29,14 @@ MissionLink* live_mission() {
     return b ? g_live.get().link : nullptr;
 }
 
+// A manager whose destroy is pending (its own, its object's or an ancestor's) is gone as far as
+// the kit is concerned: whatever the kit starts now must not call into it after the frame ends.
 Behaviour* live_mission_behaviour() {
-    // A manager whose destroy is pending is gone as far as the kit is concerned.
     Behaviour* b = g_live.get().manager.get();
-    return b && !b->destroyed() ? b : nullptr;
+    if (!b || b->destroyed()) return nullptr;
+    for (const Transform* t = &b->transform(); t; t = t->parent())
+        if (t->game_object().destroyed()) return nullptr;
+    return b;
 }
 
 }  // namespace sortie

@@ -32,7 +32,8 @@ protected:
 // Returns false (and clears) when `manager` does not implement MissionLink. The registration
 // belongs to the running game, so a new game starts with none.
 bool set_live_mission(Behaviour* manager);
-// The registered mission, or nullptr when none is registered or its behaviour was destroyed.
+// The registered mission, or nullptr when none is registered or its behaviour was destroyed (or
+// is about to be, at the end of this frame).
 MissionLink* live_mission();
 // The behaviour behind live_mission() (for the callback boundary's log lines), or nullptr.
 Behaviour* live_mission_behaviour();

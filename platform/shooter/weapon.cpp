@@ -40,6 +40,7 @@ void Weapon::bind(Binder<Weapon>& b) {
 }
 
 void Weapon::awake() {
+    hits_.reserve(16);
     magazine_size_ = std::max(magazine_size_, 1);
     if (ammo_ < 0 || ammo_ > magazine_size_) ammo_ = magazine_size_;
 }
@@ -75,8 +76,7 @@ bool Weapon::aim_finds_target() {
     float ahead = 0;
     if (GameObject* p = player_.get())
         ahead = 0.9f * glm::length(origin - p->transform().position());
-    const auto hit = physics_->raycast(origin + forward * ahead, forward, range_,
-                                       static_cast<LayerMask>(hit_mask_), QueryTriggers::Ignore);
+    const RaycastHit* hit = cast(origin + forward * ahead, forward);
     if (!hit) return false;  // the crosshair keeps its colour
     const bool target = auto_fire_target(hit->game_object());
     if (Image* c = crosshair_.get()) c->set_color(target ? Color::red() : Color::white());
@@ -98,23 +98,33 @@ void Weapon::try_fire() {
 
 void Weapon::fire() {
     GameObject& cam = *camera_;
-    // Keep the rate whatever the frame length: the next shot is due one interval after this one
-    // was, not after the frame that fired it.
-    next_fire_ = std::max(next_fire_, time().time) + std::max(fire_interval_, 0.0f);
+    // Keep the rate whatever the frame length: held down, the next shot is due one interval after
+    // this one was due, not after the frame that fired it; a fresh pull counts from now.
+    const double interval = std::max(fire_interval_, 0.0f);
+    const double now = time().time;
+    next_fire_ = (next_fire_ + interval > now ? next_fire_ : now) + interval;
     --ammo_;
     ++shots_fired_;
     if (physics_) {
         const Transform& t = cam.transform();
-        if (const auto hit =
-                physics_->raycast(t.position(), t.forward(), range_,
-                                  static_cast<LayerMask>(hit_mask_), QueryTriggers::Ignore))
-            deliver(*hit);
+        if (const RaycastHit* hit = cast(t.position(), t.forward())) deliver(*hit);
     }
     runtime().send_message(cam, "dorecoil", Arg::of(recoil_));
     if (ammo_ <= 0) Reload();
 }
 
-void Weapon::deliver(const RaycastHit& hit) {
+// Characters are hit through their hit zones: a movement capsule (the player's own, an enemy's)
+// does not stop a bullet.
+const RaycastHit* Weapon::cast(Vec3 origin, Vec3 direction) {
+    physics_->raycast_all(origin, direction, hits_, range_, static_cast<LayerMask>(hit_mask_),
+                          QueryTriggers::Ignore);
+    for (const RaycastHit& h : hits_)
+        if (!dynamic_cast<const CharacterController*>(h.collider)) return &h;
+    return nullptr;
+}
+
+// By value: what the hit sets off may cast again and reuse the buffer.
+void Weapon::deliver(RaycastHit hit) {
     if (HitZone* zone = hit.game_object().get_component<HitZone>();
         zone && zone->take_shot(damage_, hit.distance))
         return;

@@ -7,10 +7,11 @@
 //          +- Pistol   Weapon          gun 0
 //          +- Rifle    Weapon          gun 1
 //
-// A shot is one ray from the camera along its forward direction; the camera is expected inside
-// the player's capsule, which such a ray does not see (or keep the player's layer out of
-// `hitMask`).
+// A shot is one ray from the camera along its forward direction, over the gun's `range`, through
+// the layers of `hitMask`; trigger volumes and character capsules (the player's own, an enemy's)
+// do not stop it, so characters are hit through their hit zones.
 
+#include <limits>
 #include <vector>
 
 #include "platform/binding.h"
@@ -51,7 +52,8 @@ private:
     bool aim_finds_target();
     void try_fire();
     void fire();
-    void deliver(const RaycastHit& hit);
+    const RaycastHit* cast(Vec3 origin, Vec3 direction);
+    void deliver(RaycastHit hit);
 
     float damage_ = 25;
     float fire_interval_ = 0.15f;
@@ -67,9 +69,10 @@ private:
     Input* input_ = nullptr;
     Physics* physics_ = nullptr;
     Ref<GameObject> player_;
+    std::vector<RaycastHit> hits_;
     bool reloading_ = false;
     double reload_done_ = 0;
-    double next_fire_ = 0;
+    double next_fire_ = -std::numeric_limits<double>::infinity();  // never fired
     int shots_fired_ = 0;
 };
 

@@ -1,0 +1,214 @@
+#pragma once
+// A tiny shooter world for the kit's tests: a physics world, a player with a camera and a gun,
+// enemies with head and body zones, boxes, and a mission that notes what the kit tells it.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/class_wide.h"
+#include "platform/input.h"
+#include "platform/physics.h"
+#include "platform/shooter/shooter_kit.h"
+#include "platform/ui.h"
+
+namespace sortie {
+
+inline void PrintTo(const Color& c, std::ostream* os) {
+    *os << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
+}
+
+namespace shooter_testing {
+
+// What the mission heard, in order; kept outside any object so it survives them.
+inline ClassWide<std::vector<std::string>> g_heard;
+
+inline void heard(std::string what) {
+    g_heard->push_back(std::move(what));
+}
+
+// Stands in for the game's mission manager.
+class FakeMission : public Behaviour, public MissionLink {
+public:
+    bool auto_fire = false;
+    void awake() override { set_live_mission(this); }
+    void EnemyDead() override { heard("EnemyDead"); }
+    void HeadShot() override { heard("HeadShot"); }
+    bool is_auto_fire() const override { return auto_fire; }
+    // Like the game's: a banner in real time, then the panel with the clock stopped.
+    Sequence Missionfailed() override { return fail(runtime()); }
+
+private:
+    static Sequence fail(Runtime& rt) {
+        heard("fail begins");
+        co_await real_seconds(2);
+        rt.set_time_scale(0);
+        heard("fail panel");
+        co_await real_seconds(1);
+        heard("fail ends");
+    }
+};
+
+// Takes "Damage" as the player's movement controller would.
+class Victim : public Behaviour {
+public:
+    static void bind(Binder<Victim>& b) { b.method("Damage", &Victim::Damage); }
+    void Damage(float amount) {
+        taken += amount;
+        ++hits;
+    }
+    float taken = 0;
+    int hits = 0;
+};
+
+// Takes "dorecoil" as the weapon kit's camera script would.
+class RecoilProbe : public Behaviour {
+public:
+    static void bind(Binder<RecoilProbe>& b) { b.method("dorecoil", &RecoilProbe::dorecoil); }
+    void dorecoil(float amount) {
+        total += amount;
+        ++kicks;
+    }
+    float total = 0;
+    int kicks = 0;
+};
+
+// A scene-visible field of `c`, by its bound name (the way scene data sets it).
+template <class T>
+T& field(Component& c, std::string_view name) {
+    for (const ClassInfo* k = c.class_info(); k; k = k->base)
+        if (const FieldInfo* f = k->field(name))
+            return *static_cast<T*>(f->address(static_cast<Object*>(&c)));
+    throw std::runtime_error("no field " + std::string(name));
+}
+
+struct Player {
+    GameObject* body = nullptr;
+    GameObject* camera = nullptr;
+    GameObject* gun = nullptr;
+    Weapon* weapon = nullptr;
+    RecoilProbe* recoil = nullptr;
+};
+
+struct EnemyParts {
+    GameObject* root = nullptr;
+    Enemy* enemy = nullptr;
+    GameObject* head = nullptr;
+    GameObject* body = nullptr;
+};
+
+class ShooterWorld : public ::testing::Test {
+protected:
+    std::unique_ptr<TypeRegistry> types_;
+    std::unique_ptr<Runtime> rt;
+    Physics* physics = nullptr;
+    Input* input = nullptr;
+    Scene* scene = nullptr;
+    FakeMission* mission = nullptr;
+
+    void SetUp() override { start_game(); }
+
+    // A fresh game (and a fresh registry, which the runtime holds on to).
+    void start_game(const SceneLibrary* scenes = nullptr) {
+        rt.reset();
+        types_ = std::make_unique<TypeRegistry>();
+        TypeRegistry& types = *types_;
+        register_physics_types(types);
+        register_ui_types(types);
+        register_shooter_kit_types(types);
+        types.add<FakeMission>("FakeMission");
+        types.add<Victim>("Victim");
+        types.add<RecoilProbe>("RecoilProbe");
+        add_types(types);
+        RuntimeOptions o;
+        o.types = &types;
+        o.scenes = scenes;
+        rt = std::make_unique<Runtime>(std::move(o));
+        rt->log().to_stderr(false);
+        rt->log().keep_in_memory(true);
+        input = &rt->add_module<Input>();
+        physics = &rt->add_module<Physics>();
+        GameObject& m = rt->create_object("Mission");
+        scene = m.scene();
+        mission = &m.add_component<FakeMission>();
+        g_heard->clear();
+    }
+
+    // Fixtures of one test file.
+    virtual void add_types(TypeRegistry&) {}
+
+    // A root that is not woken yet: set fields first, then wake(it).
+    GameObject& build(std::string name, Vec3 position, GameObject* parent = nullptr) {
+        GameObject& o = rt->create_child(std::move(name), parent, scene);
+        if (parent)
+            o.transform().set_local_position(position);
+        else
+            o.transform().set_position(position);
+        return o;
+    }
+    void wake(GameObject& root) { rt->wake_tree(root); }
+
+    GameObject& box(std::string name, Vec3 centre, Vec3 size, std::string tag = "Untagged") {
+        GameObject& o = build(std::move(name), centre);
+        o.set_tag(std::move(tag));
+        o.add_component<BoxCollider>().set_size(size);
+        wake(o);
+        return o;
+    }
+
+    // Player standing at `feet` (capsule 2 high), eyes 1.6 up, looking along +z; one gun.
+    Player player(Vec3 feet = {0, 0, 0}) {
+        Player p;
+        p.body = &build("Player", feet + Vec3{0, 1, 0});
+        p.body->set_tag("Player");
+        p.body->add_component<CharacterController>();
+        p.camera = &build("Camera", {0, 0.6f, 0}, p.body);
+        p.recoil = &p.camera->add_component<RecoilProbe>();
+        p.gun = &build("Gun", {0.2f, -0.2f, 0.4f}, p.camera);
+        p.weapon = &p.gun->add_component<Weapon>();
+        field<Ref<GameObject>>(*p.weapon, "camera") = p.camera;
+        return p;  // not woken: the caller sets fields, then wake(*p.body)
+    }
+
+    // Enemy with its feet at `feet`, facing `yaw` degrees: body zone 0.15 to 1.45 up, head zone a
+    // sphere of 0.25 at 1.6 (eye height).
+    EnemyParts enemy(Vec3 feet, float yaw = 180) {
+        EnemyParts e;
+        e.root = &build("Enemy", feet);
+        e.root->transform().set_rotation(euler_to_quat({0, yaw, 0}));
+        e.enemy = &e.root->add_component<Enemy>();
+        e.head = &build("Head", {0, 1.6f, 0}, e.root);
+        e.head->add_component<SphereCollider>().set_radius(0.25f);
+        auto& hz = e.head->add_component<HitZone>();
+        field<HitZoneKind>(hz, "kind") = HitZoneKind::Head;
+        e.body = &build("Body", {0, 0.8f, 0}, e.root);
+        auto& capsule = e.body->add_component<CapsuleCollider>();
+        capsule.set_radius(0.35f);
+        capsule.set_height(1.3f);
+        e.body->add_component<HitZone>();
+        return e;  // not woken
+    }
+
+    void step(int frames = 1, float dt = 1.0f / 60) {
+        for (int i = 0; i < frames; ++i)
+            rt->step(dt);
+    }
+    void seconds(float s, float dt = 1.0f / 60) { step(static_cast<int>(s / dt + 0.5f), dt); }
+
+    std::vector<std::string> take_heard() {
+        std::vector<std::string> out = std::move(g_heard.get());
+        g_heard->clear();
+        return out;
+    }
+    bool logged(std::string_view text) const {
+        for (const auto& l : rt->log().lines())
+            if (l.text.find(text) != std::string::npos) return true;
+        return false;
+    }
+};
+
+}  // namespace shooter_testing
+}  // namespace sortie
