@@ -177,6 +177,9 @@ protected:
         register_game_types(*types);
         types->add<DamageProbe>("DamageProbe");
         add_types(*types);
+        // Every field and operation the scene data names must be bound under that name.
+        for (const SceneProblem& p : lib->check(*types))
+            ADD_FAILURE() << p.to_string();
         RuntimeOptions o;
         o.types = types.get();
         o.scenes = lib.get();
