@@ -9,7 +9,7 @@ namespace sortie {
 namespace {
 
 struct AdsTest : ::testing::Test {
-    testing::TestGame g;
+    test::TestGame g;
     AdNetworks* net = nullptr;
     void SetUp() override {
         register_ads_types(g.types);

@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/alloc_counter.h"
+
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
@@ -12,39 +14,6 @@
 #include <vector>
 
 #include "platform/ui.h"
-
-// ---- allocation counter ---------------------------------------------------------------------
-
-// The replaced operators pair malloc with free; g++ sees the inlined free beside a call to the
-// (replaced) operator new and takes them for a mismatch.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::uint64_t g_allocations = 0;
-}
-
-void* operator new(std::size_t n) {
-    ++g_allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    ++g_allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -138,12 +107,12 @@ void BM_UiFrameIdle(benchmark::State& state) {
     Menu menu;
     benchmark::DoNotOptimize(menu.ui->graphic_count());
     std::size_t rebuilds = 0;
-    const std::uint64_t before = g_allocations;
+    const std::uint64_t before = sortie::bench::g_allocations.load();
     for (auto _ : state) {
         menu.rt->step(1 / 60.f);
         rebuilds += menu.ui->rebuilds_last_frame();
     }
-    report(state, g_allocations - before, rebuilds);
+    report(state, sortie::bench::g_allocations.load() - before, rebuilds);
     state.counters["graphics"] = static_cast<double>(menu.ui->graphic_count());
 }
 BENCHMARK(BM_UiFrameIdle);
@@ -156,13 +125,13 @@ void BM_UiFrameFiveTextsChanging(benchmark::State& state) {
         menu.rt->step(1 / 60.f);
     }
     std::size_t rebuilds = 0;
-    const std::uint64_t before = g_allocations;
+    const std::uint64_t before = sortie::bench::g_allocations.load();
     for (auto _ : state) {
         menu.change_texts();
         menu.rt->step(1 / 60.f);
         rebuilds += menu.ui->rebuilds_last_frame();
     }
-    report(state, g_allocations - before, rebuilds);
+    report(state, sortie::bench::g_allocations.load() - before, rebuilds);
 }
 BENCHMARK(BM_UiFrameFiveTextsChanging);
 
@@ -177,12 +146,12 @@ void BM_UiTextGrowing(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         text.assign(t.text().size() + 1, 'W');
-        const std::uint64_t before = g_allocations;
+        const std::uint64_t before = sortie::bench::g_allocations.load();
         state.ResumeTiming();
         t.set_text(text);
         menu.rt->step(1 / 60.f);
         state.PauseTiming();
-        allocations += g_allocations - before;
+        allocations += sortie::bench::g_allocations.load() - before;
         rebuilds += menu.ui->rebuilds_last_frame();
         state.ResumeTiming();
     }
@@ -197,11 +166,12 @@ void BM_UiTapAt(benchmark::State& state) {
     for (Button* b : menu.rt->find_all<Button>())
         b->on_click().add_listener([&clicks](const Arg&) { ++clicks; });
     const Vec2 on_a_button{960 - 855, 540 - 425 - 40};
-    const std::uint64_t before = g_allocations;
+    const std::uint64_t before = sortie::bench::g_allocations.load();
     for (auto _ : state)
         benchmark::DoNotOptimize(menu.ui->tap_at(on_a_button));
-    state.counters["allocs_per_tap"] = benchmark::Counter(
-        static_cast<double>(g_allocations - before), benchmark::Counter::kAvgIterations);
+    state.counters["allocs_per_tap"] =
+        benchmark::Counter(static_cast<double>(sortie::bench::g_allocations.load() - before),
+                           benchmark::Counter::kAvgIterations);
     if (clicks == 0) state.SkipWithError("the tap missed the button");
 }
 BENCHMARK(BM_UiTapAt);

@@ -2,7 +2,7 @@
 
 #include "ads/ads_script.h"
 #include "missions/missions_types.h"
-
+#include "missions/player_types.h"
 #include "platform/ads/ad_networks.h"
 #include "platform/physics.h"
 #include "platform/services.h"
@@ -20,6 +20,7 @@ void register_game_types(TypeRegistry& types) {
     register_weapon_kit_types(types);
     register_shooter_kit_types(types);
     register_missions_types(types);
+    register_missions_player_types(types);
 }
 
 // Modules come before any scene: components find their module when they are enabled. Input

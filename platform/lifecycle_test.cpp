@@ -8,8 +8,8 @@
 namespace sortie {
 namespace {
 
-using testing::Recorder;
-using testing::TestGame;
+using test::Recorder;
+using test::TestGame;
 
 TEST(Lifecycle, HooksRunInOrderAcrossObjects) {
     TestGame g;

@@ -15,8 +15,8 @@ namespace sortie {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Recorder;
-using testing::TestGame;
+using test::Recorder;
+using test::TestGame;
 
 enum class Mode { Idle, Patrol, Attack };
 constexpr auto enum_names(Mode) {

@@ -2,14 +2,40 @@
 // Fixtures for the runtime's own tests: a game built in code and a behaviour that records its
 // hooks.
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
 #include "platform/class_wide.h"
 #include "platform/runtime.h"
 
-namespace sortie::testing {
+namespace sortie::test {
 
 inline ClassWide<std::string> g_trace;
+
+// A fresh directory of its own for one test, removed with everything in it afterwards.
+class TempDir {
+public:
+    TempDir() {
+        static int serial = 0;
+        path_ = std::filesystem::temp_directory_path() /
+                ("sortie_test_" + std::to_string(getpid()) + "_" + std::to_string(serial++));
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
 
 // Appends "<label>.<hook>" for every hook; the label is the object's name unless set.
 struct Recorder : Behaviour {
@@ -56,4 +82,4 @@ struct TestGame {
     }
 };
 
-}  // namespace sortie::testing
+}  // namespace sortie::test

@@ -8,7 +8,7 @@
 namespace sortie {
 namespace {
 
-using testing::TestGame;
+using test::TestGame;
 
 struct Timed : Behaviour {
     int pings = 0;

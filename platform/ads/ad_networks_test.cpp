@@ -28,7 +28,7 @@ struct Listener : Behaviour, VideoListener {
 };
 
 struct AdNetworksTest : ::testing::Test {
-    testing::TestGame g;
+    test::TestGame g;
     AdNetworks* net = nullptr;
     void SetUp() override { net = &g.rt.add_module<AdNetworks>(); }
     void seconds(double s) { g.step(static_cast<int>(s * 60 + 0.5)); }

@@ -14,6 +14,10 @@ constexpr float kDegrees = 57.2957795f;
 constexpr float kStepHeight = 0.5f;
 constexpr float kMaxDrop = 1.0f;
 constexpr float kGroundCheckSpacing = 0.5f;
+// In a fight: how far past its preferred distance the player may drift before the enemy steps
+// in again, and how far off its facing before it turns.
+constexpr float kCloseInSlack = 1.0f;
+constexpr float kAimDeadZone = 3.0f;  // degrees
 
 Vec3 flat(Vec3 v) {
     return {v.x, 0, v.z};
@@ -164,13 +168,19 @@ bool Enemy::line_of_sight(Vec3 eye, Vec3 target, GameObject& player) {
     const Vec3 to = target - eye;
     const float distance = glm::length(to);
     if (distance < 1e-4f) return true;
-    physics_->raycast_all(eye, to, hits_, distance, static_cast<LayerMask>(sight_mask_),
-                          QueryTriggers::Ignore);
-    for (const RaycastHit& h : hits_) {
-        if (is_own(*h.collider)) continue;
+    const LayerMask mask = static_cast<LayerMask>(sight_mask_);
+    auto is_player = [&](const RaycastHit& h) {
         GameObject& o = h.game_object();
         return &o == &player || o.transform().is_child_of(player.transform());
-    }
+    };
+    // The eye sits inside the enemy's own head and capsule, which a ray from there does not see;
+    // only an odd build of enemy needs the second, longer look past its own colliders.
+    const auto first = physics_->raycast(eye, to, distance, mask, QueryTriggers::Ignore);
+    if (!first) return true;
+    if (!is_own(*first->collider)) return is_player(*first);
+    physics_->raycast_all(eye, to, hits_, distance, mask, QueryTriggers::Ignore);
+    for (const RaycastHit& h : hits_)
+        if (!is_own(*h.collider)) return is_player(h);
     return true;
 }
 
@@ -179,9 +189,14 @@ void Enemy::engage(GameObject& p, float dt) {
     const Vec3 goal = in_sight_ ? p.transform().position() : last_known_;
     const Vec3 to = flat(goal - here);
     const float distance = glm::length(to);
-    turn_towards(to, dt);
+    // Standing in range, it lets a target that drifts a little go: it steps in again only once
+    // the player is clearly out of range, and turns only once it is clearly off its aim, so a
+    // gunfight is not a jitter of tiny moves.
     const float stop_at = in_sight_ ? preferred_distance_ : waypoint_tolerance_;
-    if (distance > stop_at && distance > 1e-4f)
+    if (distance <= stop_at) closing_ = false;
+    if (distance > stop_at + (in_sight_ ? kCloseInSlack : 0)) closing_ = true;
+    turn_towards(to, dt, closing_ ? 0.0f : kAimDeadZone);
+    if (closing_ && distance > 1e-4f)
         walk(to / distance, chase_speed_, dt);
     else if (capsule_ && !capsule_->is_grounded())
         walk({0, 0, 0}, 0, dt);
@@ -219,14 +234,14 @@ void Enemy::patrol(float dt) {
     if (!walk(to / distance, speed, dt)) waypoint_ = (waypoint_ + 1) % n;
 }
 
-void Enemy::turn_towards(Vec3 direction, float dt) {
+void Enemy::turn_towards(Vec3 direction, float dt, float dead_zone) {
     if (glm::length(direction) < 1e-4f) return;
     const float target = std::atan2(direction.x, direction.z) * kDegrees;
     const float delta = delta_angle(yaw_, target);
-    if (delta == 0) return;
+    if (delta == 0 || std::fabs(delta) <= dead_zone) return;
     const float step = std::max(turn_speed_, 0.0f) * dt;
     yaw_ = std::fmod(yaw_ + std::clamp(delta, -step, step), 360.0f);
-    transform().set_rotation(euler_to_quat({0, yaw_, 0}));
+    transform().set_rotation(angle_axis(yaw_, kUp));
 }
 
 bool Enemy::walk(Vec3 direction, float speed, float dt) {

@@ -99,7 +99,7 @@ private:
     void engage(GameObject& player, float dt);
     void patrol(float dt);
     void shoot(GameObject& player);
-    void turn_towards(Vec3 direction, float dt);
+    void turn_towards(Vec3 direction, float dt, float dead_zone = 0);
     // False when it could not move there (no ground ahead).
     bool walk(Vec3 direction, float speed, float dt);
     bool ground_at(Vec3 feet, float& ground_y);
@@ -147,6 +147,7 @@ private:
     float ground_y_ = 0;
     bool ground_known_ = false;
     bool in_sight_ = false;
+    bool closing_ = false;
     int shots_fired_ = 0;
 };
 

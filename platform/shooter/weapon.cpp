@@ -40,7 +40,6 @@ void Weapon::bind(Binder<Weapon>& b) {
 }
 
 void Weapon::awake() {
-    hits_.reserve(16);
     magazine_size_ = std::max(magazine_size_, 1);
     if (ammo_ < 0 || ammo_ > magazine_size_) ammo_ = magazine_size_;
 }
@@ -76,7 +75,7 @@ bool Weapon::aim_finds_target() {
     float ahead = 0;
     if (GameObject* p = player_.get())
         ahead = 0.9f * glm::length(origin - p->transform().position());
-    const RaycastHit* hit = cast(origin + forward * ahead, forward);
+    const auto hit = cast(origin + forward * ahead, forward);
     if (!hit) return false;  // the crosshair keeps its colour
     const bool target = auto_fire_target(hit->game_object());
     if (Image* c = crosshair_.get()) c->set_color(target ? Color::red() : Color::white());
@@ -107,24 +106,35 @@ void Weapon::fire() {
     ++shots_fired_;
     if (physics_) {
         const Transform& t = cam.transform();
-        if (const RaycastHit* hit = cast(t.position(), t.forward())) deliver(*hit);
+        if (const auto hit = cast(t.position(), t.forward())) deliver(*hit);
     }
     runtime().send_message(cam, "dorecoil", Arg::of(recoil_));
     if (ammo_ <= 0) Reload();
 }
 
 // Characters are hit through their hit zones: a movement capsule (the player's own, an enemy's)
-// does not stop a bullet.
-const RaycastHit* Weapon::cast(Vec3 origin, Vec3 direction) {
-    physics_->raycast_all(origin, direction, hits_, range_, static_cast<LayerMask>(hit_mask_),
-                          QueryTriggers::Ignore);
-    for (const RaycastHit& h : hits_)
-        if (!dynamic_cast<const CharacterController*>(h.collider)) return &h;
-    return nullptr;
+// does not stop a bullet. A ray that meets one goes on from just inside it, where the capsule
+// no longer counts, to the zones within and whatever lies behind.
+std::optional<RaycastHit> Weapon::cast(Vec3 origin, Vec3 direction) {
+    constexpr int kMaxCapsules = 4;
+    constexpr float kNudge = 1e-3f;
+    const float len = glm::length(direction);
+    if (!(len > 0)) return std::nullopt;
+    const Vec3 dir = direction / len;
+    const LayerMask mask = static_cast<LayerMask>(hit_mask_);
+    float travelled = 0;
+    for (int i = 0; i <= kMaxCapsules && travelled < range_; ++i) {
+        auto hit = physics_->raycast(origin + dir * travelled, dir, range_ - travelled, mask,
+                                     QueryTriggers::Ignore);
+        if (!hit) return std::nullopt;
+        hit->distance += travelled;
+        if (!dynamic_cast<const CharacterController*>(hit->collider)) return hit;
+        travelled = hit->distance + kNudge;
+    }
+    return std::nullopt;
 }
 
-// By value: what the hit sets off may cast again and reuse the buffer.
-void Weapon::deliver(RaycastHit hit) {
+void Weapon::deliver(const RaycastHit& hit) {
     if (HitZone* zone = hit.game_object().get_component<HitZone>();
         zone && zone->take_shot(damage_, hit.distance))
         return;
@@ -142,6 +152,8 @@ void Weapon::Reload() {
 void WeaponSet::bind(Binder<WeaponSet>& b) {
     b.field("weapons", &WeaponSet::weapons_);
     b.field("held", &WeaponSet::held_);
+    // Setting it from code or the driver draws that gun, with Draw's refusals.
+    b.property("current", &WeaponSet::current_, &WeaponSet::Draw);
     b.method("Draw", &WeaponSet::Draw);
 }
 

@@ -12,6 +12,7 @@
 // do not stop it, so characters are hit through their hit zones.
 
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "platform/binding.h"
@@ -52,8 +53,8 @@ private:
     bool aim_finds_target();
     void try_fire();
     void fire();
-    const RaycastHit* cast(Vec3 origin, Vec3 direction);
-    void deliver(RaycastHit hit);
+    std::optional<RaycastHit> cast(Vec3 origin, Vec3 direction);
+    void deliver(const RaycastHit& hit);
 
     float damage_ = 25;
     float fire_interval_ = 0.15f;
@@ -69,7 +70,6 @@ private:
     Input* input_ = nullptr;
     Physics* physics_ = nullptr;
     Ref<GameObject> player_;
-    std::vector<RaycastHit> hits_;
     bool reloading_ = false;
     double reload_done_ = 0;
     double next_fire_ = -std::numeric_limits<double>::infinity();  // never fired

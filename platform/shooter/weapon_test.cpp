@@ -48,12 +48,15 @@ TEST_F(ShooterWeapons, OnlyAKillThroughTheHeadFromCloseByIsAHeadShot) {
         float feet_y;  // 0: the ray meets the head zone; 0.5: the body zone
         float distance;
         float damage;
+        bool capsule;  // the enemy moves with a character capsule around its zones
         std::vector<std::string> heard;
     };
     const Case cases[] = {
-        {"head from 10", 0, 10, 25, {"EnemyDead", "HeadShot"}},
-        {"head from 20", 0, 20, 25, {"EnemyDead"}},
-        {"body from 10", 0.5f, 10, 100, {"EnemyDead"}},
+        {"head from 10", 0, 10, 25, false, {"EnemyDead", "HeadShot"}},
+        {"head from 20", 0, 20, 25, false, {"EnemyDead"}},
+        {"body from 10", 0.5f, 10, 100, false, {"EnemyDead"}},
+        {"head from 10 through its capsule", 0, 10, 25, true, {"EnemyDead", "HeadShot"}},
+        {"head from 20 through its capsule", 0, 20, 25, true, {"EnemyDead"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,6 +66,7 @@ TEST_F(ShooterWeapons, OnlyAKillThroughTheHeadFromCloseByIsAHeadShot) {
         wake(*p.body);
         EnemyParts e = enemy({0, c.feet_y, c.distance});
         field<float>(*e.enemy, "health") = 100;  // head x4: one shot of 25
+        if (c.capsule) e.root->add_component<CharacterController>().set_center({0, 1, 0});
         wake(*e.root);
         pull_trigger();
         EXPECT_EQ(p.weapon->shots_fired(), 1);
@@ -291,6 +295,12 @@ TEST_F(ShooterWeapons, WeaponSetDrawsTheSelectedGunWhenHeldElseGunZero) {
     set.Draw(2);
     EXPECT_EQ(set.current(), 1);
     EXPECT_TRUE(logged("gun 2 is not held"));
+    // The driver's "set current" draws the way Draw does.
+    const std::int32_t pistol = 0;
+    types_->find<WeaponSet>()->field("current")->assign(static_cast<Object*>(&set), &pistol);
+    EXPECT_TRUE(p.gun->active_self());
+    EXPECT_FALSE(rifle.active_self());
+    set.Draw(1);
     selector.set_hide_weapons(true);  // on a ladder
     EXPECT_FALSE(rifle.active_self());
 }

@@ -18,7 +18,7 @@ struct Motion : Behaviour, PlayerMotion {
 };
 
 struct WeaponKit : ::testing::Test {
-    testing::TestGame g;
+    test::TestGame g;
     Input* input = nullptr;
     GameObject* player = nullptr;
     GameObject* camera = nullptr;

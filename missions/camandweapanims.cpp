@@ -1,0 +1,12 @@
+#include "missions/camandweapanims.h"
+
+namespace sortie {
+
+void CamAndWeapAnims::bind(Binder<CamAndWeapAnims>& b) {
+    b.field("camPosAnim", &CamAndWeapAnims::camPosAnim);
+    b.field("camAngleAnim", &CamAndWeapAnims::camAngleAnim);
+    b.field("weapPosAnim", &CamAndWeapAnims::weapPosAnim);
+    b.field("weapAngleAnim", &CamAndWeapAnims::weapAngleAnim);
+}
+
+}  // namespace sortie

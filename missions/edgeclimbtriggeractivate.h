@@ -1,0 +1,19 @@
+#pragma once
+// Opens an edge-climb trigger the first time anything enters this volume; it stays open.
+
+#include "platform/binding.h"
+#include "platform/physics.h"
+#include "platform/runtime.h"
+
+namespace sortie {
+
+class EdgeClimbTriggerActivate : public Behaviour {
+public:
+    static void bind(Binder<EdgeClimbTriggerActivate>& b);
+
+    Ref<BoxCollider> triggerToActivate;
+
+    void on_trigger_enter(Collider& other) override;
+};
+
+}  // namespace sortie

@@ -1,0 +1,19 @@
+#pragma once
+// One of the shooter kit's third-person weapon models, as scene data.
+
+#include "platform/binding.h"
+
+namespace sortie {
+
+struct MultiDimensionalWeapons {
+    Ref<GameObject> weaponObject;
+    Ref<GameObject> weaponObject2;
+    Ref<GameObject> weaponObjectBack;
+    Ref<GameObject> muzzleFlashRenderer;
+    Ref<GameObject> muzzleSmokePos;
+    Ref<GameObject> shellEjectPos;
+
+    static void bind(RecordBinder<MultiDimensionalWeapons>& b);
+};
+
+}  // namespace sortie

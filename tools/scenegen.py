@@ -1,0 +1,406 @@
+#!/usr/bin/env python3
+"""Writes the game's generated scene data: the five environment scenes (a walkable city block
+each), and the mission scene with its twenty missions. Run from the repository root:
+
+    python3 tools/scenegen.py
+
+The output is committed; the game never runs this. Layouts are deterministic."""
+
+import json
+import math
+import os
+import random
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scenes")
+
+# Layer numbers the scene data uses.
+LAYER_DEFAULT = 0
+LAYER_GROUND = 8
+LAYER_BUILDING = 9
+
+
+class Env:
+    """One city block: streets on a square grid, buildings in the cells between them."""
+
+    def __init__(self, name, seed, cell, street, half, height, style):
+        self.name, self.cell, self.street, self.half = name, cell, street, half
+        self.height, self.style = height, style
+        self.rng = random.Random(seed)
+        self.boxes = []  # (name, centre, size)
+        self.open_cells = set()
+        self.build()
+
+    def lines(self):
+        """Street centre lines (x or z), from -half to half."""
+        n = int(self.half // self.cell)
+        return [k * self.cell for k in range(-n, n + 1)]
+
+    def build(self):
+        h = self.half
+        self.boxes.append(("Ground", (0, -0.5, 0), (2 * h + 20, 1, 2 * h + 20)))
+        for i, (c, s) in enumerate([((0, 3, h + 5), (2 * h + 20, 6, 2)), ((0, 3, -h - 5), (2 * h + 20, 6, 2)),
+                                    ((h + 5, 3, 0), (2, 6, 2 * h + 20)), ((-h - 5, 3, 0), (2, 6, 2 * h + 20))]):
+            self.boxes.append((f"Wall{i}", c, s))
+        lines = self.lines()
+        for xi in range(len(lines) - 1):
+            for zi in range(len(lines) - 1):
+                cx = (lines[xi] + lines[xi + 1]) / 2
+                cz = (lines[zi] + lines[zi + 1]) / 2
+                if self.rng.random() < self.style.get("plaza", 0.1):
+                    self.open_cells.add((xi, zi))
+                    continue
+                self.fill_cell(xi, zi, cx, cz)
+
+    def fill_cell(self, xi, zi, cx, cz):
+        inner = self.cell - self.street
+        split = self.style.get("split", 1)
+        part = inner / split
+        for a in range(split):
+            for b in range(split):
+                w = part * self.rng.uniform(0.7, 0.95)
+                d = part * self.rng.uniform(0.7, 0.95)
+                hgt = self.rng.uniform(*self.height)
+                x = cx - inner / 2 + part * (a + 0.5)
+                z = cz - inner / 2 + part * (b + 0.5)
+                self.boxes.append((f"Building_{xi}_{zi}_{a}{b}", (x, hgt / 2, z), (w, hgt, d)))
+
+    def street_point(self, gx, gz, along=0.0, axis="x"):
+        """A point on the street grid: line gx (x) and line gz (z) by index, moved `along`."""
+        lines = self.lines()
+        x, z = lines[gx], lines[gz]
+        if axis == "x":
+            x += along
+        else:
+            z += along
+        return (round(x, 2), 0.0, round(z, 2))
+
+    def scene(self):
+        objs = []
+        for name, c, s in self.boxes:
+            layer = LAYER_GROUND if name == "Ground" else LAYER_BUILDING
+            objs.append({"name": name, "layer": layer, "position": [round(v, 2) for v in c],
+                         "components": [{"class": "BoxCollider", "size": [round(v, 2) for v in s]}]})
+        return {"objects": [
+            {"name": "Environment", "children": objs},
+            {"name": "Sun", "rotation": [50, -30, 0]},
+        ]}
+
+
+ENVS = {
+    "SandCity": Env("SandCity", 11, cell=24, street=9, half=72, height=(4, 9), style={"plaza": 0.15, "split": 1}),
+    "Industrail": Env("Industrail", 22, cell=30, street=10, half=75, height=(8, 14), style={"plaza": 0.1, "split": 1}),
+    "Mid_West": Env("Mid_West", 33, cell=20, street=10, half=70, height=(3, 6), style={"plaza": 0.2, "split": 2}),
+    "ShipReck": Env("ShipReck", 44, cell=26, street=8, half=78, height=(5, 12), style={"plaza": 0.05, "split": 1}),
+    "Brazil": Env("Brazil", 55, cell=18, street=7, half=72, height=(3, 12), style={"plaza": 0.1, "split": 2}),
+}
+
+
+# ---- the mission scene -------------------------------------------------------------------------
+
+# Environment of each mission: [Industrail, Brazil, ShipReck, SandCity, Mid_West][mission mod 5],
+# which gives missions 1 to 4 the follow-on environments and mission 15 the industrial one.
+MISSION_ENV = ["Industrail", "Brazil", "ShipReck", "SandCity", "Mid_West"]
+LEVEL_ENEMIES = [3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12]
+# Objective table of the mission manager (task flag false means a task trigger and pick-up).
+TASK = {2, 4, 5, 7, 12, 14, 17, 18, 19}
+HEADSHOTS = {7: 2, 16: 3, 18: 2, 19: 3}
+CAMERAS = {9: 3, 15: 2, 17: 3, 18: 1, 19: 1}
+CHECKPOINTS = {4, 12, 18}
+COUNTDOWN = {5: 300, 14: 300, 19: 420}
+
+GUNS = [  # name, damage, interval, range, magazine, reload, recoil
+    ("Pistol", 25, 0.35, 60, 12, 1.2, 0.6),
+    ("Uzi", 18, 0.1, 70, 30, 1.8, 0.3),
+    ("Shotgun", 70, 0.8, 35, 6, 2.2, 1.5),
+    ("Rifle", 35, 0.15, 120, 30, 2.0, 0.5),
+    ("Sniper", 120, 1.2, 250, 5, 2.5, 2.0),
+    ("Minigun", 30, 0.07, 120, 80, 3.0, 0.3),
+]
+
+PLAYER_LAYER = 10
+ENEMY_LAYER = 11
+
+
+def rect(x=0, y=0, w=200, h=60, anchor=(0.5, 0.5)):
+    return {"class": "RectTransform", "anchorMin": list(anchor), "anchorMax": list(anchor),
+            "anchoredPosition": [x, y], "sizeDelta": [w, h]}
+
+
+def text(name, value, x=0, y=0, w=400, h=60, size=36, anchor=(0.5, 0.5), active=True, extra=None):
+    o = {"name": name, "components": [rect(x, y, w, h, anchor), {"class": "Text", "text": value, "fontSize": size}]}
+    if not active:
+        o["active"] = False
+    if extra:
+        o["components"] += extra
+    return o
+
+
+def button(name, op, label, x=0, y=0, w=300, h=90, anchor=(0.5, 0.5), target="LevelManager:Level_Manager",
+           arg=None, active=True):
+    listener = {"target": target, "op": op}
+    if arg is not None:
+        listener["arg"] = arg
+    o = {"name": name, "components": [rect(x, y, w, h, anchor), {"class": "Image"},
+                                       {"class": "Button", "onClick": [listener]}],
+         "children": [text("Label", label, 0, 0, w, h, 32)]}
+    if not active:
+        o["active"] = False
+    return o
+
+
+def panel(name, children, active=False):
+    o = {"name": name, "components": [rect(0, 0, 1920, 1080), {"class": "Image", "color": [0, 0, 0, 0.6]}],
+         "children": children}
+    if not active:
+        o["active"] = False
+    return o
+
+
+def hud():
+    groups = [
+        {"name": "Kills", "components": [rect(-760, 480, 300, 60)], "children": [
+            text("Count", "0", -60, 0, 100, 60), text("Slash", "/", 0, 0, 40, 60), text("Total", "0", 60, 0, 100, 60)]},
+        {"name": "HeadShots", "active": False, "components": [rect(-760, 420, 300, 60)], "children": [
+            text("Count", "0", -60, 0, 100, 60), text("Total", "0", 60, 0, 100, 60)]},
+        {"name": "Cameras", "active": False, "components": [rect(-760, 360, 300, 60)], "children": [
+            text("Count", "0", -60, 0, 100, 60), text("Total", "0", 60, 0, 100, 60)]},
+    ]
+    controls = {"name": "Controls", "components": [rect(0, 0, 1920, 1080)], "children": groups + [
+        text("TaskTime", "Complete the objectives", 0, 480, 800, 60, active=False),
+        text("Health", "100", 760, 480, 200, 60, 40),
+        {"name": "Crosshair", "components": [rect(0, 0, 40, 40), {"class": "Image"}]},
+        {"name": "HeadshotPng", "active": False, "components": [rect(0, 200, 300, 100), {"class": "Image"}]},
+        button("PickBtn", "PickThis", "PICK", 700, -200, active=False),
+        {"name": "PickSlider", "active": False, "components": [rect(0, -300, 600, 40), {"class": "Image"},
+            {"class": "Slider", "min": 0, "max": 100, "wholeNumbers": True, "value": 0}]},
+        {"name": "AutoFire", "components": [rect(-760, -440, 200, 80), {"class": "Image"},
+            {"class": "Toggle", "on": False, "onValueChanged": [
+                {"target": "LevelManager:Level_Manager", "op": "AutoFireToggle"}]}]},
+        button("PauseBtn", "Pause", "II", 860, 480, 100, 100),
+    ]}
+    return [
+        controls,
+        {"name": "PainFlash", "components": [rect(0, 0, 1920, 1080), {"class": "Image", "color": [1, 0, 0, 1]}]},
+        text("MissionComplete", "MISSION ACCOMPLISHED", 0, 200, 1200, 120, 72, active=False),
+        text("MissionFailed", "MISSION FAILED", 0, 200, 1200, 120, 72, active=False),
+        panel("InstructionPenal", [text("Text", "", 0, 100, 1400, 400, 40),
+                                   button("OK", "oktoMissionInstruction", "OK", 0, -300)]),
+        panel("CompletePenal", [
+            text("Title", "MISSION COMPLETE", 0, 350, 1200, 120, 64),
+            text("Reward", "0", 0, 200, 600, 100, 56),
+            button("Next", "Next", "NEXT", 350, -300),
+            button("Restart", "Restart", "RESTART", 0, -300),
+            button("Home", "Home", "HOME", -350, -300),
+            {"name": "DoubleReward", "components": [rect(0, -120, 400, 100), {"class": "Image"}, {"class": "Button"}],
+             "children": [text("Comment", "Watch a video: 2X", 0, 0, 400, 100, 32)]},
+            panel("VideoNotAvailable", [text("Text", "Video is not available", 0, 0, 800, 100)]),
+        ]),
+        panel("FailedPenal", [
+            text("Title", "MISSION FAILED", 0, 300, 1200, 120, 64),
+            button("Restart", "Restart", "RESTART", 200, -300),
+            button("Home", "Home", "HOME", -200, -300),
+        ]),
+        panel("PausePenal", [
+            text("Title", "PAUSED", 0, 300, 800, 120, 64),
+            button("Resume", "Resume", "RESUME", 0, 0),
+            button("Restart", "Restart", "RESTART", 350, -250),
+            button("Home", "Home", "HOME", -350, -250),
+        ]),
+        panel("RateUsPenal", [
+            text("Title", "Enjoying the game? Rate us!", 0, 200, 1200, 120, 56),
+            button("Rate", "OpenUrl", "RATE", 200, -200, arg="https://sortie.example/rate"),
+            button("No", "SetActive", "LATER", -200, -200, target="Canvas/RateUsPenal", arg=False),
+        ]),
+        panel("Loading", [text("Text", "Loading...", 0, 0, 800, 100, 56)]),
+    ]
+
+
+def player():
+    guns = []
+    for i, (name, dmg, interval, rng, mag, reload, recoil) in enumerate(GUNS):
+        guns.append({"name": name, "position": [0.25, -0.25, 0.5], "components": [
+            {"class": "Weapon", "camera": "PlayerRoot/Player/CameraPitch/MainCamera",
+             "crosshair": "Canvas/Controls/Crosshair:Image", "damage": dmg, "fireInterval": interval,
+             "range": rng, "magazineSize": mag, "reloadTime": reload, "ammo": mag, "recoil": recoil,
+             "hitMask": -1 ^ (1 << PLAYER_LAYER)}]})
+    body = {
+        "name": "Player", "tag": "Player", "layer": PLAYER_LAYER, "position": [0, 0, 0],
+        "components": [
+            {"class": "CharacterController", "height": 2, "radius": 0.4, "center": [0, 1, 0]},
+            {"class": "playercontroller", "mycamera": "PlayerRoot/Player/CameraPitch",
+             "healthtext": "Canvas/Controls/Health:Text", "painflashtexture": "Canvas/PainFlash:Image",
+             "recoilCamera": "PlayerRoot/Player/CameraPitch/MainCamera", "Deadplayer": "Deadplayer",
+             "mask": -1 ^ (1 << PLAYER_LAYER),
+             "myAudioSource": "PlayerRoot/Player/Steps:AudioSource",
+             "myAudioSource2": "PlayerRoot/Player/Voice:AudioSource",
+             "walkloop": "walk", "runloop": "run", "crouchloop": "crouch", "climbloop": "climb",
+             "jumpclip": "jump", "landclip": "land", "hurtsounds": ["hurt1", "hurt2", "hurt3"]},
+            {"class": "LookScript", "camera": "PlayerRoot/Player/CameraPitch", "sensitivity": 2},
+            {"class": "WeaponSelector", "weapons": ["PlayerRoot/Player/CameraPitch/MainCamera/Guns"]},
+            {"class": "PlayerBody"},
+            {"class": "WeaponSet", "held": list(range(len(GUNS))),
+             "weapons": [f"PlayerRoot/Player/CameraPitch/MainCamera/Guns/{g[0]}:Weapon" for g in GUNS]},
+        ],
+        "children": [
+            {"name": "Steps", "components": [{"class": "AudioSource", "play_on_awake": False, "loop": True}]},
+            {"name": "Voice", "components": [{"class": "AudioSource", "play_on_awake": False}]},
+            {"name": "Arrow", "active": False, "position": [0, 2.2, 1.5],
+             "components": [{"class": "Direction_Arrow_mission"}]},
+            {"name": "CameraPitch", "position": [0, 1.75, 0], "children": [
+                {"name": "MainCamera", "tag": "MainCamera", "components": [{"class": "CameraRotation"}],
+                 "children": [{"name": "Guns", "children": guns}]}]},
+        ],
+    }
+    return {"name": "PlayerRoot", "children": [body]}
+
+
+def mission_level(m):
+    """Level content of mission m, laid out on the streets of its environment."""
+    env = ENVS[MISSION_ENV[m % 5]]
+    rng = random.Random(1000 + m)
+    n = len(env.lines())
+    children = []
+    start = env.street_point(1, 1)
+    children.append({"name": "Start", "position": list(start), "rotation": [0, 45, 0]})
+    children.append({"name": "IntroCam", "active": False, "position": [start[0], 12, start[2]],
+                     "rotation": [40, 45, 0]})
+    info = [f"Mission {m + 1}: eliminate {LEVEL_ENEMIES[m]} enemies"]
+    if m in HEADSHOTS:
+        info.append(f"make {HEADSHOTS[m]} head shots")
+    if m in CAMERAS:
+        info.append(f"destroy {CAMERAS[m]} surveillance cameras without being seen")
+    if m in TASK:
+        info.append("reach the marked point and pick up the package")
+    if m in COUNTDOWN:
+        info.append(f"within {COUNTDOWN[m] // 60} minutes")
+    children.append({"name": "MissionStart", "components": [{"class": "EndMission",
+        "MissionStartInfoCam": f"Levels/Level{m}/IntroCam", "InstructionPenal": "Canvas/InstructionPenal",
+        "Player_Directional_Arrow": "PlayerRoot/Player/Arrow",
+        "InstructionText": "Canvas/InstructionPenal/Text:Text", "InfoText": ", ".join(info) + "."}]})
+    # Enemies on street segments away from the start, in reach of each other's streets.
+    spots = []
+    for gx in range(n):
+        for gz in range(n):
+            if abs(gx - 1) + abs(gz - 1) >= 2:
+                spots.append((gx, gz))
+    rng.shuffle(spots)
+    for i in range(LEVEL_ENEMIES[m]):
+        gx, gz = spots[i % len(spots)]
+        along = rng.uniform(-env.cell * 0.3, env.cell * 0.3)
+        p = env.street_point(gx, gz, along, rng.choice("xz"))
+        enemy = {"prefab": "Soldier", "name": f"Enemy{i}", "position": list(p),
+                 "rotation": [0, rng.choice([0, 90, 180, 270]), 0]}
+        if i % 3 == 0:  # some patrol
+            q = env.street_point(gx, gz, -along, "x" if p[0] != env.lines()[gx] else "z")
+            enemy["children"] = [{"name": "WayA", "position": [0, 0, 0]}]
+            children.append({"name": f"Enemy{i}Way", "position": list(q)})
+            enemy["set"] = {":Enemy.waypoints": [f"Levels/Level{m}/Enemy{i}Way", f"Levels/Level{m}/Enemy{i}/WayA"]}
+        children.append(enemy)
+    # Surveillance cameras: on a building corner looking down a street; shot from outside the view.
+    for c in range(CAMERAS.get(m, 0)):
+        gx, gz = spots[-1 - c]
+        p = env.street_point(gx, gz)
+        children.append({"prefab": "SurveillanceCamera", "name": f"Camera{c}",
+                         "position": [p[0] + env.street / 2 - 0.5, 4, p[2]], "rotation": [0, 180, 0]})
+    # The task: a package at the far end, reached through checkpoints on some missions.
+    if m in TASK:
+        far = env.street_point(n - 2, n - 2)
+        children.append({"name": "Package", "position": list(far), "components": [{"class": "BoxCollider", "size": [0.6, 0.6, 0.6], "center": [0, 0.3, 0]}]})
+        children.append({"name": "TaskPoint", "position": list(far), "components": [
+            {"class": "BoxCollider", "is_trigger": True, "size": [4, 3, 4], "center": [0, 1.5, 0]},
+            {"class": "CompleteTask", "HideObject": f"Levels/Level{m}/Package"}]})
+    if m in CHECKPOINTS:
+        route = [env.street_point(1, n // 2), env.street_point(n // 2, n // 2), env.street_point(n // 2, n - 2)]
+        children.append({"name": "CheckArrow", "position": [start[0], 2.5, start[2]]})
+        for k, p in enumerate(route):
+            cp = {"name": f"Checkpoint{k}", "position": list(p), "components": [
+                {"class": "BoxCollider", "is_trigger": True, "size": [4, 3, 4], "center": [0, 1.5, 0]},
+                {"class": "GetCheckPointPosition", "DirectionArrow": f"Levels/Level{m}/CheckArrow"}]}
+            if k + 1 < len(route):
+                cp["components"][1]["NextCheck"] = f"Levels/Level{m}/Checkpoint{k + 1}"
+            if k > 0:
+                cp["active"] = False
+            children.append(cp)
+    if m in COUNTDOWN:
+        children.append({"name": "Timer", "components": [{"class": "Canvas", "sortOrder": 1}], "children": [
+            {"name": "Countdown", "components": [rect(0, 420, 300, 80), {"class": "Text", "text": "", "fontSize": 48},
+                {"class": "AudioSource", "play_on_awake": False, "clip": "tick"},
+                {"class": "CountDownTimer", "timer": COUNTDOWN[m]}]}]})
+    return {"name": f"Level{m}", "active": False, "children": children}
+
+
+def game_scene():
+    levels = [mission_level(m) for m in range(20)]
+    manager = {"name": "LevelManager", "components": [{"class": "Level_Manager",
+        "Levels": [f"Levels/Level{m}" for m in range(20)],
+        "StartPositions": [f"Levels/Level{m}/Start" for m in range(20)],
+        "CompletePenal": "Canvas/CompletePenal", "AllControls": "Canvas/Controls",
+        "MissionComplete": "Canvas/MissionComplete", "MissionFailedMsg": "Canvas/MissionFailed",
+        "FailedPenal": "Canvas/FailedPenal", "PausePenal": "Canvas/PausePenal", "Loading": "Canvas/Loading",
+        "levelEnemies": LEVEL_ENEMIES,
+        "TotalEnemies": "Canvas/Controls/Kills/Total:Text", "RemainingEnemies": "Canvas/Controls/Kills/Count:Text",
+        "TotalCamToShootText": "Canvas/Controls/Cameras/Total:Text",
+        "CamShootedCount": "Canvas/Controls/Cameras/Count:Text",
+        "TotalHeadShot": "Canvas/Controls/HeadShots/Total:Text",
+        "HeadShotCountText": "Canvas/Controls/HeadShots/Count:Text",
+        "LcTotalCoinsText": "Canvas/CompletePenal/Reward:Text",
+        "Player": "PlayerRoot/Player", "PlayerPerentObj": "PlayerRoot",
+        "PickSlider": "Canvas/Controls/PickSlider:Slider", "PickBtn": "Canvas/Controls/PickBtn",
+        "TaskTime": "Canvas/Controls/TaskTime", "HeadshotPng": "Canvas/Controls/HeadshotPng",
+        "AutofireToggle": "Canvas/Controls/AutoFire:Toggle", "RateUsPenal": "Canvas/RateUsPenal",
+        "RateUsNoBtn": "Canvas/RateUsPenal/No", "VideoNotAvailablePenal": "Canvas/CompletePenal/VideoNotAvailable",
+        "BtnReward": "Canvas/CompletePenal/DoubleReward:Button",
+        "CommentText": "Canvas/CompletePenal/DoubleReward/Comment:Text",
+        "VextaGameId": "5012345"}]}
+    return {"objects": [
+        manager,
+        {"name": "Canvas", "components": [{"class": "Canvas"}], "children": hud()},
+        player(),
+        {"name": "Levels", "children": levels},
+    ]}
+
+
+def prefabs():
+    soldier = {"name": "Soldier", "layer": ENEMY_LAYER, "components": [
+        {"class": "Enemy", "health": 100, "sightRange": 32, "fieldOfView": 140, "sightInterval": 0.25,
+         "eyeHeight": 1.6, "aimHeight": 1.4, "preferredDistance": 10, "fireInterval": 1.1, "shotDamage": 120,
+         "hitChance": 0.4, "aimCone": 15, "forgetTime": 6, "removeDelay": 3, "sightMask": -1 ^ (1 << ENEMY_LAYER),
+         "patrolSpeed": 1.5, "chaseSpeed": 3}],
+        "children": [
+            {"name": "Head", "layer": ENEMY_LAYER, "position": [0, 1.6, 0], "components": [
+                {"class": "SphereCollider", "radius": 0.25}, {"class": "HitZone", "kind": "Head"}]},
+            {"name": "Body", "layer": ENEMY_LAYER, "position": [0, 0.8, 0], "components": [
+                {"class": "CapsuleCollider", "radius": 0.35, "height": 1.3}, {"class": "HitZone", "kind": "Body"}]}]}
+    camera = {"name": "SurveillanceCamera", "tag": "metal", "components": [
+        {"class": "BoxCollider", "size": [0.6, 0.4, 0.8]}, {"class": "Destroyable", "health": 40}],
+        "children": [{"name": "View", "position": [0, -4, 9], "components": [
+            {"class": "BoxCollider", "is_trigger": True, "size": [4, 4, 10], "center": [0, 2, 0]},
+            {"class": "Player_In_Camera_View"}]}]}
+    dead = {"name": "Deadplayer", "components": [{"class": "DeadBody"}]}
+    return {"Soldier": soldier, "SurveillanceCamera": camera, "Deadplayer": dead}
+
+
+def assets():
+    clips = [("walk", 0.5), ("run", 0.4), ("crouch", 0.7), ("climb", 0.6), ("jump", 0.3), ("land", 0.25),
+             ("hurt1", 0.4), ("hurt2", 0.45), ("hurt3", 0.5), ("tick", 0.1), ("click", 0.15), ("shot", 0.2)]
+    return {"assets": [{"name": n, "kind": "clip", "length": l} for n, l in clips]}
+
+
+def write(name, doc):
+    path = os.path.join(ROOT, name + ".json")
+    with open(path, "w") as f:
+        json.dump(doc, f, indent=1)
+        f.write("\n")
+
+
+def main():
+    for name, env in ENVS.items():
+        write(name, env.scene())
+    write("GameScene", game_scene())
+    for name, doc in prefabs().items():
+        write(os.path.join("prefabs", name), doc)
+    write("assets", assets())
+
+
+if __name__ == "__main__":
+    main()
