@@ -152,8 +152,9 @@ TEST_F(MissionTriggers, DestroyedCameraCountsOnceAndWalkingIntoItsViewKills) {
         return o;
     };
     GameObject& first = camera("Cam1", {-20, 1, 0});
-    first.get_component<Destroyable>()->Damage(80);
-    first.get_component<Destroyable>()->Damage(80);  // shot again before it goes
+    Destroyable& lens = *first.get_component<Destroyable>();
+    lens.Damage(80);
+    lens.Damage(80);  // shot again before it goes
     step();
     EXPECT_EQ(m.camDestroyCount, 1);
     EXPECT_EQ(text("Canvas/AllControls/Cams/Made"), "1");
