@@ -1,6 +1,7 @@
 #include "game/registry.h"
 
 #include "ads/ads_script.h"
+#include "missions/missions_types.h"
 #include "missions/player_types.h"
 #include "platform/ads/ad_networks.h"
 #include "platform/physics.h"
@@ -18,6 +19,7 @@ void register_game_types(TypeRegistry& types) {
     register_ui_types(types);
     register_weapon_kit_types(types);
     register_shooter_kit_types(types);
+    register_missions_types(types);
     register_missions_player_types(types);
 }
 

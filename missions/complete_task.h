@@ -1,0 +1,29 @@
+#pragma once
+// The task trigger: the place in a mission's level content the player must reach. Entering it
+// marks the task done and offers the pick button; the pick-up that follows
+// (Level_Manager::PickThis) shows NextObj and hides HideObject of the current task trigger.
+
+#include "platform/binding.h"
+#include "platform/class_wide.h"
+#include "platform/physics.h"
+#include "platform/runtime.h"
+
+namespace sortie {
+
+class CompleteTask : public Behaviour {
+public:
+    static void bind(Binder<CompleteTask>& b);
+    // The most recently started task trigger, or nullptr when it is gone.
+    static CompleteTask* live();
+    static ClassWide<Ref<CompleteTask>> instance;
+
+    Ref<GameObject> NextObj;     // optional
+    Ref<GameObject> HideObject;  // optional
+    // The task arrow found on entry (none when the scene has no shown one).
+    Ref<GameObject> DirectionArrow;
+
+    void start() override;
+    void on_trigger_enter(Collider& other) override;
+};
+
+}  // namespace sortie

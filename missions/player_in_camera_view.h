@@ -1,0 +1,18 @@
+#pragma once
+// A surveillance camera's field of view (a trigger volume on the camera's object): the player
+// who walks into it dies, and destroying the camera's object counts one destroyed camera.
+
+#include "platform/binding.h"
+#include "platform/physics.h"
+#include "platform/runtime.h"
+
+namespace sortie {
+
+class Player_In_Camera_View : public Behaviour {
+public:
+    void on_trigger_enter(Collider& other) override;
+    // Counts nothing when the camera goes with its scene, or when no mission manager is live.
+    void on_destroy() override;
+};
+
+}  // namespace sortie
