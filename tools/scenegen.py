@@ -466,7 +466,7 @@ def main():
     write("assets", assets())
     tests = os.path.join(ROOT, "..", "tests", "game")
     os.makedirs(tests, exist_ok=True)
-    for m in (0, 2, 7, 9):
+    for m in range(20):
         with open(os.path.join(tests, f"mission_{m:02d}.drive"), "w") as f:
             f.write(replay_script(m))
 
