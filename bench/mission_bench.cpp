@@ -1,0 +1,81 @@
+// A mission as the game plays it: loading an environment block with the mission scene on top,
+// and one frame of the mission with the most enemies in play.
+
+#include <benchmark/benchmark.h>
+
+#include "bench/alloc_counter.h"
+#include "game/game.h"
+#include "missions/level_manager.h"
+#include "missions/playercontroller.h"
+#include "platform/shooter/enemy.h"
+#include "platform/ui.h"
+
+namespace sortie {
+namespace {
+
+std::unique_ptr<Game> make_game(int mission) {
+    GameOptions go;
+    go.scenes_dir = SORTIE_SCENES_DIR;
+    std::vector<SceneProblem> problems;
+    auto g = Game::create(std::move(go), problems);
+    g->runtime().log().to_stderr(false);
+    g->runtime().store().set_int("SelectedLevel", mission);
+    return g;
+}
+
+const char* environment(int mission) {
+    static const char* const kEnv[] = {"Industrail", "Brazil", "ShipReck", "SandCity", "Mid_West"};
+    return kEnv[mission % 5];
+}
+
+void BM_Mission_Load(benchmark::State& state) {
+    const int mission = static_cast<int>(state.range(0));
+    auto g = make_game(mission);
+    Runtime& rt = g->runtime();
+    for (auto _ : state) {
+        rt.load_scene(environment(mission));
+        rt.load_scene("GameScene", LoadMode::Additive);
+        rt.apply_scene_requests_now();
+        benchmark::DoNotOptimize(rt.find_scene("GameScene"));
+    }
+}
+BENCHMARK(BM_Mission_Load)->Arg(0)->Arg(19)->Unit(benchmark::kMillisecond);
+
+void BM_Mission_Frame(benchmark::State& state) {
+    const int mission = static_cast<int>(state.range(0));
+    auto g = make_game(mission);
+    Runtime& rt = g->runtime();
+    rt.load_scene(environment(mission));
+    rt.load_scene("GameScene", LoadMode::Additive);
+    rt.apply_scene_requests_now();
+    // Past the introduction; close the instructions as the OK button would.
+    for (int i = 0; i < 240; ++i)
+        rt.step(1 / 60.0f);
+    Level_Manager::live()->oktoMissionInstruction();
+    if (state.range(1)) {
+        // In the thick of it: the player stands among the enemies (and cannot die, so the
+        // frame stays a fighting frame however long the benchmark runs).
+        GameObject* player = rt.find("PlayerRoot/Player");
+        auto* pc = player->get_component<playercontroller>();
+        pc->hitpoints = pc->maxhitpoints = 1e9f;
+        GameObject* enemy = rt.find("Levels/Level" + std::to_string(mission) + "/Enemy0");
+        player->transform().set_position(enemy->transform().position() + Vec3(0, 0, 4));
+    }
+    for (int i = 0; i < 120; ++i)
+        rt.step(1 / 60.0f);
+    const long long before = bench::g_allocations.load();
+    for (auto _ : state)
+        rt.step(1 / 60.0f);
+    state.counters["allocs/frame"] = static_cast<double>(bench::g_allocations.load() - before) /
+                                     static_cast<double>(state.iterations());
+    int alert = 0;
+    for (Enemy* e : rt.find_all<Enemy>())
+        if (e->state() == EnemyState::Alert) ++alert;
+    state.counters["enemies_alert"] = alert;
+    state.counters["enemies"] = static_cast<double>(rt.find_all<Enemy>().size());
+}
+// Mission 18 has the most enemies (12) and no countdown to end it while the benchmark runs.
+BENCHMARK(BM_Mission_Frame)->Args({18, 0})->Args({18, 1})->Args({0, 0});
+
+}  // namespace
+}  // namespace sortie
