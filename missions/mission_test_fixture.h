@@ -20,6 +20,7 @@
 #include "platform/input.h"
 #include "platform/physics.h"
 #include "platform/scene_library.h"
+#include "platform/test_support.h"
 #include "platform/ui.h"
 #include "shell/saved_keys.h"
 
@@ -27,17 +28,7 @@ namespace sortie::mission_testing {
 
 namespace fs = std::filesystem;
 
-// Takes "Damage" as the player's movement controller does.
-class DamageProbe : public Behaviour {
-public:
-    static void bind(Binder<DamageProbe>& b) { b.method("Damage", &DamageProbe::Damage); }
-    void Damage(float amount) {
-        taken += amount;
-        ++hits;
-    }
-    float taken = 0;
-    int hits = 0;
-};
+using test::DamageTaker;
 
 // What the fixture's GameScene holds.
 struct MissionScene {
@@ -97,7 +88,7 @@ inline std::string game_scene_json(const MissionScene& m) {
                                 "}]}";
     const std::string player = R"({"name": "PlayerRig", "children": [
       {"name": "Player", "tag": "Player", "components": [
-        {"class": "CharacterController"}, {"class": "PlayerBody"}, {"class": "DamageProbe"}]}]})";
+        {"class": "CharacterController"}, {"class": "PlayerBody"}, {"class": "DamageTaker"}]}]})";
     const std::string canvas = R"({"name": "Canvas", "components": [{"class": "Canvas"}],
       "children": [
       {"name": "AllControls", "children": [)" +
@@ -175,7 +166,7 @@ protected:
             ADD_FAILURE() << p.to_string();
         types = std::make_unique<TypeRegistry>();
         register_game_types(*types);
-        types->add<DamageProbe>("DamageProbe");
+        types->add<DamageTaker>("DamageTaker");
         add_types(*types);
         // Every field and operation the scene data names must be bound under that name.
         for (const SceneProblem& p : lib->check(*types))

@@ -171,7 +171,7 @@ TEST_F(MissionTriggers, DestroyedCameraCountsOnceAndWalkingIntoItsViewKills) {
     EXPECT_EQ(m.camDestroyCount, 2);  // at its target: kept, and the test ran again
 
     camera("Cam4", {20, 1, -20});
-    auto& damage = *at("PlayerRig/Player").get_component<DamageProbe>();
+    auto& damage = *at("PlayerRig/Player").get_component<DamageTaker>();
     move_player({20, 1, -20});
     EXPECT_EQ(damage.hits, 1);
     EXPECT_EQ(damage.taken, kLethalDamage);

@@ -55,6 +55,17 @@ struct Recorder : Behaviour {
     void on_destroy() override { note("destroy"); }
 };
 
+// Takes "Damage" as the player's movement controller does, and counts it.
+struct DamageTaker : Behaviour {
+    static void bind(Binder<DamageTaker>& b) { b.method("Damage", &DamageTaker::Damage); }
+    void Damage(float amount) {
+        taken += amount;
+        ++hits;
+    }
+    float taken = 0;
+    int hits = 0;
+};
+
 struct TestGame {
     TypeRegistry types;
     Runtime rt;

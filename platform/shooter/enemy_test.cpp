@@ -13,7 +13,7 @@ using namespace shooter_testing;
 
 class ShooterEnemies : public ShooterWorld {
 protected:
-    Victim* victim = nullptr;
+    DamageTaker* victim = nullptr;
     GameObject* ground = nullptr;
 
     void SetUp() override {
@@ -23,7 +23,7 @@ protected:
     // A player at the origin whose controller notes the damage it takes.
     Player target() {
         Player p = player();
-        victim = &p.body->add_component<Victim>();
+        victim = &p.body->add_component<DamageTaker>();
         wake(*p.body);
         return p;
     }

@@ -50,7 +50,7 @@ protected:
            "components": [{"class": "BoxCollider", "size": [50, 1, 50]}]},
           {"name": "Crosshair", "components": [{"class": "Image"}]},
           {"name": "Player", "tag": "Player", "position": [0, 1, 0], "components": [
-              {"class": "CharacterController"}, {"class": "PlayerBody"}, {"class": "Victim"},
+              {"class": "CharacterController"}, {"class": "PlayerBody"}, {"class": "DamageTaker"},
               {"class": "WeaponSet", "held": [0, 1],
                "weapons": ["Player/Camera/Pistol:Weapon", "Player/Camera/Rifle:Weapon"]}],
            "children": [{"name": "Camera", "position": [0, 0.6, 0],
@@ -98,7 +98,7 @@ TEST_F(ShooterScene, ASceneWiresTheKitAndARoundPlaysOut) {
     // head (50 x 4).
     seconds(1.5f);
     EXPECT_EQ(soldier->state(), EnemyState::Alert);
-    auto* victim = player->get_component<Victim>();
+    auto* victim = player->get_component<DamageTaker>();
     EXPECT_GE(victim->hits, 1);
     EXPECT_FLOAT_EQ(victim->taken, 5.0f * static_cast<float>(victim->hits));
     input->press_button("Fire1");

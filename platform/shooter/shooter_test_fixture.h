@@ -13,6 +13,7 @@
 #include "platform/input.h"
 #include "platform/physics.h"
 #include "platform/shooter/shooter_kit.h"
+#include "platform/test_support.h"
 #include "platform/ui.h"
 
 namespace sortie {
@@ -52,17 +53,7 @@ private:
     }
 };
 
-// Takes "Damage" as the player's movement controller would.
-class Victim : public Behaviour {
-public:
-    static void bind(Binder<Victim>& b) { b.method("Damage", &Victim::Damage); }
-    void Damage(float amount) {
-        taken += amount;
-        ++hits;
-    }
-    float taken = 0;
-    int hits = 0;
-};
+using test::DamageTaker;
 
 // Takes "dorecoil" as the weapon kit's camera script would.
 class RecoilProbe : public Behaviour {
@@ -120,7 +111,7 @@ protected:
         register_ui_types(types);
         register_shooter_kit_types(types);
         types.add<FakeMission>("FakeMission");
-        types.add<Victim>("Victim");
+        types.add<DamageTaker>("DamageTaker");
         types.add<RecoilProbe>("RecoilProbe");
         add_types(types);
         RuntimeOptions o;

@@ -133,7 +133,7 @@ TEST_F(ShooterWeapons, ShotsReachWhateverTakesDamageAndADestroyableBreaksOnce) {
 
     // Out of range, nothing is hit; a target in reach gets "Damage" through its ancestors.
     GameObject& far = build("Far", {0, 1.6f, 25});
-    auto& far_victim = far.add_component<Victim>();
+    auto& far_victim = far.add_component<DamageTaker>();
     far.add_component<BoxCollider>();
     wake(far);
     step(10);
