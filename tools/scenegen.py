@@ -376,6 +376,221 @@ def assets():
     return {"assets": [{"name": n, "kind": "clip", "length": l} for n, l in clips]}
 
 
+# ---- the start-up scene and the menu -------------------------------------------------------------
+
+GUN_PRICES = [0, 1500, 2500, 4000, 6000, 9000]
+GUN_SPECS = [
+    "Pistol\nDamage 25  Rate 3/s\nMagazine 12",
+    "Uzi\nDamage 18  Rate 10/s\nMagazine 30",
+    "Shotgun\nDamage 70  Rate 1/s\nMagazine 6",
+    "Rifle\nDamage 35  Rate 7/s\nMagazine 30",
+    "Sniper\nDamage 120  Rate 1/s\nMagazine 5",
+    "Minigun\nDamage 30  Rate 14/s\nMagazine 80",
+]
+HANDLER = {"SandCity": "SelectSandCityLevel", "Industrail": "SelectIdustrialLevel", "Mid_West": "SelectMidCityLevel",
+           "ShipReck": "SelectShipReckLevel", "Brazil": "SelectBrazilLevel"}
+MENU = "MenuManager:Menu_Manager"
+
+
+def clicky(o):
+    """Every button of the menu clicks."""
+    for c in o.get("components", []):
+        if c["class"] == "Button":
+            o["components"].append({"class": "Button_Sound"})
+            break
+    for ch in o.get("children", []):
+        clicky(ch)
+    return o
+
+
+def menu_button(name, listeners, label, x=0, y=0, w=300, h=90, children=None, active=True):
+    o = {"name": name, "components": [rect(x, y, w, h), {"class": "Image"}, {"class": "Button", "onClick": listeners}],
+         "children": (children or []) + [text("Label", label, 0, 0, w, h, 30)]}
+    if not active:
+        o["active"] = False
+    return o
+
+
+def show(path, on=True):
+    return {"target": path, "op": "SetActive", "arg": on}
+
+
+def menu_scene():
+    guns_btn = []
+    for g in range(len(GUNS)):
+        guns_btn.append(menu_button(f"Gun{g}", [{"target": MENU, "op": "SelectGun", "arg": g}], GUNS[g][0],
+                                    -700 + 280 * g, -380, 260, 120, children=[
+            {"name": "Highlight", "active": False, "components": [rect(0, 0, 270, 130), {"class": "Image"}]},
+            {"name": "Icon", "components": [rect(0, 10, 200, 80), {"class": "Image"}]},
+            text("Price", str(GUN_PRICES[g]), 0, -45, 200, 30, 24),
+            {"name": "Lock", "active": g != 0, "components": [rect(90, 40, 50, 50), {"class": "Image"}]}]))
+    low_cash = [text(f"Need{g}", f"{GUNS[g][0]} costs {GUN_PRICES[g]} coins", 0, 100, 1000, 80, 40, active=False)
+                for g in range(len(GUNS))]
+    chapters = []
+    for c in range(4):
+        chapters.append(menu_button(f"Chapter{c}", [show("Canvas/Chapters", False), show(f"Canvas/Missions{c}")],
+                                    f"CHAPTER {c + 1}", -600 + 400 * c, 0, 360, 200, children=[
+            {"name": "Lock", "components": [rect(0, 0, 80, 80), {"class": "Image"}]},
+            {"name": "Newest", "active": False, "components": [rect(150, 80, 60, 60), {"class": "Image"}]}]))
+    missions_panels = []
+    level_paths = []
+    for c in range(4):
+        buttons = []
+        for k in range(5):
+            m = 5 * c + k
+            env = MISSION_ENV[m % 5]
+            buttons.append(menu_button(f"Mission{m}", [{"target": MENU, "op": HANDLER[env], "arg": m}],
+                                       f"MISSION {m + 1}", -700 + 350 * k, 100, 300, 160, children=[
+                {"name": "Frame", "components": [rect(0, 0, 310, 170), {"class": "Image"}]},
+                text("Env", env, 0, -50, 300, 40, 24),
+                {"name": "Star", "active": False, "components": [rect(0, 60, 40, 40), {"class": "Image"}]},
+                {"name": "Lock", "components": [rect(120, 60, 50, 50), {"class": "Image"}]}]))
+            level_paths.append(f"Canvas/Missions{c}/Mission{m}")
+        buttons.append(menu_button("Start", [{"target": MENU, "op": "SelectMissionBtn"}], "START", 700, -350))
+        buttons.append(menu_button("Back", [show(f"Canvas/Missions{c}", False), show("Canvas/Chapters")], "BACK", -700, -350))
+        missions_panels.append(panel(f"Missions{c}", buttons))
+    specs = []
+    for m in range(20):
+        t = f"Mission {m + 1} in {MISSION_ENV[m % 5]}: eliminate {LEVEL_ENEMIES[m]} enemies"
+        if m in HEADSHOTS:
+            t += f", {HEADSHOTS[m]} head shots"
+        if m in CAMERAS:
+            t += f", {CAMERAS[m]} cameras"
+        if m in TASK:
+            t += ", pick up the package"
+        specs.append(t + ".")
+    manager = {"name": "MenuManager", "components": [{"class": "Menu_Manager",
+        "Guns": [f"GunModels/{g[0]}" for g in GUNS],
+        "GunsBtn": [f"Canvas/GunSelection/Gun{g}" for g in range(len(GUNS))],
+        "GunPrice": GUN_PRICES, "GunSpecs": GUN_SPECS,
+        "LowCashGunBtns": [f"Canvas/LowCashPenal/Need{g}" for g in range(len(GUNS))],
+        "EquipBtn": "Canvas/GunSelection/Equip",
+        "GunDescription": "Canvas/GunSelection/Description/Text:Text",
+        "GunDescriptionObj": "Canvas/GunSelection/Description",
+        "GunStatus": "Canvas/GunSelection/Status:Text",
+        "PurchaseGunConfirmation": "Canvas/PurchaseGunConfirmation",
+        "PurchaseGunConfirmText": "Canvas/PurchaseGunConfirmation/Text:Text",
+        "LowCashPenal": "Canvas/LowCashPenal", "SuccessFullMsg": "Canvas/SuccessFullMsg",
+        "MoreCoinsPenal": "Canvas/MoreCoinsPenal",
+        "CoinsText": ["Canvas/MainPenal/Coins:Text", "Canvas/GunSelection/Coins:Text", "Canvas/MoreCoinsPenal/Coins:Text"],
+        "MusicToggle": "Canvas/MainPenal/Music:Toggle", "SensitivitySlider": "Canvas/MainPenal/Sensitivity:Slider",
+        "BtnReward": "Canvas/MoreCoinsPenal/WatchVideo:Button",
+        "CommentText": "Canvas/MoreCoinsPenal/WatchVideo/Comment:Text",
+        "Loading": "Canvas/Loading", "MainPenal": "Canvas/MainPenal", "MainEnvObj": "MainEnv",
+        "ModeSelection": "Canvas/ModeSelection", "HighestMissionGlow": "Canvas/HighestMissionGlow",
+        "UnlockPdrPenal": "Canvas/UnlockPdrPenal",
+        "Chapters": [f"Canvas/Chapters/Chapter{c}" for c in range(4)], "Levels": level_paths,
+        "MissionSpecs": specs, "MissionDescription": "Canvas/MissionDescription/Text:Text",
+        "MissionDescriptionObj": "Canvas/MissionDescription"}]}
+    canvas = [
+        panel("MainPenal", [
+            text("Title", "SORTIE", 0, 380, 1200, 160, 96),
+            text("Coins", "0", 760, 480, 300, 60, 40),
+            menu_button("Play", [{"target": MENU, "op": "PlayClickSelectGun"}, show("Canvas/MainPenal", False),
+                                 show("Canvas/GunSelection")], "PLAY", 0, 60, 400, 120),
+            menu_button("FreeCoins", [show("Canvas/MoreCoinsPenal")], "FREE COINS", 0, -90, 400, 100),
+            menu_button("Settings", [show("Canvas/SettingsPenal")], "SETTINGS", 0, -220, 400, 100),
+            menu_button("Rate", [{"target": MENU, "op": "OpenUrl", "arg": "https://sortie.example/store"}], "RATE", -600, -420),
+            menu_button("Privacy", [{"target": MENU, "op": "OpenUrl", "arg": "https://sortie.example/privacy"}], "PRIVACY", 600, -420),
+            {"name": "Music", "components": [rect(-760, 480, 120, 80), {"class": "Image"},
+                {"class": "Toggle", "on": True, "onValueChanged": [{"target": MENU, "op": "SetMusic"}]}]},
+            {"name": "Sensitivity", "components": [rect(-760, 380, 300, 40), {"class": "Image"},
+                {"class": "Slider", "min": 0, "max": 2, "wholeNumbers": True, "value": 1,
+                 "onValueChanged": [{"target": MENU, "op": "CamSensitivity"}]}]},
+            {"name": "SoundBtn", "components": [rect(-620, 480, 100, 80), {"class": "Image"}, {"class": "Button",
+                "onClick": [{"target": "Canvas/MainPenal/SoundBtn:SoundOnOffUi", "op": "SoundOnOffSprite"}]},
+                {"class": "SoundOnOffUi", "SoundOnSprite": "sound_on", "SoundOffSprite": "sound_off",
+                 "SoundButton": "Canvas/MainPenal/SoundBtn"}]},
+        ], active=True),
+        panel("GunSelection", guns_btn + [
+            text("Coins", "0", 760, 480, 300, 60, 40),
+            text("Status", "", 0, 420, 400, 60, 40),
+            {"name": "Description", "components": [rect(600, 100, 500, 300)], "children": [text("Text", "", 0, 0, 500, 300, 30)]},
+            menu_button("Equip", [{"target": MENU, "op": "EquipGun"}], "EQUIP", 600, -200, children=[
+                {"name": "Usable", "components": [rect(0, 0, 310, 100), {"class": "Image"}]}]),
+            menu_button("Next", [show("Canvas/GunSelection", False), show("Canvas/ModeSelection")], "NEXT", 800, -420),
+            menu_button("Back", [show("Canvas/GunSelection", False), show("Canvas/MainPenal")], "BACK", -800, -420),
+        ]),
+        panel("ModeSelection", [
+            text("Title", "CHOOSE A MODE", 0, 380, 1000, 120, 64),
+            menu_button("Missions", [show("Canvas/ModeSelection", False), show("Canvas/Chapters")], "MISSIONS", 0, 0, 500, 160),
+            menu_button("Back", [show("Canvas/ModeSelection", False), show("Canvas/MainPenal")], "BACK", -800, -420),
+        ]),
+        panel("Chapters", chapters + [
+            menu_button("Back", [show("Canvas/Chapters", False), show("Canvas/ModeSelection"),
+                                 {"target": MENU, "op": "BackToChapter"}], "BACK", -800, -420)]),
+    ] + missions_panels + [
+        {"name": "HighestMissionGlow", "active": False, "components": [rect(0, 0, 320, 180), {"class": "Image"}]},
+        {"name": "MissionDescription", "components": [rect(0, -250, 1400, 120)], "children": [text("Text", "", 0, 0, 1400, 120, 32)]},
+        panel("PurchaseGunConfirmation", [
+            text("Text", "", 0, 100, 1200, 120, 48),
+            menu_button("Yes", [{"target": MENU, "op": "PurchaseGun"}], "YES", 250, -150),
+            menu_button("No", [show("Canvas/PurchaseGunConfirmation", False)], "NO", -250, -150)]),
+        panel("LowCashPenal", low_cash + [
+            text("Title", "Not enough coins", 0, 300, 1000, 100, 56),
+            menu_button("FreeCoins", [show("Canvas/LowCashPenal", False), show("Canvas/MoreCoinsPenal")], "FREE COINS", 250, -200),
+            menu_button("Close", [show("Canvas/LowCashPenal", False)], "CLOSE", -250, -200)]),
+        panel("MoreCoinsPenal", [
+            text("Coins", "0", 760, 480, 300, 60, 40),
+            menu_button("Free", [{"target": MENU, "op": "GetFreeThousandCoins"}], "GET 20000 COINS", 0, 150, 600, 120),
+            {"name": "WatchVideo", "components": [rect(0, -50, 600, 120), {"class": "Image"},
+                {"class": "Button", "onClick": [{"target": "Canvas/MoreCoinsPenal/WatchVideo:TolvoRewardBasedVideo",
+                                                 "op": "OnWatchVideoClicked"}]},
+                {"class": "TolvoRewardBasedVideo", "BtnReward": "Canvas/MoreCoinsPenal/WatchVideo:Button",
+                 "CommentText": "Canvas/MoreCoinsPenal/WatchVideo/Comment:Text", "HeadingText": "Watch Ad",
+                 "OnUserEarnedRewardEvent": [{"target": MENU, "op": "OnUserEarnedReward"}]}],
+             "children": [text("Comment", "Watch Ad", 0, 0, 600, 120, 36)]},
+            menu_button("Back", [show("Canvas/MoreCoinsPenal", False),
+                                 {"target": "Canvas/MoreCoinsPenal/WatchVideo:TolvoRewardBasedVideo", "op": "OnclickBackBtn"}],
+                        "BACK", -800, -420)]),
+        text("SuccessFullMsg", "Success!", 0, 300, 800, 120, 64, active=False),
+        panel("UnlockPdrPenal", [text("Text", "Buy the Minigun to unlock this mission", 0, 100, 1200, 120, 48),
+                                 menu_button("Close", [show("Canvas/UnlockPdrPenal", False)], "CLOSE", 0, -150)]),
+        panel("SettingsPenal", [
+            {"name": "Settings", "components": [{"class": "Settings",
+                "AmbientSound": "Canvas/SettingsPenal/Ambient:Toggle", "ShowFPS": "Canvas/SettingsPenal/FPS:Toggle",
+                "Bloom": "Canvas/SettingsPenal/Bloom:Toggle", "amplifyColor": "Canvas/SettingsPenal/Color:Toggle",
+                "fog": "Canvas/SettingsPenal/Fog:Toggle", "viewDistance": "Canvas/SettingsPenal/ViewDistance:Slider"}]},
+        ] + [{"name": n, "components": [rect(-300, 300 - 110 * i, 200, 80), {"class": "Image"},
+                {"class": "Toggle", "onValueChanged": [{"target": "Canvas/SettingsPenal/Settings:Settings", "op": op}]}]}
+             for i, (n, op) in enumerate([("Ambient", "Set_AmbientSound"), ("FPS", "SetFPS"), ("Bloom", "SetBloom"),
+                                          ("Color", "SetAmplifyColor"), ("Fog", "SetFog")])] + [
+            {"name": "ViewDistance", "components": [rect(300, 0, 400, 40), {"class": "Image"},
+                {"class": "Slider", "min": 100, "max": 1000, "value": 500,
+                 "onValueChanged": [{"target": "Canvas/SettingsPenal/Settings:Settings", "op": "SaveViewDistance"}]}]},
+            menu_button("Close", [show("Canvas/SettingsPenal", False)], "CLOSE", 0, -420)]),
+        panel("QuitPenal", [text("Text", "Quit the game?", 0, 100, 1000, 120, 56),
+                            menu_button("Yes", [{"target": "QuitPrompt:QuitScript", "op": "YesClick"}], "YES", 250, -150),
+                            menu_button("No", [{"target": "QuitPrompt:QuitScript", "op": "NoClick"}], "NO", -250, -150)]),
+        panel("Loading", [text("Text", "0%", 0, 0, 400, 100, 56, extra=[{"class": "LoadingProgress",
+                              "LoadingLine": "Canvas/Loading/Bar:Slider"}]),
+                          {"name": "Bar", "components": [rect(0, -120, 1000, 40), {"class": "Image"},
+                              {"class": "Slider", "min": 0, "max": 1, "value": 0}]}]),
+    ]
+    return {"objects": [
+        manager,
+        clicky({"name": "Canvas", "components": [{"class": "Canvas"}], "children": canvas}),
+        {"name": "MainEnv"},
+        {"name": "GunModels", "children": [{"name": g[0], "active": False} for g in GUNS]},
+        {"name": "Button_Sound", "components": [{"class": "AudioSource", "clip": "click", "playOnAwake": False}]},
+        {"name": "QuitPrompt", "components": [{"class": "QuitScript", "quit": "Canvas/QuitPenal"}]},
+        {"name": "FPS", "components": [{"class": "FPSDisplay"}]},
+    ]}
+
+
+def startup_scene():
+    return {"objects": [
+        {"name": "Main Camera", "tag": "MainCamera", "position": [0, 1, -10]},
+        {"name": "Canvas", "components": [{"class": "Canvas"}], "children": [text("Logo", "SORTIE", 0, 0, 1200, 200, 120)]},
+        {"name": "AdsManager", "components": [{"class": "AdsScript", "TestAD": True, "BannerAD_ID": "sortie/banner",
+            "Interstitial_ID": "sortie/interstitial", "RewardedAds_ID": "sortie/rewarded", "Vexta_AD_ID": "5012345"}]},
+        {"name": "SoundManager", "components": [{"class": "SoundManager"}]},
+        {"name": "Quality", "components": [{"class": "SystemCompatability"}]},
+        # The build names the menu "Main_Menu", which is what the timed loader loads.
+        {"name": "Loader", "components": [{"class": "Main_Loading"}]},
+    ]}
+
+
 # ---- replay scripts ------------------------------------------------------------------------------
 
 def enemy_layout(m):
