@@ -1,5 +1,7 @@
 #include "ads/ads_script.h"
 
+#include "ads/tolvo_reward_based_video.h"
+
 namespace sortie {
 
 ClassWide<Ref<AdsScript>> AdsScript::instance;
@@ -223,6 +225,7 @@ void AdsScript::on_video_show_complete(const std::string& placement, VideoShowSt
 
 void register_ads_types(TypeRegistry& types) {
     types.add<AdsScript>("AdsScript");
+    types.add<TolvoRewardBasedVideo>("TolvoRewardBasedVideo");
 }
 
 }  // namespace sortie

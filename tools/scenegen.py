@@ -156,6 +156,10 @@ def panel(name, children, active=False):
     return o
 
 
+# The idle caption of the completion panel's watch-a-video button.
+DOUBLE_REWARD_CAPTION = "Watch a video: 2X"
+
+
 def hud():
     groups = [
         {"name": "Kills", "components": [rect(-760, 480, 300, 60)], "children": [
@@ -191,8 +195,14 @@ def hud():
             button("Next", "Next", "NEXT", 350, -300),
             button("Restart", "Restart", "RESTART", 0, -300),
             button("Home", "Home", "HOME", -350, -300),
-            {"name": "DoubleReward", "components": [rect(0, -120, 400, 100), {"class": "Image"}, {"class": "Button"}],
-             "children": [text("Comment", "Watch a video: 2X", 0, 0, 400, 100, 32)]},
+            {"name": "DoubleReward", "components": [
+                rect(0, -120, 400, 100), {"class": "Image"},
+                {"class": "Button", "onClick": [
+                    {"target": "Canvas/CompletePenal/DoubleReward:TolvoRewardBasedVideo", "op": "OnWatchVideoClicked"}]},
+                {"class": "TolvoRewardBasedVideo", "BtnReward": "Canvas/CompletePenal/DoubleReward:Button",
+                 "CommentText": "Canvas/CompletePenal/DoubleReward/Comment:Text", "HeadingText": DOUBLE_REWARD_CAPTION,
+                 "OnUserEarnedRewardEvent": [{"target": "LevelManager:Level_Manager", "op": "OnUserEarnedReward"}]}],
+             "children": [text("Comment", DOUBLE_REWARD_CAPTION, 0, 0, 400, 100, 32)]},
             panel("VideoNotAvailable", [text("Text", "Video is not available", 0, 0, 800, 100)]),
         ]),
         panel("FailedPenal", [
