@@ -15,7 +15,6 @@ namespace {
 constexpr const char* kMissionScene = "GameScene";
 constexpr int kGunWithPanel = 5;  // mission 15 needs this gun first
 constexpr int kMissionNeedingGun = 15;
-constexpr int kMissionsPerChapter = 5;
 constexpr int kLastChapter = 3;
 
 void show(const Ref<GameObject>& o, bool on) {
