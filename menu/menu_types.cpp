@@ -1,0 +1,13 @@
+#include "menu/menu_types.h"
+
+#include "menu/level_handler_lock.h"
+#include "menu/menu_manager.h"
+
+namespace sortie {
+
+void register_menu_types(TypeRegistry& types) {
+    types.add<Menu_Manager>("Menu_Manager");
+    types.add<LevelHandlerLock>("LevelHandlerLock");
+}
+
+}  // namespace sortie
