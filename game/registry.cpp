@@ -1,6 +1,7 @@
 #include "game/registry.h"
 
 #include "ads/ads_script.h"
+#include "menu/menu_types.h"
 #include "missions/missions_types.h"
 #include "missions/player_types.h"
 #include "platform/ads/ad_networks.h"
@@ -21,6 +22,7 @@ void register_game_types(TypeRegistry& types) {
     register_shooter_kit_types(types);
     register_missions_types(types);
     register_missions_player_types(types);
+    register_menu_types(types);
 }
 
 // Modules come before any scene: components find their module when they are enabled. Input
