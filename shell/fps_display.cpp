@@ -29,8 +29,8 @@ void FPSDisplay::on_gui(Overlay& overlay) {
     const int s = h * 2 / 100;
     char text[64];
     const std::size_t n = format(deltaTime, text, sizeof text);
-    overlay.label({0, 0, static_cast<float>(w), static_cast<float>(s)}, std::string_view(text, n), s,
-                  Overlay::Align::UpperLeft, kColour);
+    overlay.label({0, 0, static_cast<float>(w), static_cast<float>(s)}, std::string_view(text, n),
+                  s, Overlay::Align::UpperLeft, kColour);
 }
 
 }  // namespace sortie

@@ -19,9 +19,9 @@ public:
     // The most recently woken bar.
     static ClassWide<Ref<LoadingProgress>> instance;
 
-    float PeakValue = 99;     // highest step the bar counts to
-    float FunWait = 0;        // game seconds before the first step
-    Ref<Slider> LoadingLine;  // the bar, 0 to 1
+    float PeakValue = 99;        // highest step the bar counts to
+    float FunWait = 0;           // game seconds before the first step
+    Ref<Slider> LoadingLine;     // the bar, 0 to 1
     std::int32_t nextScene = 0;  // build index loaded once the bar is full
 
     // One percent more, then the next one 0.05 s later (scheduled by name).

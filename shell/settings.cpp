@@ -47,7 +47,7 @@ Sequence Settings::save_ambient() {
     }
 }
 
-Sequence Settings::save_switch(Ref<Toggle> Settings::* control, std::string_view key) {
+Sequence Settings::save_switch(Ref<Toggle> Settings::*control, std::string_view key) {
     co_await end_of_frame();
     store().set_int(key, (this->*control)->on() ? keys::kSwitchOn : 0);
 }

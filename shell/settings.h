@@ -46,7 +46,7 @@ public:
 
 private:
     Sequence save_ambient();
-    Sequence save_switch(Ref<Toggle> Settings::* control, std::string_view key);
+    Sequence save_switch(Ref<Toggle> Settings::*control, std::string_view key);
     void set_volume(float volume);
 };
 
