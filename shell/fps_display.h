@@ -21,7 +21,8 @@ public:
     // "16.7 ms (60 fps)" for a frame time in seconds; returns the length written.
     static std::size_t format(float seconds, char* out, std::size_t size);
 
-    // Red 236, blue 220 on the 0-to-1 scale: the renderer clamps it to a bright magenta-white.
+    // Red 236 and blue 220 on the platform's 0-to-1 scale, as the overlay has always been drawn:
+    // both are far past full, so the label shows as a saturated magenta.
     static constexpr Color kColour{236, 0, 220, 1};
 
 private:

@@ -29,7 +29,7 @@ void LoadingProgress::LoadingStep() {
 }
 
 void LoadingProgress::update() {
-    // Only a bar that counted to 100 gets here; 99 stops one step short of full.
+    // Exactly full: a bar counting to 99 stops at 0.99 and never loads by itself.
     if (LoadingLine->value() != 1.0f) return;
     runtime().load_scene(static_cast<int>(nextScene));
     runtime().destroy(*this);
