@@ -10,6 +10,7 @@
 #include "platform/shooter/shooter_kit.h"
 #include "platform/ui.h"
 #include "platform/weapons/weapon_kit.h"
+#include "shell/shell_types.h"
 
 namespace sortie {
 
@@ -23,6 +24,7 @@ void register_game_types(TypeRegistry& types) {
     register_missions_types(types);
     register_missions_player_types(types);
     register_menu_types(types);
+    register_shell_types(types);
 }
 
 // Modules come before any scene: components find their module when they are enabled. Input

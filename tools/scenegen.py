@@ -383,7 +383,9 @@ def prefabs():
 def assets():
     clips = [("walk", 0.5), ("run", 0.4), ("crouch", 0.7), ("climb", 0.6), ("jump", 0.3), ("land", 0.25),
              ("hurt1", 0.4), ("hurt2", 0.45), ("hurt3", 0.5), ("tick", 0.1), ("click", 0.15), ("shot", 0.2)]
-    return {"assets": [{"name": n, "kind": "clip", "length": l} for n, l in clips]}
+    sprites = ["sound_on", "sound_off"]
+    return {"assets": [{"name": n, "kind": "clip", "length": l} for n, l in clips] +
+                      [{"name": n, "kind": "sprite", "width": 128, "height": 128} for n in sprites]}
 
 
 # ---- the start-up scene and the menu -------------------------------------------------------------
@@ -686,6 +688,11 @@ def main():
     for name, env in ENVS.items():
         write(name, env.scene())
     write("GameScene", game_scene())
+    write("Splash", startup_scene())
+    write("Main_Menu", menu_scene())
+    with open(os.path.join(ROOT, "build.json"), "w") as f:
+        json.dump({"scenes": ["Splash", "Main_Menu", "GameScene"] + list(MISSION_ENV)}, f)
+        f.write("\n")
     for name, doc in prefabs().items():
         write(os.path.join("prefabs", name), doc)
     write("assets", assets())

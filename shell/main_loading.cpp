@@ -1,0 +1,17 @@
+#include "shell/main_loading.h"
+
+namespace sortie {
+
+void Main_Loading::bind(Binder<Main_Loading>& b) {
+    b.method("LoadNextScene", &Main_Loading::LoadNextScene);
+}
+
+void Main_Loading::start() {
+    invoke("LoadNextScene", kDelay);
+}
+
+void Main_Loading::LoadNextScene() {
+    runtime().load_scene(kMenuScene);
+}
+
+}  // namespace sortie

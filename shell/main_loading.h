@@ -1,0 +1,22 @@
+#pragma once
+// The timed loader of the splash scene: the menu replaces the splash 4 s of game time after it
+// starts.
+
+#include "platform/binding.h"
+#include "platform/runtime.h"
+
+namespace sortie {
+
+class Main_Loading : public Behaviour {
+public:
+    static void bind(Binder<Main_Loading>& b);
+
+    void LoadNextScene();
+
+    void start() override;
+
+    static constexpr double kDelay = 4;
+    static constexpr const char* kMenuScene = "Main_Menu";
+};
+
+}  // namespace sortie

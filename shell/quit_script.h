@@ -1,0 +1,24 @@
+#pragma once
+// The quit prompt on the device's back key ("escape").
+
+#include "platform/binding.h"
+#include "platform/runtime.h"
+
+namespace sortie {
+
+class QuitScript : public Behaviour {
+public:
+    static void bind(Binder<QuitScript>& b);
+
+    Ref<GameObject> quit;  // the prompt's panel
+
+    void NoClick();
+    void YesClick();
+
+    void start() override;
+    void update() override;
+
+    static constexpr const char* kBackKey = "escape";
+};
+
+}  // namespace sortie

@@ -1,0 +1,28 @@
+#include "shell/sound_manager.h"
+
+#include "platform/audio.h"
+#include "shell/saved_keys.h"
+
+namespace sortie {
+
+ClassWide<Ref<SoundManager>> SoundManager::SoundInstance;
+
+void SoundManager::bind(Binder<SoundManager>&) {}
+
+void apply_sound_switch(Runtime& rt) {
+    if (Audio* audio = rt.module<Audio>())
+        audio->set_paused(!keys::flag_is(rt.store(), keys::SoundOnOrOff, 1));
+}
+
+void SoundManager::awake() {
+    if (!store().has_key(keys::SoundOnOrOff)) store().set_int(keys::SoundOnOrOff, 1);
+    apply_sound_switch(runtime());
+    if (SoundInstance->get() && SoundInstance->get() != this) {
+        runtime().destroy_immediate(game_object());
+        return;
+    }
+    SoundInstance = Ref<SoundManager>(this);
+    runtime().keep_across_loads(game_object());
+}
+
+}  // namespace sortie

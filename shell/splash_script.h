@@ -1,0 +1,33 @@
+#pragma once
+// The click-to-continue loader of the splash scene: after a delay it loads the menu in the
+// background and holds it at 90 % until the player taps, so the splash stays up as long as the
+// player wants but the menu appears at once when they do.
+
+#include "platform/binding.h"
+#include "platform/runtime.h"
+#include "platform/sequence.h"
+#include "platform/ui.h"
+
+namespace sortie {
+
+class SplashScript : public Behaviour {
+public:
+    static void bind(Binder<SplashScript>& b);
+
+    float TimeToLoadScene = 0;  // game seconds from the splash's start to the menu load
+    Ref<Text> m_Text;           // the prompt line
+
+    // Scheduled by start(): begins the held background load of the menu.
+    void LoadScene();
+
+    void awake() override;
+    void start() override;
+
+    static constexpr const char* kMenuScene = "Main Menu";
+    static constexpr const char* kPrompt = "Click to continue";
+
+private:
+    Sequence load_menu();
+};
+
+}  // namespace sortie
