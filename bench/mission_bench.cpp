@@ -41,6 +41,17 @@ void BM_Mission_Load(benchmark::State& state) {
 }
 BENCHMARK(BM_Mission_Load)->Arg(0)->Arg(19)->Unit(benchmark::kMillisecond);
 
+void BM_Menu_Load(benchmark::State& state) {
+    auto g = make_game(0);
+    Runtime& rt = g->runtime();
+    for (auto _ : state) {
+        rt.load_scene("Main_Menu");
+        rt.apply_scene_requests_now();
+        benchmark::DoNotOptimize(rt.find_scene("Main_Menu"));
+    }
+}
+BENCHMARK(BM_Menu_Load)->Unit(benchmark::kMillisecond);
+
 void BM_Mission_Frame(benchmark::State& state) {
     const int mission = static_cast<int>(state.range(0));
     auto g = make_game(mission);
