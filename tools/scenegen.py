@@ -461,7 +461,7 @@ def menu_scene():
         buttons.append(menu_button("Start", [{"target": MENU, "op": "SelectMissionBtn"}], "START", 700, -350))
         buttons.append(menu_button("Back", [show(f"Canvas/Missions{c}", False), show("Canvas/Chapters")], "BACK", -700, -350))
         missions_panels.append(panel(f"Missions{c}", buttons))
-    specs = []
+    descriptions = []
     for m in range(20):
         t = f"Mission {m + 1} in {MISSION_ENV[m % 5]}: eliminate {LEVEL_ENEMIES[m]} enemies"
         if m in HEADSHOTS:
@@ -470,7 +470,7 @@ def menu_scene():
             t += f", {CAMERAS[m]} cameras"
         if m in TASK:
             t += ", pick up the package"
-        specs.append(t + ".")
+        descriptions.append(t + ".")
     manager = {"name": "MenuManager", "components": [{"class": "Menu_Manager",
         "Guns": [f"GunModels/{g[0]}" for g in GUNS],
         "GunsBtn": [f"Canvas/GunSelection/Gun{g}" for g in range(len(GUNS))],
@@ -492,7 +492,7 @@ def menu_scene():
         "ModeSelection": "Canvas/ModeSelection", "HighestMissionGlow": "Canvas/HighestMissionGlow",
         "UnlockPdrPenal": "Canvas/UnlockPdrPenal",
         "Chapters": [f"Canvas/Chapters/Chapter{c}" for c in range(4)], "Levels": level_paths,
-        "MissionSpecs": specs, "MissionDescription": "Canvas/MissionDescription/Text:Text",
+        "MissionSpecs": descriptions, "MissionDescription": "Canvas/MissionDescription/Text:Text",
         "MissionDescriptionObj": "Canvas/MissionDescription"}]}
     canvas = [
         panel("MainPenal", [
