@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -10,6 +11,7 @@
 #include "app/bot.h"
 #include "missions/level_manager.h"
 #include "missions/playercontroller.h"
+#include "platform/ads/ad_networks.h"
 #include "platform/input.h"
 #include "platform/ui.h"
 #include "shell/saved_keys.h"
@@ -66,6 +68,12 @@ private:
         return t ? t->text() : std::string();
     }
     int coins() { return rt_.store().get_int(keys::TotalCoins); }
+    // A full-screen ad covers the game: nothing can be tapped under it.
+    bool ad_on_screen() {
+        AdNetworks* net = rt_.module<AdNetworks>();
+        AdKind kind{};
+        return net && net->full_screen_showing(kind);
+    }
     bool in_menu() { return rt_.find_scene("Main_Menu") != nullptr; }
 
     bool shop();
@@ -213,9 +221,11 @@ bool Session::play_mission(MissionReport& report) {
         auto ready = [&] {
             GameObject* o = find(button);
             Button* b = o ? o->get_component<Button>() : nullptr;
-            return b && b->interactable() && text(button + "/Comment") == "Watch a video: 2X";
+            return b && b->interactable() && !ad_on_screen() &&
+                   text(button + "/Comment") == "Watch a video: 2X";
         };
-        if (wait_until(ready, 8) && tap(button)) {
+        const bool ok = wait_until(ready, 10);
+        if (ok && tap(button)) {
             step();
             wait_until(
                 [&] {
