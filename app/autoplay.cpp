@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <string_view>
 
 #include "app/bot.h"
 #include "missions/level_manager.h"
@@ -43,9 +44,9 @@ private:
         rt_.step(1.0f / static_cast<float>(opt_.fps));
         simulated_ += 1.0 / opt_.fps;
     }
-    GameObject* find(const char* path) { return rt_.find(path); }
-    GameObject* find(const std::string& path) { return rt_.find(path); }
-    bool shown(const std::string& path) { return find(path) != nullptr; }
+    // Looked up every frame while a mission runs: no string is built for it.
+    GameObject* find(std::string_view path) { return rt_.find(path); }
+    bool shown(std::string_view path) { return find(path) != nullptr; }
     bool tap(const std::string& path) {
         GameObject* o = find(path);
         UiModule* ui = rt_.module<UiModule>();

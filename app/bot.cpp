@@ -106,7 +106,10 @@ void Bot::build_grid() {
     }
     cost_.assign(solid_.size(), 0);
     came_.assign(solid_.size(), -1);
-    heap_.reserve(solid_.size());
+    closed_.assign(solid_.size(), 0);
+    // Every cell can be pushed once per neighbour: reserved so that planning never allocates.
+    heap_.reserve(solid_.size() * 8);
+    path_.reserve(solid_.size());
 }
 
 bool Bot::blocked(int x, int z) const {
@@ -166,7 +169,8 @@ bool Bot::plan(Vec3 from, Vec3 to) {
     g[static_cast<std::size_t>(start)] = 0;
     heap_.push_back(start);
     bool found = false;
-    std::vector<std::uint8_t> closed(solid_.size(), 0);
+    std::vector<std::uint8_t>& closed = closed_;
+    std::fill(closed.begin(), closed.end(), 0);
     while (!heap_.empty()) {
         std::pop_heap(heap_.begin(), heap_.end(), cmp);
         const int cur = heap_.back();

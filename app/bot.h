@@ -53,6 +53,7 @@ private:
     std::vector<float> cost_;
     std::vector<std::int32_t> came_;
     std::vector<std::int32_t> heap_;
+    std::vector<std::uint8_t> closed_;
     std::vector<Vec3> path_;
     std::size_t next_ = 0;
     GameObject* path_goal_ = nullptr;
