@@ -175,7 +175,8 @@ bool Session::play_mission(MissionReport& report) {
     tap("Canvas/InstructionPenal/OK");
     Level_Manager* lm = rt_.find_first<Level_Manager>();
     playercontroller* pc = rt_.find_first<playercontroller>();
-    const bool heads = lm && lm->Headshot > 0;
+    // The HUD shows the head-shot counter only on missions that ask for head shots.
+    const bool heads = shown("Canvas/Controls/HeadShots");
     bot_ = std::make_unique<Bot>(rt_, m, heads);
     const int coins_before = coins();
     const double start = simulated_;
