@@ -117,6 +117,8 @@ int run_autoplay_command(const AutoplayArgs& a) {
     for (const SceneProblem& p : problems)
         std::cerr << p.to_string() << "\n";
     if (!game) return 1;
+    // Quiet means the summary alone: the game's own log stays off the screen too.
+    if (opt.quiet) game->runtime().log().to_stderr(false);
     const AutoplayResult r = run_autoplay(*game, opt, std::cout);
     print_summary(r, std::cout);
     if (r.stuck) return 1;
