@@ -1,5 +1,6 @@
 #include "app/cli.h"
 
+#include <unistd.h>
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "app/autoplay.h"
 #include "app/driver.h"
 #include "app/scenes_check.h"
 #include "app/script.h"
@@ -28,6 +30,17 @@ struct DriveArgs {
     std::uint64_t seed = 1;
     std::string scenes = default_scenes_dir();
     std::string script;
+};
+
+struct AutoplayArgs {
+    std::string save;
+    bool fresh = false;
+    int fps = 60;
+    std::uint64_t seed = 1;
+    std::string missions = "all";
+    bool quiet = false;
+    bool require_win = false;
+    std::string scenes = default_scenes_dir();
 };
 
 struct SaveArgs {
@@ -73,6 +86,46 @@ int run_drive(const DriveArgs& a) {
     DriveOptions opt;
     opt.fps = a.fps;
     return run_script(*game, script, opt, std::cout);
+}
+
+int run_autoplay_command(const AutoplayArgs& a) {
+    AutoplayOptions opt;
+    opt.fps = a.fps;
+    opt.quiet = a.quiet;
+    opt.require_win = a.require_win;
+    opt.progress_to_terminal = isatty(STDOUT_FILENO) != 0;
+    if (a.missions != "all") {
+        try {
+            std::size_t used = 0;
+            opt.missions = std::stoi(a.missions, &used);
+            if (used != a.missions.size() || opt.missions < 1) throw std::invalid_argument("");
+        } catch (const std::exception&) {
+            std::cerr << "sortie autoplay: --missions takes a positive number or all\n"
+                      << "usage: sortie autoplay [--help]\n";
+            return 2;
+        }
+    }
+    GameOptions go;
+    go.scenes_dir = a.scenes;
+    go.seed = a.seed;
+    if (a.fresh)
+        go.store = make_memory_store();
+    else
+        go.store = open_save(a.save.empty() ? default_save_path() : std::filesystem::path(a.save));
+    std::vector<SceneProblem> problems;
+    std::unique_ptr<Game> game = Game::create(std::move(go), problems);
+    for (const SceneProblem& p : problems)
+        std::cerr << p.to_string() << "\n";
+    if (!game) return 1;
+    // Quiet means the summary alone: the game's own log stays off the screen too.
+    if (opt.quiet) game->runtime().log().to_stderr(false);
+    const AutoplayResult r = run_autoplay(*game, opt, std::cout);
+    print_summary(r, std::cout);
+    if (r.stuck) return 1;
+    if (opt.require_win)
+        for (const MissionReport& m : r.missions)
+            if (!m.won) return 1;
+    return 0;
 }
 
 const char* type_word(StoreType t) {
@@ -156,6 +209,21 @@ int run_cli(int argc, char** argv) {
     drive->add_option("--scenes", drive_args.scenes, "Scene directory")->capture_default_str();
     drive->add_option("SCRIPT", drive_args.script, "Script file (default: standard input)");
 
+    AutoplayArgs ap;
+    auto* autoplay = app.add_subcommand("autoplay", "A bot plays the campaign through input");
+    auto* ap_save = autoplay->add_option("--save", ap.save, "Save file to use");
+    autoplay->add_flag("--fresh", ap.fresh, "Use an empty in-memory save")->excludes(ap_save);
+    autoplay->add_option("--missions", ap.missions, "How many missions to play (N or all)")
+        ->capture_default_str();
+    autoplay->add_option("--seed", ap.seed, "Seed of the game's random source")
+        ->capture_default_str();
+    autoplay->add_option("--fps", ap.fps, "Frames per second of simulated real time")
+        ->check(CLI::Range(1, 1000))
+        ->capture_default_str();
+    autoplay->add_flag("--quiet", ap.quiet, "Print only the summary");
+    autoplay->add_flag("--require-win", ap.require_win, "Exit 1 when any mission failed");
+    autoplay->add_option("--scenes", ap.scenes, "Scene directory")->capture_default_str();
+
     SaveArgs save_args;
     auto* save = app.add_subcommand("save", "Inspect or reset the saved data");
     save->require_subcommand(1);
@@ -186,6 +254,7 @@ int run_cli(int argc, char** argv) {
     }
     if (*check) return scenes_check(check_dir, std::cout, std::cerr);
     if (*drive) return run_drive(drive_args);
+    if (*autoplay) return run_autoplay_command(ap);
     if (*save)
         return run_save(save_args, save_show->parsed(), save_path->parsed(), save_reset->parsed());
     return 2;

@@ -1,0 +1,324 @@
+#include "app/autoplay.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string_view>
+
+#include "app/bot.h"
+#include "missions/level_manager.h"
+#include "missions/playercontroller.h"
+#include "platform/ads/ad_networks.h"
+#include "platform/input.h"
+#include "platform/ui.h"
+#include "shell/saved_keys.h"
+
+namespace sortie {
+
+namespace {
+
+constexpr int kMissionCount = 20;
+constexpr int kGunPrices[] = {0, 1500, 2500, 4000, 6000, 9000};
+constexpr int kGuns = 6;
+// Missions 0 to 3 lead straight into the next from the completion panel.
+constexpr int kLastFollowOn = 3;
+constexpr const char* kEnvironments[] = {"Industrail", "Brazil", "ShipReck", "SandCity",
+                                         "Mid_West"};
+// Longest a mission may run before the bot gives up on it (simulated seconds).
+constexpr double kMissionLimit = 900;
+
+class Session {
+public:
+    Session(Game& game, const AutoplayOptions& o, std::ostream& out)
+        : game_(game), rt_(game.runtime()), opt_(o), out_(out) {}
+
+    AutoplayResult run();
+
+private:
+    void step() {
+        if (bot_) bot_->before_frame();
+        rt_.step(1.0f / static_cast<float>(opt_.fps));
+        simulated_ += 1.0 / opt_.fps;
+    }
+    // Looked up every frame while a mission runs: no string is built for it.
+    GameObject* find(std::string_view path) { return rt_.find(path); }
+    bool shown(std::string_view path) { return find(path) != nullptr; }
+    bool tap(const std::string& path) {
+        GameObject* o = find(path);
+        UiModule* ui = rt_.module<UiModule>();
+        return o && ui && ui->tap(*o);
+    }
+    bool wait_until(const std::function<bool()>& done, double seconds) {
+        const double until = simulated_ + seconds;
+        while (!done()) {
+            if (simulated_ >= until) return false;
+            step();
+        }
+        return true;
+    }
+    bool wait_shown(const std::string& path, double seconds) {
+        return wait_until([&] { return shown(path); }, seconds);
+    }
+    std::string text(const std::string& path) {
+        GameObject* o = find(path);
+        Text* t = o ? o->get_component<Text>() : nullptr;
+        return t ? t->text() : std::string();
+    }
+    int coins() { return rt_.store().get_int(keys::TotalCoins); }
+    // A full-screen ad covers the game: nothing can be tapped under it.
+    bool ad_on_screen() {
+        AdNetworks* net = rt_.module<AdNetworks>();
+        AdKind kind{};
+        return net && net->full_screen_showing(kind);
+    }
+    bool in_menu() { return rt_.find_scene("Main_Menu") != nullptr; }
+
+    bool shop();
+    bool choose_mission();
+    bool play_mission(MissionReport& report);
+    void progress(const MissionReport& r, int done, int total, int health, bool final_line);
+
+    Game& game_;
+    Runtime& rt_;
+    AutoplayOptions opt_;
+    std::ostream& out_;
+    std::unique_ptr<Bot> bot_;
+    double simulated_ = 0;
+    AutoplayResult result_;
+};
+
+bool Session::shop() {
+    // The best gun the coins allow; the free coins once when even the cheapest upgrade is out
+    // of reach and no gun beyond the pistol is owned.
+    auto owned = [&](int g) {
+        return rt_.store().get_int(keys::GunPurchased(g)) == keys::kOwned || g == 0;
+    };
+    int best_owned = 0;
+    for (int g = 0; g < kGuns; ++g)
+        if (owned(g)) best_owned = g;
+    if (best_owned == 0 && coins() < kGunPrices[kGuns - 1]) {
+        if (tap("Canvas/MainPenal/FreeCoins")) {
+            const int before = coins();
+            tap("Canvas/MoreCoinsPenal/Free");
+            step();
+            result_.grants += coins() - before;
+            tap("Canvas/MoreCoinsPenal/Back");
+            step();
+        }
+    }
+    if (!tap("Canvas/MainPenal/Play")) return false;
+    step();
+    for (int g = kGuns - 1; g >= 0; --g) {
+        if (owned(g)) {
+            tap("Canvas/GunSelection/Gun" + std::to_string(g));
+            step();
+            if (rt_.store().get_int(keys::SelectedGun) != g) tap("Canvas/GunSelection/Equip");
+            step();
+            break;
+        }
+        if (coins() >= kGunPrices[g]) {
+            tap("Canvas/GunSelection/Gun" + std::to_string(g));
+            step();
+            const int before = coins();
+            tap("Canvas/PurchaseGunConfirmation/Yes");
+            step();
+            result_.guns_bought += before - coins();
+            if (owned(g)) {
+                if (rt_.store().get_int(keys::SelectedGun) != g) tap("Canvas/GunSelection/Equip");
+                step();
+                break;
+            }
+        }
+    }
+    if (!tap("Canvas/GunSelection/Next")) return false;
+    step();
+    return true;
+}
+
+bool Session::choose_mission() {
+    const int m = std::clamp(rt_.store().get_int(keys::UnlockLevel), 0, kMissionCount - 1);
+    const int chapter = m / 5;
+    if (!tap("Canvas/ModeSelection/Missions")) return false;
+    step();
+    if (!tap("Canvas/Chapters/Chapter" + std::to_string(chapter))) return false;
+    step();
+    const std::string panel = "Canvas/Missions" + std::to_string(chapter);
+    if (!tap(panel + "/Mission" + std::to_string(m))) return false;
+    step();
+    if (!tap(panel + "/Start")) return false;
+    return wait_until([&] { return rt_.find_scene("GameScene") != nullptr; }, 20);
+}
+
+void Session::progress(const MissionReport& r, int done, int total, int health, bool final_line) {
+    if (opt_.quiet) return;
+    char line[200];
+    std::snprintf(line, sizeof line, "mission %2d  %-10s  objectives %d/%d  health %4d  %7.1f s%s",
+                  r.mission + 1, r.environment.c_str(), done, total, health, r.seconds,
+                  final_line ? (r.won ? "  won" : "  failed") : "");
+    if (opt_.progress_to_terminal) {
+        out_ << "\r" << line << (final_line ? "\n" : "") << std::flush;
+    } else if (final_line) {
+        out_ << line << "\n";
+    }
+}
+
+bool Session::play_mission(MissionReport& report) {
+    if (!wait_shown("Canvas/InstructionPenal", 15)) return false;
+    const int m = rt_.store().get_int(keys::SelectedLevel);
+    report = {};
+    report.mission = m;
+    report.environment = kEnvironments[((m % 5) + 5) % 5];
+    tap("Canvas/InstructionPenal/OK");
+    Level_Manager* lm = rt_.find_first<Level_Manager>();
+    playercontroller* pc = rt_.find_first<playercontroller>();
+    // The HUD shows the head-shot counter only on missions that ask for head shots.
+    const bool heads = shown("Canvas/Controls/HeadShots");
+    bot_ = std::make_unique<Bot>(rt_, m, heads);
+    const int coins_before = coins();
+    const double start = simulated_;
+    auto objectives = [&](int& done, int& total) {
+        done = total = 0;
+        if (!lm) return;
+        const int enemies = m < static_cast<int>(lm->levelEnemies.size()) ? lm->levelEnemies[m] : 0;
+        total = enemies + lm->Headshot + lm->camDestoy;
+        done = std::min(lm->EnemiesCount, enemies) + std::min(lm->HeadshotCount, lm->Headshot) +
+               std::min(lm->camDestroyCount, lm->camDestoy);
+    };
+    double next_line = simulated_;
+    bool won = false;
+    while (true) {
+        if (shown("Canvas/CompletePenal")) {
+            won = true;
+            break;
+        }
+        if (shown("Canvas/FailedPenal") || simulated_ - start > kMissionLimit) break;
+        step();
+        if (opt_.progress_to_terminal && simulated_ >= next_line) {
+            report.seconds = simulated_ - start;
+            int d, t;
+            objectives(d, t);
+            progress(report, d, t, pc ? static_cast<int>(pc->hitpoints) : 0, false);
+            next_line = simulated_ + 1;
+        }
+    }
+    bot_->release();
+    bot_.reset();
+    report.seconds = simulated_ - start;
+    report.won = won;
+    if (lm) {
+        report.kills = lm->EnemiesCount;
+        report.head_shots = lm->HeadshotCount;
+        report.cameras = lm->camDestroyCount;
+    }
+    int d, t;
+    objectives(d, t);
+    const int health = pc ? static_cast<int>(pc->hitpoints) : 0;
+    if (won) {
+        // The double reward: offered once the completion's interstitial has closed.
+        const std::string button = "Canvas/CompletePenal/DoubleReward";
+        auto ready = [&] {
+            GameObject* o = find(button);
+            Button* b = o ? o->get_component<Button>() : nullptr;
+            return b && b->interactable() && !ad_on_screen() &&
+                   text(button + "/Comment") == "Watch a video: 2X";
+        };
+        const bool ok = wait_until(ready, 10);
+        if (ok && tap(button)) {
+            step();
+            wait_until(
+                [&] {
+                    GameObject* o = find(button);
+                    Button* b = o ? o->get_component<Button>() : nullptr;
+                    return b && b->interactable();
+                },
+                12);
+        }
+    }
+    report.reward = coins() - coins_before;
+    report.coins_after = coins();
+    progress(report, d, t, health, true);
+    return true;
+}
+
+AutoplayResult Session::run() {
+    const auto wall_start = std::chrono::steady_clock::now();
+    const int wanted = opt_.missions < 0 ? kMissionCount : opt_.missions;
+    game_.boot();
+    bool at_menu = wait_until([&] { return in_menu(); }, 15);
+    step();
+    step();
+    bool continuing = false;  // the next mission is loading from the completion panel
+    while (static_cast<int>(result_.missions.size()) < wanted) {
+        if (!continuing) {
+            if (!at_menu || !shop() || !choose_mission()) {
+                result_.stuck = true;
+                break;
+            }
+        }
+        MissionReport report;
+        if (!play_mission(report)) {
+            result_.stuck = true;
+            break;
+        }
+        result_.missions.push_back(report);
+        if (static_cast<int>(result_.missions.size()) >= wanted) break;
+        continuing = report.won && report.mission <= kLastFollowOn;
+        if (continuing) {
+            tap("Canvas/CompletePenal/Next");
+            continue;
+        }
+        tap(report.won ? "Canvas/CompletePenal/Home" : "Canvas/FailedPenal/Home");
+        at_menu = wait_until([&] { return in_menu() && shown("Canvas/MainPenal/Play"); }, 20);
+        step();
+        step();
+    }
+    result_.simulated = simulated_;
+    result_.wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+    return std::move(result_);
+}
+
+}  // namespace
+
+AutoplayResult run_autoplay(Game& game, const AutoplayOptions& options, std::ostream& out) {
+    Session s(game, options, out);
+    return s.run();
+}
+
+void print_summary(const AutoplayResult& r, std::ostream& out) {
+    char line[200];
+    std::snprintf(line, sizeof line, "%-7s %-10s %-6s %9s %5s %5s %7s %6s %7s\n", "mission", "env",
+                  "result", "time(s)", "kills", "heads", "cameras", "reward", "coins");
+    out << line;
+    int won = 0, kills = 0, heads = 0, cams = 0, reward = 0;
+    double secs = 0;
+    for (const MissionReport& m : r.missions) {
+        std::snprintf(line, sizeof line, "%-7d %-10s %-6s %9.1f %5d %5d %7d %6d %7d\n",
+                      m.mission + 1, m.environment.c_str(), m.won ? "won" : "failed", m.seconds,
+                      m.kills, m.head_shots, m.cameras, m.reward, m.coins_after);
+        out << line;
+        won += m.won;
+        kills += m.kills;
+        heads += m.head_shots;
+        cams += m.cameras;
+        reward += m.reward;
+        secs += m.seconds;
+    }
+    std::snprintf(line, sizeof line, "total   %d/%zu won %9.1f %5d %5d %7d %6d\n", won,
+                  r.missions.size(), secs, kills, heads, cams, reward);
+    out << line;
+    std::snprintf(line, sizeof line, "coins: %d granted, %d spent on guns\n", r.grants,
+                  r.guns_bought);
+    out << line;
+    const double speed = r.wall > 0 ? r.simulated / r.wall : 0;
+    std::snprintf(line, sizeof line, "speed: %.1f simulated s in %.2f wall s = %.0f x\n",
+                  r.simulated, r.wall, speed);
+    out << line;
+    if (r.stuck) out << "stopped early: the game did not answer a tap\n";
+}
+
+}  // namespace sortie

@@ -1,0 +1,48 @@
+#pragma once
+// `sortie autoplay`: a bot plays the campaign from launch through the menu and the missions,
+// acting only through taps and input, and reports every mission.
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "game/game.h"
+
+namespace sortie {
+
+struct AutoplayOptions {
+    int missions = -1;  // how many to play; -1: every one from where the save stands
+    int fps = 60;
+    bool quiet = false;
+    bool require_win = false;
+    bool progress_to_terminal = false;
+};
+
+struct MissionReport {
+    int mission = 0;
+    std::string environment;
+    bool won = false;
+    double seconds = 0;  // simulated, from OK on the instructions to the end panel
+    int kills = 0;
+    int head_shots = 0;
+    int cameras = 0;
+    int reward = 0;  // paid into the coins, the doubled video included
+    int coins_after = 0;
+};
+
+struct AutoplayResult {
+    std::vector<MissionReport> missions;
+    int guns_bought = 0;  // coins spent
+    int grants = 0;       // free coins taken
+    double simulated = 0;
+    double wall = 0;
+    bool stuck = false;  // the menu did not answer: the run stopped early
+};
+
+// Plays on a created (not yet booted) game. Progress lines go to `out` unless quiet.
+AutoplayResult run_autoplay(Game& game, const AutoplayOptions& options, std::ostream& out);
+// The summary table, the totals and the speed.
+void print_summary(const AutoplayResult& r, std::ostream& out);
+
+}  // namespace sortie

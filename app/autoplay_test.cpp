@@ -1,0 +1,88 @@
+// The autoplay summary: one row per mission, the totals, the coins and the speed; and the
+// command's refusals.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/autoplay.h"
+#include "app/cli.h"
+
+namespace sortie {
+namespace {
+
+std::vector<std::string> lines_of(const std::string& s) {
+    std::vector<std::string> out;
+    std::istringstream in(s);
+    for (std::string l; std::getline(in, l);)
+        out.push_back(l);
+    return out;
+}
+
+TEST(AutoplaySummary, RowsTotalsCoinsAndSpeed) {
+    AutoplayResult r;
+    r.missions.push_back({0, "Industrail", true, 29.04, 3, 0, 0, 600, 11600});
+    r.missions.push_back({7, "ShipReck", false, 900, 4, 1, 2, 0, 11600});
+    r.grants = 20000;
+    r.guns_bought = 9000;
+    r.simulated = 1000;
+    r.wall = 0.5;
+    std::ostringstream out;
+    print_summary(r, out);
+    const auto l = lines_of(out.str());
+    ASSERT_EQ(l.size(), 6u);
+    EXPECT_EQ(l[0], "mission env        result   time(s) kills heads cameras reward   coins");
+    // Missions are numbered from 1 as the menu shows them.
+    EXPECT_EQ(l[1], "1       Industrail won         29.0     3     0       0    600   11600");
+    EXPECT_EQ(l[2], "8       ShipReck   failed     900.0     4     1       2      0   11600");
+    EXPECT_EQ(l[3], "total   1/2 won     929.0     7     1       2    600");
+    EXPECT_EQ(l[4], "coins: 20000 granted, 9000 spent on guns");
+    EXPECT_EQ(l[5], "speed: 1000.0 simulated s in 0.50 wall s = 2000 x");
+}
+
+TEST(AutoplaySummary, StoppedEarlyIsSaid) {
+    AutoplayResult r;
+    r.stuck = true;
+    std::ostringstream out;
+    print_summary(r, out);
+    const auto l = lines_of(out.str());
+    ASSERT_FALSE(l.empty());
+    EXPECT_EQ(l.back(), "stopped early: the game did not answer a tap");
+    EXPECT_EQ(l[1], "total   0/0 won       0.0     0     0       0      0");
+}
+
+int run(std::vector<std::string> args) {
+    args.insert(args.begin(), "sortie");
+    std::vector<char*> argv;
+    for (auto& s : args)
+        argv.push_back(s.data());
+    return run_cli(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(AutoplayCommand, BadArgumentsExitTwo) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"autoplay", "--missions", "0"},           {"autoplay", "--missions", "some"},
+        {"autoplay", "--missions", "3x"},          {"autoplay", "--fps", "0"},
+        {"autoplay", "--fresh", "--save", "x.db"}, {"autoplay", "--frobnicate"},
+    };
+    for (const auto& args : bad)
+        EXPECT_EQ(run(args), 2) << args[1] << " " << (args.size() > 2 ? args[2] : "");
+}
+
+TEST(AutoplayCommand, OneMissionWonOnAFreshSave) {
+    testing::internal::CaptureStdout();
+    const int rc = run({"autoplay", "--fresh", "--missions", "1", "--seed", "7", "--require-win"});
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rc, 0) << out;
+    const auto l = lines_of(out);
+    ASSERT_GE(l.size(), 4u);
+    // Not a terminal: one plain progress line for the mission, then the table.
+    EXPECT_EQ(l[0].rfind("mission  1  Industrail  objectives 3/3  health", 0), 0u) << l[0];
+    EXPECT_NE(l[0].find("won"), std::string::npos);
+    EXPECT_EQ(l[2].rfind("1       Industrail won", 0), 0u) << l[2];
+}
+
+}  // namespace
+}  // namespace sortie

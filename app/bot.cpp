@@ -1,0 +1,359 @@
+#include "app/bot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/input.h"
+#include "platform/ui.h"
+
+namespace sortie {
+
+namespace {
+
+constexpr float kDeg = 57.2957795f;
+// How far the bot keeps from walls: the player's capsule and a little slack for corners.
+constexpr float kClearance = 0.9f;
+// Within this of the aim a shot is taken (degrees).
+constexpr float kFireCone = 1.0f;
+// A look change per frame a finger could make.
+constexpr float kMaxTurn = 25;
+
+float wrap(float a) {
+    while (a > 180)
+        a -= 360;
+    while (a < -180)
+        a += 360;
+    return a;
+}
+
+bool starts_with(const std::string& s, const char* p) {
+    return s.rfind(p, 0) == 0;
+}
+
+// Slab test: does the segment a->b pass through the box?
+bool segment_hits(const Bounds& b, Vec3 a, Vec3 d) {
+    float t0 = 0, t1 = 1;
+    for (int k = 0; k < 3; ++k) {
+        if (std::abs(d[k]) < 1e-6f) {
+            if (a[k] < b.min[k] || a[k] > b.max[k]) return false;
+            continue;
+        }
+        float u = (b.min[k] - a[k]) / d[k];
+        float v = (b.max[k] - a[k]) / d[k];
+        if (u > v) std::swap(u, v);
+        t0 = std::max(t0, u);
+        t1 = std::min(t1, v);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Bot::Bot(Runtime& rt, int mission, bool head_shots)
+    : rt_(rt), mission_(mission), head_shots_(head_shots) {
+    level_ = rt_.find("Levels/Level" + std::to_string(mission_));
+    player_ = rt_.find("PlayerRoot/Player");
+    camera_ = rt_.find("PlayerRoot/Player/CameraPitch/MainCamera");
+    build_grid();
+    if (player_) last_pos_ = player_->transform().position();
+}
+
+void Bot::build_grid() {
+    std::vector<Bounds> views;
+    rt_.for_each_object([&](GameObject& o) {
+        if (!o.active_in_hierarchy()) return;
+        for (BoxCollider* c : o.get_components<BoxCollider>()) {
+            if (c->game_object().get_component("Player_In_Camera_View")) {
+                views.push_back(c->bounds());
+                continue;
+            }
+            if (c->is_trigger() || o.name() == "Ground" || o.name() == "Package") continue;
+            // Cameras are targets, not walls; enemies and the player are not static.
+            if (o.name().rfind("Camera", 0) == 0) continue;
+            walls_.push_back(c->bounds());
+        }
+    });
+    Vec3 lo{-1, 0, -1}, hi{1, 0, 1};
+    for (const Bounds& b : walls_) {
+        lo = glm::min(lo, b.min);
+        hi = glm::max(hi, b.max);
+    }
+    origin_x_ = static_cast<int>(std::floor(lo.x)) - 1;
+    origin_z_ = static_cast<int>(std::floor(lo.z)) - 1;
+    width_ = static_cast<int>(std::ceil(hi.x)) + 2 - origin_x_;
+    depth_ = static_cast<int>(std::ceil(hi.z)) + 2 - origin_z_;
+    width_ = std::clamp(width_, 1, 1000);
+    depth_ = std::clamp(depth_, 1, 1000);
+    solid_.assign(static_cast<std::size_t>(width_) * depth_, 0);
+    auto mark = [&](const Bounds& b, float grow) {
+        // Only what reaches the body's height blocks the way.
+        if (b.max.y < 0.3f || b.min.y > 1.8f) return;
+        const int x0 = static_cast<int>(std::floor(b.min.x - grow)) - origin_x_;
+        const int x1 = static_cast<int>(std::floor(b.max.x + grow)) - origin_x_;
+        const int z0 = static_cast<int>(std::floor(b.min.z - grow)) - origin_z_;
+        const int z1 = static_cast<int>(std::floor(b.max.z + grow)) - origin_z_;
+        for (int x = std::max(0, x0); x <= std::min(width_ - 1, x1); ++x)
+            for (int z = std::max(0, z0); z <= std::min(depth_ - 1, z1); ++z)
+                solid_[static_cast<std::size_t>(z) * width_ + x] = 1;
+    };
+    for (const Bounds& b : walls_)
+        mark(b, kClearance);
+    for (Bounds b : views) {
+        b.min.y = 0;  // a view reaching the street from above still sees the walker
+        mark(b, 1.5f);
+    }
+    cost_.assign(solid_.size(), 0);
+    came_.assign(solid_.size(), -1);
+    closed_.assign(solid_.size(), 0);
+    // Every cell can be pushed once per neighbour: reserved so that planning never allocates.
+    heap_.reserve(solid_.size() * 8);
+    path_.reserve(solid_.size());
+}
+
+bool Bot::blocked(int x, int z) const {
+    if (x < 0 || z < 0 || x >= width_ || z >= depth_) return true;
+    return solid_[static_cast<std::size_t>(z) * width_ + x] != 0;
+}
+
+bool Bot::cell_of(Vec3 p, int& x, int& z) const {
+    x = static_cast<int>(std::floor(p.x)) - origin_x_;
+    z = static_cast<int>(std::floor(p.z)) - origin_z_;
+    return x >= 0 && z >= 0 && x < width_ && z < depth_;
+}
+
+bool Bot::clear_line(Vec3 a, Vec3 b) const {
+    const Vec3 d = b - a;
+    for (const Bounds& w : walls_)
+        if (segment_hits(w, a, d)) return false;
+    return true;
+}
+
+bool Bot::plan(Vec3 from, Vec3 to) {
+    int sx, sz, gx, gz;
+    if (!cell_of(from, sx, sz) || !cell_of(to, gx, gz)) return false;
+    // The goal may sit inside a wall's margin (a camera on a corner): take the nearest open cell.
+    if (blocked(gx, gz)) {
+        int best = -1;
+        float best_d = 1e9f;
+        for (int r = 1; r < 12 && best < 0; ++r)
+            for (int dx = -r; dx <= r; ++dx)
+                for (int dz = -r; dz <= r; ++dz) {
+                    if (std::max(std::abs(dx), std::abs(dz)) != r || blocked(gx + dx, gz + dz))
+                        continue;
+                    const float d = static_cast<float>(dx * dx + dz * dz);
+                    if (d < best_d) {
+                        best_d = d;
+                        best = (gz + dz) * width_ + gx + dx;
+                    }
+                }
+        if (best < 0) return false;
+        gx = best % width_;
+        gz = best / width_;
+    }
+    const int start = sz * width_ + sx;
+    const int goal = gz * width_ + gx;
+    std::fill(cost_.begin(), cost_.end(), 1e30f);
+    std::fill(came_.begin(), came_.end(), -1);
+    heap_.clear();
+    auto h = [&](int i) {
+        const float dx = static_cast<float>(std::abs(i % width_ - gx));
+        const float dz = static_cast<float>(std::abs(i / width_ - gz));
+        return std::max(dx, dz) + 0.41421f * std::min(dx, dz);
+    };
+    // Heap keyed on cost + heuristic; stale entries are skipped when popped.
+    std::vector<float>& g = cost_;
+    auto key = [&](int i) { return g[static_cast<std::size_t>(i)] + h(i); };
+    auto cmp = [&](int a, int b) { return key(a) > key(b); };
+    g[static_cast<std::size_t>(start)] = 0;
+    heap_.push_back(start);
+    bool found = false;
+    std::vector<std::uint8_t>& closed = closed_;
+    std::fill(closed.begin(), closed.end(), 0);
+    while (!heap_.empty()) {
+        std::pop_heap(heap_.begin(), heap_.end(), cmp);
+        const int cur = heap_.back();
+        heap_.pop_back();
+        if (closed[static_cast<std::size_t>(cur)]) continue;
+        closed[static_cast<std::size_t>(cur)] = 1;
+        if (cur == goal) {
+            found = true;
+            break;
+        }
+        const int cx = cur % width_, cz = cur / width_;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dz = -1; dz <= 1; ++dz) {
+                if (!dx && !dz) continue;
+                const int nx = cx + dx, nz = cz + dz;
+                if (blocked(nx, nz) && !(nx == sx && nz == sz)) continue;
+                if (dx && dz && (blocked(cx + dx, cz) || blocked(cx, cz + dz))) continue;
+                const int n = nz * width_ + nx;
+                const float c = g[static_cast<std::size_t>(cur)] + ((dx && dz) ? 1.41421f : 1.0f);
+                if (c < g[static_cast<std::size_t>(n)]) {
+                    g[static_cast<std::size_t>(n)] = c;
+                    came_[static_cast<std::size_t>(n)] = cur;
+                    heap_.push_back(n);
+                    std::push_heap(heap_.begin(), heap_.end(), cmp);
+                }
+            }
+    }
+    path_.clear();
+    next_ = 0;
+    if (!found) return false;
+    for (int i = goal; i != -1 && i != start; i = came_[static_cast<std::size_t>(i)])
+        path_.push_back({origin_x_ + i % width_ + 0.5f, from.y, origin_z_ + i / width_ + 0.5f});
+    std::reverse(path_.begin(), path_.end());
+    return true;
+}
+
+bool Bot::find_target(Target& out) {
+    if (!level_ || !player_) return false;
+    const Vec3 here = player_->transform().position();
+    float best = 1e30f;
+    GameObject* task = nullptr;
+    GameObject* checkpoint = nullptr;
+    Target found;
+    for (Transform* t : level_->transform().children()) {
+        GameObject& o = t->game_object();
+        if (!o.active_in_hierarchy()) continue;
+        const std::string& n = o.name();
+        if (starts_with(n, "Enemy") && n.find("Way") == std::string::npos) {
+            if (o.tag() == "Dead") continue;
+            Vec3 aim = o.transform().position() + Vec3{0, 1.6f, 0};
+            for (Transform* c : t->children())
+                if (c->game_object().name() == "Head") aim = c->position();
+            const float d = glm::length(aim - here);
+            if (d < best) {
+                best = d;
+                found = {&o, aim, true, false};
+            }
+        } else if (starts_with(n, "Camera")) {
+            const Vec3 aim = o.transform().position();
+            // Cameras first: they end the mission when they see the player.
+            const float d = glm::length(aim - here) - 1000;
+            if (d < best) {
+                best = d;
+                found = {&o, aim, false, false};
+            }
+        } else if (n == "TaskPoint") {
+            task = &o;
+        } else if (starts_with(n, "Checkpoint") && !checkpoint) {
+            checkpoint = &o;
+        }
+    }
+    if (found.object) {
+        out = found;
+        return true;
+    }
+    GameObject* walk = checkpoint ? checkpoint : task;
+    if (!walk) return false;
+    out = {walk, walk->transform().position(), false, true};
+    return true;
+}
+
+void Bot::aim_at(Vec3 eye, Vec3 forward, Vec3 point, float& yaw_error, float& pitch_error) {
+    const Vec3 d = point - eye;
+    const float want_yaw = std::atan2(d.x, d.z) * kDeg;
+    const float want_pitch = -std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) * kDeg;
+    const float yaw = std::atan2(forward.x, forward.z) * kDeg;
+    const float pitch =
+        -std::atan2(forward.y, std::sqrt(forward.x * forward.x + forward.z * forward.z)) * kDeg;
+    yaw_error = wrap(want_yaw - yaw);
+    pitch_error = want_pitch - pitch;
+}
+
+void Bot::release() {
+    if (Input* in = rt_.module<Input>()) {
+        in->set_axis("Horizontal", 0);
+        in->set_axis("Vertical", 0);
+        in->set_axis("Mouse X", 0);
+        in->set_axis("Mouse Y", 0);
+        in->release_button("Fire1");
+        in->release_button("Fire2");
+    }
+}
+
+void Bot::before_frame() {
+    Input* in = rt_.module<Input>();
+    if (!in || !player_ || !camera_) return;
+    const double now = rt_.time().time;
+    const Vec3 here = player_->transform().position();
+    const Vec3 eye = camera_->transform().position();
+    const Vec3 fwd = camera_->transform().forward();
+    float mx = 0, my = 0, vertical = 0, horizontal = 0;
+    bool fire = false, run = false;
+
+    // The pick button shows inside the task's area: hold it by tapping once.
+    if (GameObject* pick = rt_.find("Canvas/Controls/PickBtn"); pick && !picked_) {
+        if (UiModule* ui = rt_.module<UiModule>()) picked_ = ui->tap(*pick);
+    }
+
+    Target t;
+    if (find_target(t)) {
+        const float dist = glm::length(t.aim - eye);
+        const float reach = t.enemy ? (head_shots_ ? 11.0f : 24.0f) : 14.0f;
+        const bool engage = !t.walk_in && dist < reach && clear_line(eye, t.aim);
+        if (engage) {
+            float ye, pe;
+            aim_at(eye, fwd, t.aim, ye, pe);
+            mx = std::clamp(ye, -kMaxTurn, kMaxTurn) / sensitivity_;
+            my = -std::clamp(pe, -kMaxTurn, kMaxTurn) / sensitivity_;
+            // Inside the cone or, close up, on the head's own width.
+            const float cone = std::max(kFireCone * 0.5f, std::min(kFireCone, 14.0f / dist));
+            fire = std::abs(ye) < cone && std::abs(pe) < cone && !firing_;
+            path_.clear();
+        } else {
+            if (path_goal_ != t.object || now >= replan_at_ || next_ >= path_.size()) {
+                plan(here, t.walk_in ? t.aim : t.object->transform().position());
+                path_goal_ = t.object;
+                replan_at_ = now + 1.5;
+            }
+            // Skip the waypoints already reached.
+            while (next_ < path_.size() &&
+                   glm::length(Vec3{path_[next_].x - here.x, 0, path_[next_].z - here.z}) < 1.2f)
+                ++next_;
+            Vec3 goal = t.walk_in ? t.aim : t.object->transform().position();
+            if (next_ < path_.size()) {
+                std::size_t k = std::min(path_.size() - 1, next_ + 2);
+                goal = path_[k];
+            }
+            Vec3 look = goal;
+            look.y = eye.y;
+            float ye, pe;
+            aim_at(eye, fwd, look, ye, pe);
+            mx = std::clamp(ye, -kMaxTurn, kMaxTurn) / sensitivity_;
+            my = -std::clamp(pe, -kMaxTurn, kMaxTurn) / sensitivity_;
+            vertical = std::abs(ye) < 40 ? 1.0f : 0.2f;
+            run = std::abs(ye) < 20;
+            if (now < unstick_until_) {
+                horizontal = unstick_dir_;
+                vertical = -0.5f;
+                run = false;
+            } else if (now >= stuck_check_) {
+                if (glm::length(here - last_pos_) < 0.5f) {
+                    unstick_until_ = now + 0.6;
+                    unstick_dir_ = rt_.random().value() < 0.5f ? -1.0f : 1.0f;
+                    replan_at_ = now;
+                }
+                last_pos_ = here;
+                stuck_check_ = now + 1.5;
+            }
+        }
+    }
+    firing_ = fire;
+    in->set_axis("Mouse X", mx);
+    in->set_axis("Mouse Y", my);
+    in->set_axis("Vertical", vertical);
+    in->set_axis("Horizontal", horizontal);
+    if (fire)
+        in->press_button("Fire1");
+    else
+        in->release_button("Fire1");
+    if (run)
+        in->press_button("Fire2");
+    else
+        in->release_button("Fire2");
+}
+
+}  // namespace sortie

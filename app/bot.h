@@ -1,0 +1,71 @@
+#pragma once
+// A player bot for one mission: it sees the scene as a player would (where things stand, the
+// buildings' walls, the camera views to keep out of) and acts only through the input axes and
+// buttons and taps on the HUD.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/physics.h"
+#include "platform/runtime.h"
+
+namespace sortie {
+
+class Bot {
+public:
+    // `mission`: the mission being played; `head_shots`: play for close head shots.
+    Bot(Runtime& rt, int mission, bool head_shots);
+
+    // Sets the input for the coming frame (call before every step while the mission runs).
+    void before_frame();
+    // Releases everything held.
+    void release();
+
+private:
+    struct Target {
+        GameObject* object = nullptr;
+        Vec3 aim{0, 0, 0};
+        bool enemy = false;
+        bool walk_in = false;  // a point to stand on rather than something to shoot
+    };
+
+    void build_grid();
+    bool blocked(int x, int z) const;
+    bool cell_of(Vec3 p, int& x, int& z) const;
+    bool clear_line(Vec3 a, Vec3 b) const;
+    bool find_target(Target& out);
+    bool plan(Vec3 from, Vec3 to);
+    void steer(Vec3 here, float dt);
+    void aim_at(Vec3 eye, Vec3 forward, Vec3 point, float& yaw_error, float& pitch_error);
+
+    Runtime& rt_;
+    int mission_;
+    bool head_shots_;
+    GameObject* level_ = nullptr;
+    GameObject* player_ = nullptr;
+    GameObject* camera_ = nullptr;
+
+    // Static boxes (world bounds) that stop sight, and the walkable grid around them.
+    std::vector<Bounds> walls_;
+    int origin_x_ = 0, origin_z_ = 0, width_ = 0, depth_ = 0;
+    std::vector<std::uint8_t> solid_;
+    std::vector<float> cost_;
+    std::vector<std::int32_t> came_;
+    std::vector<std::int32_t> heap_;
+    std::vector<std::uint8_t> closed_;
+    std::vector<Vec3> path_;
+    std::size_t next_ = 0;
+    GameObject* path_goal_ = nullptr;
+    double replan_at_ = 0;
+
+    float sensitivity_ = 2;  // degrees per axis unit, as the look script turns
+    Vec3 last_pos_{0, 0, 0};
+    double stuck_check_ = 0;
+    double unstick_until_ = 0;
+    float unstick_dir_ = 1;
+    bool picked_ = false;
+    bool firing_ = false;
+};
+
+}  // namespace sortie
