@@ -53,6 +53,24 @@ std::unique_ptr<Store> open_save(const std::filesystem::path& path) {
                            [](const std::string& line) { std::cerr << "save: " << line << "\n"; });
 }
 
+// The game on the save the command line names: an empty in-memory one (--fresh), the given file
+// (--save) or the player's own. Problems with the scene data go to standard error.
+std::unique_ptr<Game> start_game(const std::string& scenes, std::uint64_t seed, bool fresh,
+                                 const std::string& save) {
+    GameOptions go;
+    go.scenes_dir = scenes;
+    go.seed = seed;
+    if (fresh)
+        go.store = make_memory_store();
+    else
+        go.store = open_save(save.empty() ? default_save_path() : std::filesystem::path(save));
+    std::vector<SceneProblem> problems;
+    std::unique_ptr<Game> game = Game::create(std::move(go), problems);
+    for (const SceneProblem& p : problems)
+        std::cerr << p.to_string() << "\n";
+    return game;
+}
+
 int run_drive(const DriveArgs& a) {
     std::string text;
     if (a.script.empty()) {
@@ -71,17 +89,7 @@ int run_drive(const DriveArgs& a) {
         std::cout << "fail " << error.line << ": " << error.message << "\n";
         return 1;
     }
-    GameOptions go;
-    go.scenes_dir = a.scenes;
-    go.seed = a.seed;
-    if (a.fresh)
-        go.store = make_memory_store();
-    else
-        go.store = open_save(a.save.empty() ? default_save_path() : std::filesystem::path(a.save));
-    std::vector<SceneProblem> problems;
-    std::unique_ptr<Game> game = Game::create(std::move(go), problems);
-    for (const SceneProblem& p : problems)
-        std::cerr << p.to_string() << "\n";
+    std::unique_ptr<Game> game = start_game(a.scenes, a.seed, a.fresh, a.save);
     if (!game) return 1;
     DriveOptions opt;
     opt.fps = a.fps;
@@ -105,17 +113,7 @@ int run_autoplay_command(const AutoplayArgs& a) {
             return 2;
         }
     }
-    GameOptions go;
-    go.scenes_dir = a.scenes;
-    go.seed = a.seed;
-    if (a.fresh)
-        go.store = make_memory_store();
-    else
-        go.store = open_save(a.save.empty() ? default_save_path() : std::filesystem::path(a.save));
-    std::vector<SceneProblem> problems;
-    std::unique_ptr<Game> game = Game::create(std::move(go), problems);
-    for (const SceneProblem& p : problems)
-        std::cerr << p.to_string() << "\n";
+    std::unique_ptr<Game> game = start_game(a.scenes, a.seed, a.fresh, a.save);
     if (!game) return 1;
     // Quiet means the summary alone: the game's own log stays off the screen too.
     if (opt.quiet) game->runtime().log().to_stderr(false);

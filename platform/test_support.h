@@ -55,6 +55,20 @@ struct Recorder : Behaviour {
     void on_destroy() override { note("destroy"); }
 };
 
+// An object by path from a root of any loaded scene, shown or not; nullptr when there is none.
+inline GameObject* object_at(const Runtime& rt, std::string_view path) {
+    const auto slash = path.find('/');
+    const std::string_view head = path.substr(0, slash);
+    for (Scene* s : rt.loaded_scenes())
+        for (GameObject* r : s->roots()) {
+            if (r->name() != head) continue;
+            if (slash == std::string_view::npos) return r;
+            if (Transform* t = r->transform().find(path.substr(slash + 1)))
+                return &t->game_object();
+        }
+    return nullptr;
+}
+
 // Takes "Damage" as the player's movement controller does, and counts it.
 struct DamageTaker : Behaviour {
     static void bind(Binder<DamageTaker>& b) { b.method("Damage", &DamageTaker::Damage); }

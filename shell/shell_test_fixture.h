@@ -17,6 +17,7 @@
 #include "platform/device.h"
 #include "platform/input.h"
 #include "platform/scene_library.h"
+#include "platform/test_support.h"
 #include "platform/ui.h"
 #include "shell/saved_keys.h"
 
@@ -125,15 +126,7 @@ protected:
 
     // An object by path from a root of any loaded scene, shown or not.
     GameObject& at(std::string_view path) {
-        const auto slash = path.find('/');
-        const std::string_view head = path.substr(0, slash);
-        for (Scene* s : rt->loaded_scenes())
-            for (GameObject* r : s->roots()) {
-                if (r->name() != head) continue;
-                if (slash == std::string_view::npos) return *r;
-                if (Transform* t = r->transform().find(path.substr(slash + 1)))
-                    return t->game_object();
-            }
+        if (GameObject* o = test::object_at(*rt, path)) return *o;
         throw std::runtime_error("no object " + std::string(path));
     }
     template <class T>
