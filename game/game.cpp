@@ -20,14 +20,21 @@ std::unique_ptr<Game> Game::create(GameOptions options, std::vector<SceneProblem
             problems.push_back({options.scenes_dir.string(), "", "", "the build list is empty"});
         return nullptr;
     }
-    RuntimeOptions ro;
-    ro.types = g->types_.get();
-    ro.scenes = g->scenes_.get();
-    ro.store = std::move(options.store);
-    ro.seed = options.seed;
-    g->runtime_ = std::make_unique<Runtime>(std::move(ro));
-    add_game_modules(*g->runtime_);
+    g->runtime_ =
+        make_game_runtime(*g->types_, g->scenes_.get(), std::move(options.store), options.seed);
     return g;
+}
+
+std::unique_ptr<Runtime> make_game_runtime(const TypeRegistry& types, const SceneLibrary* scenes,
+                                           std::unique_ptr<Store> store, std::uint64_t seed) {
+    RuntimeOptions ro;
+    ro.types = &types;
+    ro.scenes = scenes;
+    ro.store = std::move(store);
+    ro.seed = seed;
+    auto rt = std::make_unique<Runtime>(std::move(ro));
+    add_game_modules(*rt);
+    return rt;
 }
 
 bool Game::boot() {

@@ -40,6 +40,12 @@ private:
     std::unique_ptr<Runtime> runtime_;
 };
 
+// A runtime over these classes and scenes with every platform module in place, as the
+// application builds it (an empty in-memory save when `store` is null).
+std::unique_ptr<Runtime> make_game_runtime(const TypeRegistry& types, const SceneLibrary* scenes,
+                                           std::unique_ptr<Store> store = nullptr,
+                                           std::uint64_t seed = 1);
+
 // Where the player's own save lives: $XDG_DATA_HOME/sortie/save.db, else
 // ~/.local/share/sortie/save.db.
 std::filesystem::path default_save_path();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ads/ads_script.h"
+#include "game/game.h"
 #include "game/registry.h"
 #include "menu/menu_manager.h"
 #include "menu/menu_types.h"
@@ -181,13 +182,9 @@ protected:
         // Every field and operation the scene data names must be bound under that name.
         for (const SceneProblem& p : lib->check(*types))
             ADD_FAILURE() << p.to_string();
-        RuntimeOptions o;
-        o.types = types.get();
-        o.scenes = lib.get();
-        rt = std::make_unique<Runtime>(std::move(o));
+        rt = make_game_runtime(*types, lib.get());
         rt->log().to_stderr(false);
         rt->log().keep_in_memory(true);
-        add_game_modules(*rt);
         audio = rt->module<Audio>();
         device = rt->module<Device>();
         net = rt->module<AdNetworks>();

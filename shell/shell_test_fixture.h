@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game.h"
 #include "game/registry.h"
 #include "platform/audio.h"
 #include "platform/device.h"
@@ -93,14 +94,9 @@ protected:
         if (dir.empty()) write_build();
         types = std::make_unique<TypeRegistry>();
         register_game_types(*types);
-        RuntimeOptions o;
-        o.types = types.get();
-        o.scenes = lib.get();
-        o.store = store ? std::move(store) : make_memory_store();
-        rt = std::make_unique<Runtime>(std::move(o));
+        rt = make_game_runtime(*types, lib.get(), store ? std::move(store) : make_memory_store());
         rt->log().to_stderr(false);
         rt->log().keep_in_memory(true);
-        add_game_modules(*rt);
         audio = rt->module<Audio>();
         device = rt->module<Device>();
         input = rt->module<Input>();
