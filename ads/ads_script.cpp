@@ -205,7 +205,9 @@ void AdsScript::on_video_load_failed(const std::string& placement, VideoError e,
 
 void AdsScript::on_video_show_start(const std::string&) {
     log("OnVextaAdsShowStart");
-    runtime().set_time_scale(0.001f);
+    if (!video_on_screen_) clock_before_video_ = runtime().time().time_scale;
+    video_on_screen_ = true;
+    runtime().set_time_scale(kVideoClock);
 }
 
 void AdsScript::on_video_show_click(const std::string&) {
@@ -220,7 +222,10 @@ void AdsScript::on_video_show_complete(const std::string& placement, VideoShowSt
     log(std::string("OnVextaAdsShowComplete ") + video_show_state_name(state));
     if (placement == "Rewarded_Android" && state == VideoShowState::Completed)
         log("rewared Player");
-    runtime().set_time_scale(1);
+    // A scene that set the clock while the video played has the last word.
+    if (video_on_screen_ && runtime().time().time_scale == kVideoClock)
+        runtime().set_time_scale(clock_before_video_);
+    video_on_screen_ = false;
 }
 
 void register_ads_types(TypeRegistry& types) {

@@ -69,6 +69,12 @@ public:
 private:
     void interstitial_policy();
     AdNetworks* networks() const;
+
+    // The clock as it stood when a video took the screen, put back when the video ends: a
+    // paused mission stays paused behind its panel, a running one runs on.
+    static constexpr float kVideoClock = 0.001f;
+    float clock_before_video_ = 1;
+    bool video_on_screen_ = false;
 };
 
 void register_ads_types(TypeRegistry& types);

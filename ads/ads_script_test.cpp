@@ -85,13 +85,32 @@ TEST_F(AdsTest, AFailedInterstitialSendsEveryLaterRequestToTheVideo) {
     EXPECT_EQ(net->shows(AdKind::Interstitial), 0);
 }
 
-TEST_F(AdsTest, VideoShowNearlyStopsTheClockAndRestoresIt) {
+// The video nearly stops the clock and gives back the clock it found: a paused mission stays
+// paused behind its panel, a running game runs on.
+TEST_F(AdsTest, VideoShowNearlyStopsTheClockAndRestoresTheOneItFound) {
+    for (const float before : {0.0f, 1.0f, 0.5f}) {
+        SCOPED_TRACE(before);
+        AdsScript& a = make();
+        seconds(1.1);
+        g.rt.set_time_scale(before);
+        a.ShowVextaAD();
+        seconds(1.1);
+        EXPECT_FLOAT_EQ(g.rt.time().time_scale, 0.001f);
+        seconds(5.1);
+        EXPECT_FLOAT_EQ(g.rt.time().time_scale, before);
+        g.rt.destroy(a.game_object());
+        seconds(0.1);
+    }
+}
+
+// A scene that sets the clock while the video plays (a load that starts the clock) keeps it.
+TEST_F(AdsTest, AClockSetDuringTheVideoStands) {
     AdsScript& a = make();
     seconds(1.1);
     g.rt.set_time_scale(0);
     a.ShowVextaAD();
     seconds(1.1);
-    EXPECT_FLOAT_EQ(g.rt.time().time_scale, 0.001f);
+    g.rt.set_time_scale(1);
     seconds(5.1);
     EXPECT_FLOAT_EQ(g.rt.time().time_scale, 1);
 }

@@ -68,6 +68,15 @@ void TolvoRewardBasedVideo::RequestRewardAd() {
         self->log("Reward AD Close");
         self->unsubscribe();
     };
+    // A refused show would leave the button disabled for good: it ends the request as a close
+    // does, without a reward.
+    adReward->on_failed_to_show = [self](const std::string& message) {
+        if (!self) return;
+        self->BtnReward->set_interactable(true);
+        self->CommentText->set_text(self->HeadingText);
+        self->log("Reward AD failed to show: " + message);
+        self->unsubscribe();
+    };
     adReward->request();
 }
 
@@ -84,6 +93,7 @@ void TolvoRewardBasedVideo::unsubscribe() {
     adReward->on_loaded = nullptr;
     adReward->on_earned_reward = nullptr;
     adReward->on_closed = nullptr;
+    adReward->on_failed_to_show = nullptr;
 }
 
 Sequence TolvoRewardBasedVideo::fail_notice() {

@@ -121,6 +121,26 @@ TEST_F(RewardVideoTest, BackWhileLoadingEnablesTheButtonAndThePendingAdStillPlay
     EXPECT_EQ(caption->text(), "Video is not available");
 }
 
+// The network refuses to show a loaded ad (another full-screen ad is up): the request ends as a
+// close does, so the button is not left disabled for good, and nothing is paid.
+TEST_F(RewardVideoTest, ARefusedShowEndsTheRequestAsACloseWithoutReward) {
+    auto& v = make();
+    auto other = net->create_interstitial("own/interstitial");
+    other->request();
+    seconds(1.1);
+    ASSERT_TRUE(other->show_full_screen());
+    v.OnWatchVideoClicked();
+    seconds(1.1);  // loaded while the interstitial is on screen
+    EXPECT_TRUE(logged("Reward AD failed to show"));
+    EXPECT_TRUE(button->interactable());
+    EXPECT_EQ(caption->text(), kIdle);
+    EXPECT_FALSE(v.adReward->on_loaded || v.adReward->on_earned_reward || v.adReward->on_closed ||
+                 v.adReward->on_failed_to_show);
+    seconds(10);
+    EXPECT_EQ(rewards, 0);
+    EXPECT_EQ(net->shows(AdKind::Rewarded), 0);
+}
+
 TEST_F(RewardVideoTest, VideoClosedWithoutRewardFiresNothingAndStillResets) {
     net->settings().reward[kRewarded] = false;
     net->settings().show_length = 3;

@@ -30,6 +30,7 @@ constexpr const char* kEnvironments[] = {"Industrail", "Brazil", "ShipReck", "Sa
                                          "Mid_West"};
 // Longest a mission may run before the bot gives up on it (simulated seconds).
 constexpr double kMissionLimit = 900;
+constexpr double kAdWait = 60;  // simulated seconds: longer than any full-screen ad runs
 
 class Session {
 public:
@@ -47,7 +48,9 @@ private:
     // Looked up every frame while a mission runs: no string is built for it.
     GameObject* find(std::string_view path) { return rt_.find(path); }
     bool shown(std::string_view path) { return find(path) != nullptr; }
+    // As a player would: a full-screen ad is watched (or waited out) before the next tap.
     bool tap(const std::string& path) {
+        wait_until([&] { return !ad_on_screen(); }, kAdWait);
         GameObject* o = find(path);
         UiModule* ui = rt_.module<UiModule>();
         return o && ui && ui->tap(*o);

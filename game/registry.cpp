@@ -32,8 +32,8 @@ void register_game_types(TypeRegistry& types) {
 void add_game_modules(Runtime& rt) {
     add_service_modules(rt);
     rt.add_module<Physics>();
-    rt.add_module<UiModule>();
-    rt.add_module<AdNetworks>();
+    auto& ui = rt.add_module<UiModule>();
+    ui.add_cover(rt.add_module<AdNetworks>());
 }
 
 }  // namespace sortie

@@ -251,7 +251,13 @@ Sequence Menu_Manager::load_next_scenes() {
     co_await real_seconds(kBannerWait);
     if (AdsScript* ads = AdsScript::live()) ads->ShowBannerTopRight();
     co_await real_seconds(kScenesWait);
-    runtime().load_scene(SceneToload, LoadMode::Single);
+    // The mission scene goes only on top of an environment: without one it would sit on the
+    // live menu (the name before any pick is in no build).
+    if (!runtime().load_scene(SceneToload, LoadMode::Single)) {
+        log("Menu_Manager: no environment scene \"" + SceneToload + "\"; pick a mission first");
+        show(Loading, false);
+        co_return;
+    }
     runtime().load_scene(kMissionScene, LoadMode::Additive);
 }
 

@@ -271,16 +271,17 @@ TEST_F(MenuGame, TheStartButtonShowsTheLoadingPanelAndSchedulesTheSequence) {
     EXPECT_EQ(save().get_int(keys::SelectedLevel), 1);
 }
 
-TEST_F(MenuGame, StartingWithoutAPickAsksForTheIndustrialSceneAndKeepsTheSavedMission) {
+// The name before any pick is in no build: the mission scene must not land on the live menu.
+TEST_F(MenuGame, StartingWithoutAPickStaysOnTheMenuAndKeepsTheSavedMission) {
     save().set_int(keys::SelectedLevel, 4);
     save().set_string(keys::LoadedGameEnvironment, "Mid_West");
     Menu_Manager& m = open_menu();
     EXPECT_EQ(m.scene_to_load(), "Industrial");
     m.LoadNextScenes();
     seconds(5.1);
-    // This build names the scene "Industrail", so only the mission scene comes on top.
     EXPECT_EQ(count_logged("Scene \"Industrial\" couldn't be loaded"), 1);
-    EXPECT_EQ(scenes(), (std::vector<std::string>{"Main_Menu", "GameScene"}));
+    EXPECT_EQ(scenes(), (std::vector<std::string>{"Main_Menu"}));
+    EXPECT_FALSE(shown("Canvas/Loading"));
     EXPECT_EQ(save().get_int(keys::SelectedLevel), 4);
     EXPECT_EQ(save().get_string(keys::LoadedGameEnvironment), "Mid_West");
 }

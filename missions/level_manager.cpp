@@ -266,12 +266,18 @@ void Level_Manager::ShootCam() {
 void Level_Manager::MissionAccomplished() {
     const bool passed = kill_target() == EnemiesCount && camDestroyCount == camDestoy &&
                         HeadshotCount == Headshot && istaskComplete;
-    if (!passed || accomplished_) return;
-    accomplished_ = true;
+    if (!passed || outcome_ != Outcome::None) return;
     show(TaskTime, false);
+    accomplish();
+}
+
+bool Level_Manager::accomplish() {
+    if (outcome_ != Outcome::None) return false;
+    outcome_ = Outcome::Accomplished;
     show(MissionComplete, true);
     unlock_rule();
     invoke("Complete", kCompleteDelay);
+    return true;
 }
 
 void Level_Manager::unlock_rule() {
@@ -319,6 +325,15 @@ void Level_Manager::OnUserEarnedReward() {
 // ---- failing ---------------------------------------------------------------------------------
 
 Sequence Level_Manager::Missionfailed() {
+    // The first outcome wins: a death in the banner's seconds before the payment, a countdown
+    // that runs out behind the completion panel or a second death fail nothing.
+    if (outcome_ != Outcome::None) {
+        log(outcome_ == Outcome::Accomplished
+                ? "Level_Manager: the mission is accomplished; the fail is ignored"
+                : "Level_Manager: the mission is failing already");
+        return fail_sequence(Ref<Level_Manager>());
+    }
+    outcome_ = Outcome::Failed;
     return fail_sequence(Ref<Level_Manager>(this));
 }
 
@@ -343,6 +358,7 @@ void Level_Manager::fail_here() {
 // ---- the task's pick-up ----------------------------------------------------------------------
 
 void Level_Manager::PickThis() {
+    if (failed()) return;
     // The controls vanish but stay switched on.
     AllControls->transform().set_local_scale({0, 0, 0});
     start_sequence(fill_pick_slider(), "PickThis");
@@ -363,6 +379,8 @@ Sequence Level_Manager::fill_pick_slider() {
         }
     }
     PickSlider->game_object().set_active(false);
+    // A player who died (or was seen, or ran out of time) while the bar filled has failed.
+    if (failed()) co_return;
     if (CompleteTask* task = CompleteTask::live()) {
         if (GameObject* next = task->NextObj.get()) next->set_active(true);
         if (GameObject* hide = task->HideObject.get()) hide->set_active(false);
@@ -370,11 +388,7 @@ Sequence Level_Manager::fill_pick_slider() {
     show(TaskTime, false);
     // The counters are not consulted: a finished pick-up completes the mission, unless this run
     // has been accomplished already.
-    if (accomplished_) co_return;
-    accomplished_ = true;
-    unlock_rule();
-    show(MissionComplete, true);
-    invoke("Complete", kCompleteDelay);
+    accomplish();
 }
 
 // ---- instructions, pause and the ways out ----------------------------------------------------
@@ -389,6 +403,8 @@ void Level_Manager::oktoMissionInstruction() {
 }
 
 void Level_Manager::Pause() {
+    if (outcome_ != Outcome::None) return;
+    paused_ = true;
     set_volume(0);
     if (AdsScript* ads = AdsScript::live()) {
         ads->ShowInterstitial();
@@ -400,6 +416,10 @@ void Level_Manager::Pause() {
 }
 
 void Level_Manager::Resume() {
+    // A failed run stays stopped behind its panel; an accomplished one resumes only the pause
+    // that was open when it was accomplished (its payment waits on the clock).
+    if (failed() || (accomplished() && !paused_)) return;
+    paused_ = false;
     runtime().set_time_scale(1);
     set_volume(1);
     if (AdsScript* ads = AdsScript::live()) ads->HideBannerTopRight();

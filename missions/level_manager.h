@@ -8,10 +8,13 @@
 // The shooter kit reaches it through MissionLink (registered when the manager becomes the shared
 // instance); the mission's companions and triggers reach it through Level_Manager::live().
 //
-// One mission run accomplishes once: whichever way the targets are met (the last kill, a head
-// shot after it, a finished pick-up), the banner, the unlock rule, the scheduled completion and
-// therefore the payment and the rate-us step happen the first time only. The counters keep
-// counting up to their targets.
+// One mission run has one outcome, and the first one wins. It accomplishes once: whichever way
+// the targets are met (the last kill, a head shot after it, a finished pick-up), the banner, the
+// unlock rule, the scheduled completion and therefore the payment and the rate-us step happen the
+// first time only; the counters keep counting up to their targets. Once accomplished, a death or
+// a countdown that runs out fails nothing; once failing, nothing accomplishes. After either, the
+// pause button no longer stops or starts the clock (a pause opened before the outcome can still
+// be resumed, so that a pending payment is made).
 
 #include <cstdint>
 #include <string>
@@ -99,7 +102,9 @@ public:
     // The mission number in play (the saved one, or 0 when that one is not in the level lists).
     int mission() const { return lvl; }
     // The accomplishment steps have run in this mission run.
-    bool accomplished() const { return accomplished_; }
+    bool accomplished() const { return outcome_ == Outcome::Accomplished; }
+    // The fail sequence has begun in this mission run.
+    bool failed() const { return outcome_ == Outcome::Failed; }
     // The base reward: (head-shot target + kill target + camera target) x 100.
     std::int32_t reward() const;
 
@@ -121,8 +126,14 @@ private:
     void unlock_rule();
     void set_volume(float v);
 
+    enum class Outcome { None, Accomplished, Failed };
+    // Marks the run accomplished and runs the steps that follow: the banner, the unlock rule and
+    // the scheduled completion. False when the run already has its outcome.
+    bool accomplish();
+
     std::int32_t lvl = 0;
-    bool accomplished_ = false;
+    Outcome outcome_ = Outcome::None;
+    bool paused_ = false;  // the pause panel is open
 };
 
 }  // namespace sortie

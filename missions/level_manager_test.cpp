@@ -234,28 +234,106 @@ TEST_F(LevelManager, SceneStartInitialisesTheVideoNetworkWithItsGameId) {
 
 // ---- time: the scheduled completion in game time, the fail sequence in real time ------------
 
-TEST_F(LevelManager, PauseHoldsTheScheduledCompletionUntilResume) {
+TEST_F(LevelManager, PauseHoldsTheClockAndResumeReleasesIt) {
+    open();
+    play(0);
+    Level_Manager& m = manager();
+    m.Pause();
+    EXPECT_TRUE(shown("Canvas/PausePenal"));
+    EXPECT_FALSE(shown("Canvas/AllControls"));
+    EXPECT_EQ(rt->time().time_scale, 0);
+    EXPECT_EQ(audio->master_volume(), 0);
+    m.Resume();
+    EXPECT_TRUE(shown("Canvas/AllControls"));
+    EXPECT_FALSE(shown("Canvas/PausePenal"));
+    EXPECT_EQ(rt->time().time_scale, 1);
+    EXPECT_EQ(audio->master_volume(), 1);
+}
+
+// ---- one outcome per run: the first one wins -------------------------------------------------
+
+// The pause button during the accomplished banner (or behind the completion panel) changes
+// nothing, and the completion pays once, on time.
+TEST_F(LevelManager, PauseAfterAccomplishingChangesNothingAndTheRunPaysOnce) {
     open();
     play(0);
     Level_Manager& m = manager();
     meet_targets();
     seconds(1);
     m.Pause();
-    EXPECT_TRUE(shown("Canvas/PausePenal"));
-    EXPECT_FALSE(shown("Canvas/AllControls"));
+    EXPECT_FALSE(shown("Canvas/PausePenal"));
+    EXPECT_TRUE(shown("Canvas/AllControls"));
+    EXPECT_EQ(rt->time().time_scale, 1);
+    seconds(2.1);
+    EXPECT_TRUE(shown("Canvas/CompletePenal"));
+    EXPECT_EQ(save().get_int(keys::TotalCoins), 500);
+    m.Pause();
+    m.Resume();  // the completion panel keeps the clock stopped
     EXPECT_EQ(rt->time().time_scale, 0);
-    EXPECT_EQ(audio->master_volume(), 0);
+    EXPECT_FALSE(shown("Canvas/PausePenal"));
+    EXPECT_FALSE(shown("Canvas/AllControls"));
     seconds(10);
+    EXPECT_EQ(save().get_int(keys::TotalCoins), 500);
+}
+
+// A pause opened before the run was accomplished (the pick-up bar fills in real time) can still be
+// resumed, and the payment that waits for the clock then comes once.
+TEST_F(LevelManager, PauseOpenWhenThePickUpAccomplishesResumesAndPays) {
+    open();
+    play(2);  // a task mission
+    Level_Manager& m = manager();
+    m.PickThis();
+    m.Pause();
+    seconds(5.2);
+    EXPECT_TRUE(m.accomplished());
     EXPECT_FALSE(shown("Canvas/CompletePenal"));
     m.Resume();
-    EXPECT_TRUE(shown("Canvas/AllControls"));
-    EXPECT_FALSE(shown("Canvas/PausePenal"));
     EXPECT_EQ(rt->time().time_scale, 1);
-    EXPECT_EQ(audio->master_volume(), 1);
-    seconds(1.9);
-    EXPECT_FALSE(shown("Canvas/CompletePenal"));
-    seconds(0.2);
+    seconds(3.1);
     EXPECT_TRUE(shown("Canvas/CompletePenal"));
+    EXPECT_EQ(save().get_int(keys::TotalCoins), m.reward());
+}
+
+// Pausing during the failed banner and resuming used to start the clock again, so the run was
+// later accomplished and paid.
+TEST_F(LevelManager, PauseAndResumeDuringTheFailedBannerReviveNothing) {
+    open();
+    play(0);
+    Level_Manager& m = manager();
+    m.start_sequence(m.Missionfailed(), "fail");
+    step();
+    m.Pause();
+    EXPECT_FALSE(shown("Canvas/PausePenal"));
+    seconds(2.1);
+    EXPECT_TRUE(shown("Canvas/FailedPenal"));
+    m.Resume();
+    EXPECT_EQ(rt->time().time_scale, 0);
+    EXPECT_FALSE(shown("Canvas/AllControls"));
+    meet_targets();
+    seconds(10);
+    EXPECT_FALSE(shown("Canvas/MissionComplete"));
+    EXPECT_FALSE(shown("Canvas/CompletePenal"));
+    EXPECT_EQ(save().get_int(keys::TotalCoins), 0);
+    EXPECT_EQ(save().get_int(keys::UnlockLevel), 0);
+}
+
+// Dying while the pick-up bar fills: the bar ends, and nothing is accomplished or paid.
+TEST_F(LevelManager, DyingDuringThePickUpAccomplishesNothing) {
+    open();
+    play(2);
+    Level_Manager& m = manager();
+    m.PickThis();
+    seconds(2);
+    m.start_sequence(m.Missionfailed(), "fail");
+    seconds(4);
+    EXPECT_TRUE(m.failed());
+    EXPECT_FALSE(m.accomplished());
+    EXPECT_FALSE(shown("Canvas/MissionComplete"));
+    EXPECT_FALSE(m.is_invoking("Complete"));
+    EXPECT_TRUE(shown("Canvas/FailedPenal"));
+    EXPECT_EQ(save().get_int(keys::UnlockLevel), 0);
+    m.PickThis();  // the button after death fills nothing
+    EXPECT_FALSE(shown("Canvas/PickSlider"));
 }
 
 TEST_F(LevelManager, DeadBodyRunsTheFailSequenceInRealTimeWhilePaused) {
@@ -279,17 +357,27 @@ TEST_F(LevelManager, DeadBodyRunsTheFailSequenceInRealTimeWhilePaused) {
     EXPECT_EQ(save().entries(), saved);
 }
 
-TEST_F(LevelManager, FailingDuringTheAccomplishedBannerStopsTheCompletion) {
-    open();
-    play(0);
-    meet_targets();
-    seconds(0.5);  // the failed panel comes before the completion is due
-    manager().start_sequence(manager().Missionfailed(), "fail");
-    seconds(2.1);
-    EXPECT_TRUE(shown("Canvas/FailedPenal"));
-    seconds(10);
-    EXPECT_FALSE(shown("Canvas/CompletePenal"));
-    EXPECT_EQ(save().get_int(keys::TotalCoins), 0);
+// Killed in the 3 s between the accomplished banner and the payment, or a countdown that runs
+// out behind the completion panel: the run stays accomplished and pays once, with no failed
+// banner, panel or silence.
+TEST_F(LevelManager, AFailAfterAccomplishingFailsNothing) {
+    for (const double fail_at : {0.5, 2.9, 4.0}) {
+        SCOPED_TRACE(fail_at);
+        open();
+        play(0);
+        Level_Manager& m = manager();
+        meet_targets();
+        seconds(fail_at);
+        m.start_sequence(m.Missionfailed(), "fail");
+        step();
+        EXPECT_FALSE(shown("Canvas/MissionFailedMsg"));
+        rt->set_time_scale(1);  // as if nothing else held the clock
+        seconds(5);
+        EXPECT_FALSE(shown("Canvas/FailedPenal"));
+        EXPECT_TRUE(shown("Canvas/CompletePenal"));
+        EXPECT_EQ(save().get_int(keys::TotalCoins), 500);
+        EXPECT_EQ(save().get_int(keys::UnlockLevel), 1);
+    }
 }
 
 // The sequence belongs to its caller; a manager that goes meanwhile ends it quietly.

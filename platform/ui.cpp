@@ -398,15 +398,28 @@ Graphic* UiModule::hit_test(Vec2 screen_point) const {
     return hit;
 }
 
+void UiModule::add_cover(const ScreenCover& cover) {
+    if (std::find(covers_.begin(), covers_.end(), &cover) == covers_.end())
+        covers_.push_back(&cover);
+}
+
+void UiModule::remove_cover(const ScreenCover& cover) {
+    covers_.erase(std::remove(covers_.begin(), covers_.end(), &cover), covers_.end());
+}
+
+bool UiModule::covered() const {
+    return std::any_of(covers_.begin(), covers_.end(),
+                       [](const ScreenCover* c) { return c->covers_screen(); });
+}
+
 bool UiModule::tap(GameObject& element) {
-    if (!element.active_in_hierarchy()) return false;
+    if (covered() || !element.active_in_hierarchy()) return false;
     // Shrunk away (a zero scale on it or above it): nothing left for a finger to land on.
     if (const RectTransform* r = element.get_component<RectTransform>()) {
         const UiRect c = r->canvas_rect();
         if (!(c.width > 0 && c.height > 0)) return false;
     }
     const Ref<Selectable> control = element.get_component<Selectable>();
-    if (control.get() && !control->can_press()) return false;
     Runtime& rt = runtime();
     // Hooks may add components; those added now wait for the next tap.
     const std::size_t n = element.component_count();
@@ -415,9 +428,11 @@ bool UiModule::tap(GameObject& element) {
         if (!b || !b->is_active_and_enabled()) continue;
         rt.guard(b, "OnPointerDown", [b] { b->on_pointer_down(); });
     }
+    if (!control.get()) return true;
     // A hook may have hidden or disabled the control.
-    if (Selectable* s = control.get(); s && s->can_press())
-        rt.guard(s, "Press", [s] { s->pressed(); });
+    Selectable* s = control.get();
+    if (!s || !s->can_press()) return false;
+    rt.guard(s, "Press", [s] { s->pressed(); });
     return true;
 }
 

@@ -320,7 +320,7 @@ public:
     static void bind(Binder<Selectable>& b);
     bool interactable() const { return interactable_; }
     void set_interactable(bool on) { interactable_ = on; }
-    // Whether a player's press or change is taken now.
+    // Whether a player's press or change is taken now (never while a screen cover is up).
     bool can_press() const;
 
 protected:
@@ -435,6 +435,16 @@ struct UiScreen {
     float scale_factor = 0;
 };
 
+// Something drawn over the whole screen that takes every tap while it is up (a full-screen ad):
+// the game's UI under it is out of a finger's reach.
+class ScreenCover {
+public:
+    virtual bool covers_screen() const = 0;
+
+protected:
+    ~ScreenCover() = default;
+};
+
 class UiModule : public Module {
 public:
     static constexpr Vec2 kReferenceSize{1920, 1080};
@@ -450,11 +460,13 @@ public:
     // The canvas in canvas units.
     Vec2 canvas_size() const;
 
-    // A tap on an element. A hidden element, one whose rectangle has no area on the canvas (shrunk
-    // to a zero scale), or one whose first control cannot be pressed, does nothing and returns
-    // false. Otherwise the pointer-down hooks of its enabled behaviours run in
-    // component order (each through the callback boundary), then its control responds if it can
-    // still be pressed (a button's click, a toggle's flip), and the tap counts as taken (true).
+    // A tap on an element. While a cover is up, or on a hidden element or one whose rectangle has
+    // no area on the canvas (shrunk to a zero scale), nothing happens and it returns false.
+    // Otherwise the finger lands: the pointer-down hooks of its enabled behaviours run in
+    // component order (each through the callback boundary), then its first control responds if
+    // it can be pressed (a button's click, a toggle's flip). Refusing the press is the control's
+    // business only, so a locked button still clicks its sound; the tap counts as taken (true)
+    // only when the control (or an element without one) took it.
     bool tap(GameObject& element);
     // The topmost shown graphic that is a raycast target and whose rectangle holds the point
     // (screen pixels), or nullptr.
@@ -463,6 +475,12 @@ public:
     // (or the hit object itself when none does). False when nothing was hit or the tap was not
     // taken.
     bool tap_at(Vec2 screen_point);
+
+    // Covers are consulted on every tap and player change; the cover must outlive its
+    // registration (modules of one runtime do).
+    void add_cover(const ScreenCover& cover);
+    void remove_cover(const ScreenCover& cover);
+    bool covered() const;
 
     // Every shown graphic under a shown canvas, in draw order (see Canvas).
     template <class F>
@@ -493,6 +511,7 @@ private:
     std::uint64_t pass_ = 0;
     std::vector<Canvas*> canvases_;
     std::size_t rebuilds_last_frame_ = 0;
+    std::vector<const ScreenCover*> covers_;
 };
 
 template <class F>

@@ -12,6 +12,7 @@ void Selectable::bind(Binder<Selectable>& b) {
 }
 
 bool Selectable::can_press() const {
+    if (const UiModule* ui = runtime().module<UiModule>(); ui && ui->covered()) return false;
     return interactable_ && is_active_and_enabled() && group_interactable(game_object());
 }
 

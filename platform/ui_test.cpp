@@ -164,37 +164,42 @@ TEST_F(UiTest, TapOnElementWithoutControlRunsItsHooks) {
     EXPECT_THAT(journal(), ElementsAre("down:splash"));
 }
 
-TEST_F(UiTest, TapOnButtonThatCannotBePressedDoesNothing) {
+// A finger that lands on a button the button refuses still lands: the element's other
+// behaviours hear the pointer go down (a locked button's click sound), only the click is missing.
+// Where no finger can land (hidden, shrunk away) nothing at all happens.
+TEST_F(UiTest, TapOnButtonThatCannotBePressedRunsHooksButNoClick) {
+    enum Reach { Nothing, HooksOnly, Click };
     struct Case {
         const char* name;
         std::function<void(GameObject& panel, GameObject& btn)> setup;
-        bool taken;
+        Reach reach;
     };
     const Case cases[] = {
         {"button behaviour disabled",
-         [](GameObject&, GameObject& b) { b.get_component<Button>()->set_enabled(false); }, false},
+         [](GameObject&, GameObject& b) { b.get_component<Button>()->set_enabled(false); },
+         HooksOnly},
         {"not interactable",
          [](GameObject&, GameObject& b) { b.get_component<Button>()->set_interactable(false); },
-         false},
-        {"button hidden", [](GameObject&, GameObject& b) { b.set_active(false); }, false},
-        {"panel above hidden", [](GameObject& p, GameObject&) { p.set_active(false); }, false},
+         HooksOnly},
+        {"button hidden", [](GameObject&, GameObject& b) { b.set_active(false); }, Nothing},
+        {"panel above hidden", [](GameObject& p, GameObject&) { p.set_active(false); }, Nothing},
         {"panel above shrunk to nothing",
          [](GameObject& p, GameObject&) {
              p.transform().set_local_scale({0, 0, 1});
          },
-         false},
+         Nothing},
         {"group above not interactable",
          [](GameObject& p, GameObject&) { p.add_component<CanvasGroup>().set_interactable(false); },
-         false},
+         HooksOnly},
         {"disabled group above does not block",
          [](GameObject& p, GameObject&) {
              auto& g = p.add_component<CanvasGroup>();
              g.set_interactable(false);
              g.set_enabled(false);
          },
-         true},
+         Click},
         {"interactable group above",
-         [](GameObject& p, GameObject&) { p.add_component<CanvasGroup>(); }, true},
+         [](GameObject& p, GameObject&) { p.add_component<CanvasGroup>(); }, Click},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,14 +208,51 @@ TEST_F(UiTest, TapOnButtonThatCannotBePressedDoesNothing) {
         Button& b = button("Buy", panel);
         b.game_object().add_component<Recorder>().label = "buy";
         c.setup(panel, b.game_object());
-        EXPECT_EQ(ui_.tap(b.game_object()), c.taken);
-        if (c.taken)
-            EXPECT_THAT(journal(), ElementsAre("down:buy", "click:Buy"));
-        else
-            EXPECT_THAT(journal(), IsEmpty());
+        EXPECT_EQ(ui_.tap(b.game_object()), c.reach == Click);
+        switch (c.reach) {
+            case Nothing:
+                EXPECT_THAT(journal(), IsEmpty());
+                break;
+            case HooksOnly:
+                EXPECT_THAT(journal(), ElementsAre("down:buy"));
+                break;
+            case Click:
+                EXPECT_THAT(journal(), ElementsAre("down:buy", "click:Buy"));
+                break;
+        }
         rt_.destroy(panel);
         frame();
     }
+}
+
+// A full-screen ad takes every tap and every player change while it is up.
+TEST_F(UiTest, ScreenCoverTakesEveryTapWhileItIsUp) {
+    struct Cover : ScreenCover {
+        bool up = false;
+        bool covers_screen() const override { return up; }
+    } cover;
+    ui_.add_cover(cover);
+    Button& b = button("Pause", canvas_, {0, 0}, {200, 100});
+    b.game_object().add_component<Recorder>().label = "pause";
+    Toggle& t = element("Auto", canvas_, {400, 0}, {100, 100}).add_component<Toggle>();
+    frame();
+    const Vec2 centre{960, 540};
+
+    const bool was_on = t.on();
+    cover.up = true;
+    EXPECT_FALSE(ui_.tap(b.game_object()));
+    EXPECT_FALSE(ui_.tap_at(centre));
+    EXPECT_FALSE(b.can_press());
+    EXPECT_FALSE(t.set_by_player(!was_on));
+    EXPECT_EQ(t.on(), was_on);
+    EXPECT_THAT(journal(), IsEmpty());
+
+    cover.up = false;
+    EXPECT_TRUE(ui_.tap_at(centre));
+    EXPECT_TRUE(t.set_by_player(!was_on));
+    EXPECT_EQ(t.on(), !was_on);
+    EXPECT_THAT(journal(), ElementsAre("down:pause", "click:Pause"));
+    ui_.remove_cover(cover);
 }
 
 TEST_F(UiTest, TapByPositionReachesTopmostShownElement) {

@@ -103,5 +103,24 @@ TEST_F(Sound, PointerDownPlaysTheSharedClickFromItsStart) {
     EXPECT_FALSE(click.is_playing());
 }
 
+// The press is the button's to refuse; the finger still lands, so a locked button clicks.
+TEST_F(Sound, ALockedButtonStillClicks) {
+    for (const bool disable_behaviour : {true, false}) {
+        SCOPED_TRACE(disable_behaviour ? "button disabled" : "not interactable");
+        open(2);
+        step();
+        AudioSource& click = at<AudioSource>("Button_Sound");
+        at("Canvas/QuitPanel").set_active(true);
+        Button* no = at("Canvas/QuitPanel/No").get_component<Button>();
+        if (disable_behaviour)
+            no->set_enabled(false);
+        else
+            no->set_interactable(false);
+        EXPECT_FALSE(ui->tap(at("Canvas/QuitPanel/No")));
+        EXPECT_TRUE(click.is_playing());
+        EXPECT_TRUE(at("Canvas/QuitPanel").active_self());  // the press itself was refused
+    }
+}
+
 }  // namespace
 }  // namespace sortie

@@ -124,6 +124,11 @@ void AdNetworks::request(const std::shared_ptr<NetworkAd>& ad) {
     if (std::find(ads_.begin(), ads_.end(), ad) == ads_.end()) ads_.push_back(ad);
 }
 
+bool AdNetworks::covers_screen() const {
+    AdKind kind;
+    return full_screen_showing(kind);
+}
+
 bool AdNetworks::show_full_screen(NetworkAd& ad) {
     if (ad.kind_ == AdKind::Banner) return false;
     AdKind on_screen;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/runtime.h"
+#include "platform/ui.h"
 
 namespace sortie {
 
@@ -96,7 +97,8 @@ protected:
     ~VideoListener() = default;
 };
 
-class AdNetworks : public Module {
+// A full-screen ad on screen takes every tap: register the networks as a cover with the UI.
+class AdNetworks : public Module, public ScreenCover {
 public:
     explicit AdNetworks(Runtime& rt, AdSettings settings = {});
 
@@ -123,6 +125,7 @@ public:
     std::string banner_state() const;
     // The kind of full-screen ad on screen, if any.
     bool full_screen_showing(AdKind& kind) const;
+    bool covers_screen() const override;
     int shows(AdKind kind) const { return shows_[static_cast<int>(kind)]; }
     const std::vector<std::shared_ptr<NetworkAd>>& banners() const { return banners_; }
 
