@@ -216,6 +216,8 @@ TEST_F(DriverTest, FirstFailureStopsWithItsLineAndTheActualValue) {
         {"boot\nwait-until pref Done = 1 0.5\n",
          "fail 2: timed out after 0.5 s: pref Done is absent"},
         {"boot\nexpect log \"never\"\n", "fail 2: no log line has \"never\""},
+        {"boot\ntap-at /Canvas/Level0\n", "fail 2: \"/Canvas/Level0\" has no RectTransform"},
+        {"boot\ntap-at 10 high\n", "fail 2: tap-at takes a target or two pixel numbers"},
     };
     for (const Case& c : cases) {
         int rc = 0;
@@ -241,6 +243,7 @@ TEST_F(DriverTest, SyntaxErrorsFailBeforeAnythingRuns) {
         {"expect banner waving\n", "fail 1: usage: expect banner shown|hidden|none"},
         {"expect Panelist.x ~ 3\n", "fail 1: unknown expectation \"Panelist.x\""},
         {"wait-until\n", "fail 1: usage: wait-until CONDITION [TIMEOUT]"},
+        {"tap-at\n", "fail 1: usage: tap-at TARGET | tap-at X Y"},
     };
     for (const Case& c : cases) {
         int rc = 0;
