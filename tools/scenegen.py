@@ -126,8 +126,21 @@ def rect(x=0, y=0, w=200, h=60, anchor=(0.5, 0.5)):
             "anchoredPosition": [x, y], "sizeDelta": [w, h]}
 
 
+# What only shows (labels, banners, the crosshair, the pain flash, glows) takes no taps: a tap
+# there goes to whatever control lies below. Panel backgrounds and controls do take them.
+NO_TAPS = {"raycastTarget": False}
+
+
+def decoration(name, x, y, w, h, active=True, **image):
+    o = {"name": name, "components": [rect(x, y, w, h), {"class": "Image", **image, **NO_TAPS}]}
+    if not active:
+        o["active"] = False
+    return o
+
+
 def text(name, value, x=0, y=0, w=400, h=60, size=36, anchor=(0.5, 0.5), active=True, extra=None):
-    o = {"name": name, "components": [rect(x, y, w, h, anchor), {"class": "Text", "text": value, "fontSize": size}]}
+    o = {"name": name, "components": [rect(x, y, w, h, anchor),
+                                      {"class": "Text", "text": value, "fontSize": size, **NO_TAPS}]}
     if not active:
         o["active"] = False
     if extra:
@@ -136,12 +149,12 @@ def text(name, value, x=0, y=0, w=400, h=60, size=36, anchor=(0.5, 0.5), active=
 
 
 def button(name, op, label, x=0, y=0, w=300, h=90, anchor=(0.5, 0.5), target="LevelManager:Level_Manager",
-           arg=None, active=True):
+           arg=None, active=True, then=()):
     listener = {"target": target, "op": op}
     if arg is not None:
         listener["arg"] = arg
     o = {"name": name, "components": [rect(x, y, w, h, anchor), {"class": "Image"},
-                                       {"class": "Button", "onClick": [listener]}],
+                                       {"class": "Button", "onClick": [listener, *then]}],
          "children": [text("Label", label, 0, 0, w, h, 32)]}
     if not active:
         o["active"] = False
@@ -172,8 +185,8 @@ def hud():
     controls = {"name": "Controls", "components": [rect(0, 0, 1920, 1080)], "children": groups + [
         text("TaskTime", "Complete the objectives", 0, 480, 800, 60, active=False),
         text("Health", "100", 760, 480, 200, 60, 40),
-        {"name": "Crosshair", "components": [rect(0, 0, 40, 40), {"class": "Image"}]},
-        {"name": "HeadshotPng", "active": False, "components": [rect(0, 200, 300, 100), {"class": "Image"}]},
+        decoration("Crosshair", 0, 0, 40, 40),
+        decoration("HeadshotPng", 0, 200, 300, 100, active=False),
         button("PickBtn", "PickThis", "PICK", 700, -200, active=False),
         {"name": "PickSlider", "active": False, "components": [rect(0, -300, 600, 40), {"class": "Image"},
             {"class": "Slider", "min": 0, "max": 100, "wholeNumbers": True, "value": 0}]},
@@ -184,7 +197,7 @@ def hud():
     ]}
     return [
         controls,
-        {"name": "PainFlash", "components": [rect(0, 0, 1920, 1080), {"class": "Image", "color": [1, 0, 0, 1]}]},
+        decoration("PainFlash", 0, 0, 1920, 1080, color=[1, 0, 0, 1]),
         text("MissionComplete", "MISSION ACCOMPLISHED", 0, 200, 1200, 120, 72, active=False),
         text("MissionFailed", "MISSION FAILED", 0, 200, 1200, 120, 72, active=False),
         panel("InstructionPenal", [text("Text", "", 0, 100, 1400, 400, 40),
@@ -327,7 +340,8 @@ def mission_level(m):
             children.append(cp)
     if m in COUNTDOWN:
         children.append({"name": "Timer", "components": [{"class": "Canvas", "sortOrder": 1}], "children": [
-            {"name": "Countdown", "components": [rect(0, 420, 300, 80), {"class": "Text", "text": "", "fontSize": 48},
+            {"name": "Countdown", "components": [rect(0, 420, 300, 80),
+                {"class": "Text", "text": "", "fontSize": 48, **NO_TAPS},
                 {"class": "AudioSource", "playOnAwake": False, "clip": "tick"},
                 {"class": "CountDownTimer", "timer": COUNTDOWN[m]}]}]})
     return {"name": f"Level{m}", "active": False, "children": children}
@@ -433,9 +447,10 @@ def show(path, on=True):
 
 def menu_scene():
     guns_btn = []
+    # The gun row sits clear of the Back and Next buttons in the corners and of Equip above it.
     for g in range(len(GUNS)):
         guns_btn.append(menu_button(f"Gun{g}", [{"target": MENU, "op": "SelectGun", "arg": g}], GUNS[g][0],
-                                    -700 + 280 * g, -380, 260, 120, children=[
+                                    -700 + 280 * g, -290, 260, 120, children=[
             {"name": "Highlight", "active": False, "components": [rect(0, 0, 270, 130), {"class": "Image"}]},
             {"name": "Icon", "components": [rect(0, 10, 200, 80), {"class": "Image"}]},
             text("Price", str(GUN_PRICES[g]), 0, -45, 200, 30, 24),
@@ -522,7 +537,7 @@ def menu_scene():
             text("Coins", "0", 760, 480, 300, 60, 40),
             text("Status", "", 0, 420, 400, 60, 40),
             {"name": "Description", "components": [rect(600, 100, 500, 300)], "children": [text("Text", "", 0, 0, 500, 300, 30)]},
-            menu_button("Equip", [{"target": MENU, "op": "EquipGun"}], "EQUIP", 600, -200, children=[
+            menu_button("Equip", [{"target": MENU, "op": "EquipGun"}], "EQUIP", 600, -140, children=[
                 {"name": "Usable", "components": [rect(0, 0, 310, 100), {"class": "Image"}]}]),
             menu_button("Next", [show("Canvas/GunSelection", False), show("Canvas/ModeSelection")], "NEXT", 800, -420),
             menu_button("Back", [show("Canvas/GunSelection", False), show("Canvas/MainPenal")], "BACK", -800, -420),
@@ -536,7 +551,7 @@ def menu_scene():
             menu_button("Back", [show("Canvas/Chapters", False), show("Canvas/ModeSelection"),
                                  {"target": MENU, "op": "BackToChapter"}], "BACK", -800, -420)]),
     ] + missions_panels + [
-        {"name": "HighestMissionGlow", "active": False, "components": [rect(0, 0, 320, 180), {"class": "Image"}]},
+        decoration("HighestMissionGlow", 0, 0, 320, 180, active=False),
         {"name": "MissionDescription", "components": [rect(0, -250, 1400, 120)], "children": [text("Text", "", 0, 0, 1400, 120, 32)]},
         panel("PurchaseGunConfirmation", [
             text("Text", "", 0, 100, 1200, 120, 48),
