@@ -231,7 +231,9 @@ def hud():
         ]),
         panel("RateUsPenal", [
             text("Title", "Enjoying the game? Rate us!", 0, 200, 1200, 120, 56),
-            button("Rate", "OpenUrl", "RATE", 200, -200, arg="https://sortie.example/rate"),
+            # Rating is the way out on the mission whose "later" is locked.
+            button("Rate", "OpenUrl", "RATE", 200, -200, arg="https://sortie.example/rate",
+                   then=[{"target": "Canvas/RateUsPenal", "op": "SetActive", "arg": False}]),
             button("No", "SetActive", "LATER", -200, -200, target="Canvas/RateUsPenal", arg=False),
         ]),
         panel("Loading", [text("Text", "Loading...", 0, 0, 800, 100, 56)]),
