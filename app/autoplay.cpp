@@ -322,6 +322,7 @@ void print_summary(const AutoplayResult& r, std::ostream& out) {
                   r.simulated, r.wall, speed);
     out << line;
     if (r.stuck) out << "stopped early: the game did not answer a tap\n";
+    if (!r.log_file.empty()) out << "game log: " << r.log_file << "\n";
 }
 
 }  // namespace sortie

@@ -37,7 +37,8 @@ struct AutoplayResult {
     int grants = 0;       // free coins taken
     double simulated = 0;
     double wall = 0;
-    bool stuck = false;  // the menu did not answer: the run stopped early
+    bool stuck = false;    // the menu did not answer: the run stopped early
+    std::string log_file;  // where the game's log went; empty: the screen or nowhere
 };
 
 // Plays on a created (not yet booted) game. Progress lines go to `out` unless quiet.

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,9 +76,40 @@ TEST(AutoplayCommand, BadArgumentsExitTwo) {
         EXPECT_EQ(run(args), 2) << args[1] << " " << (args.size() > 2 ? args[2] : "");
 }
 
-TEST(AutoplayCommand, OneMissionWonOnAFreshSave) {
+// The data folder of these runs: a temporary one, never the player's own.
+class AutoplayRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data = std::filesystem::temp_directory_path() /
+               ("sortie-autoplay-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(data);
+        if (const char* old = std::getenv("XDG_DATA_HOME")) saved = old;
+        setenv("XDG_DATA_HOME", data.c_str(), 1);
+    }
+    void TearDown() override {
+        if (saved)
+            setenv("XDG_DATA_HOME", saved->c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        std::filesystem::remove_all(data);
+    }
+    static std::string read(const std::filesystem::path& p) {
+        std::ifstream in(p);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    std::filesystem::path data;
+    std::optional<std::string> saved;
+};
+
+TEST_F(AutoplayRun, OneMissionWonWithTheGameLogInTheDataFolder) {
+    const auto log_file = data / "sortie" / "autoplay.log";
+    std::filesystem::create_directories(log_file.parent_path());
+    std::ofstream(log_file) << "a line of an earlier run\n";
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const int rc = run({"autoplay", "--fresh", "--missions", "1", "--seed", "7", "--require-win"});
+    const std::string err = testing::internal::GetCapturedStderr();
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(rc, 0) << out;
     const auto l = lines_of(out);
@@ -82,6 +118,34 @@ TEST(AutoplayCommand, OneMissionWonOnAFreshSave) {
     EXPECT_EQ(l[0].rfind("mission  1  Industrail  objectives 3/3  health", 0), 0u) << l[0];
     EXPECT_NE(l[0].find("won"), std::string::npos);
     EXPECT_EQ(l[2].rfind("1       Industrail won", 0), 0u) << l[2];
+    // The screen holds the bot's lines only; the game's log is in the file the summary names,
+    // and holds this run's lines only.
+    EXPECT_EQ(out.find("[frame"), std::string::npos) << out;
+    EXPECT_EQ(err.find("[frame"), std::string::npos) << err;
+    EXPECT_EQ(l.back(), "game log: " + log_file.string());
+    const std::string logged = read(log_file);
+    EXPECT_NE(logged.find("[frame"), std::string::npos);
+    EXPECT_EQ(logged.find("earlier run"), std::string::npos);
+}
+
+TEST_F(AutoplayRun, LogPutsTheGameLogOnTheScreenAndQuietKeepsItOut) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run({"autoplay", "--fresh", "--missions", "1", "--log"}), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(err.find("[frame"), std::string::npos);
+    EXPECT_EQ(out.find("game log:"), std::string::npos) << out;
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run({"autoplay", "--fresh", "--missions", "1", "--quiet"}), 0);
+    err = testing::internal::GetCapturedStderr();
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(err.find("[frame"), std::string::npos) << err;
+    EXPECT_EQ(out.rfind("mission env", 0), 0u) << out;  // the summary alone
+    EXPECT_EQ(out.find("game log:"), std::string::npos) << out;
+    EXPECT_FALSE(std::filesystem::exists(data / "sortie" / "autoplay.log"));
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ struct AutoplayArgs {
     std::uint64_t seed = 1;
     std::string missions = "all";
     bool quiet = false;
+    bool log = false;
     bool require_win = false;
     std::string scenes = default_scenes_dir();
 };
@@ -96,6 +97,25 @@ int run_drive(const DriveArgs& a) {
     return run_script(*game, script, opt, std::cout);
 }
 
+// Where a bot run's game log goes: the screen with --log; else a file in the data folder, beside
+// the player's save, holding the last run's log (the screen is the bot's own); --quiet keeps the
+// log out altogether. Returns the file's path, or empty when there is none.
+std::string route_autoplay_log(Log& log, const AutoplayArgs& a) {
+    if (a.log) return {};
+    log.to_stderr(false);
+    if (a.quiet) return {};
+    const std::filesystem::path path = default_save_path().parent_path() / "autoplay.log";
+    std::error_code ec;
+    if (!path.parent_path().empty()) std::filesystem::create_directories(path.parent_path(), ec);
+    { std::ofstream truncate(path, std::ios::trunc); }
+    if (!log.to_file(path)) {
+        std::cerr << "sortie autoplay: cannot write the game's log to " << path.string()
+                  << "; the run goes on without it\n";
+        return {};
+    }
+    return path.string();
+}
+
 int run_autoplay_command(const AutoplayArgs& a) {
     AutoplayOptions opt;
     opt.fps = a.fps;
@@ -115,9 +135,9 @@ int run_autoplay_command(const AutoplayArgs& a) {
     }
     std::unique_ptr<Game> game = start_game(a.scenes, a.seed, a.fresh, a.save);
     if (!game) return 1;
-    // Quiet means the summary alone: the game's own log stays off the screen too.
-    if (opt.quiet) game->runtime().log().to_stderr(false);
-    const AutoplayResult r = run_autoplay(*game, opt, std::cout);
+    const std::string log_file = route_autoplay_log(game->runtime().log(), a);
+    AutoplayResult r = run_autoplay(*game, opt, std::cout);
+    r.log_file = log_file;
     print_summary(r, std::cout);
     if (r.stuck) return 1;
     if (opt.require_win)
@@ -219,6 +239,9 @@ int run_cli(int argc, char** argv) {
         ->check(CLI::Range(1, 1000))
         ->capture_default_str();
     autoplay->add_flag("--quiet", ap.quiet, "Print only the summary");
+    autoplay->add_flag("--log", ap.log,
+                       "Print the game's log on standard error (by default it goes to "
+                       "autoplay.log beside the player's save)");
     autoplay->add_flag("--require-win", ap.require_win, "Exit 1 when any mission failed");
     autoplay->add_option("--scenes", ap.scenes, "Scene directory")->capture_default_str();
 

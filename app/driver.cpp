@@ -20,6 +20,7 @@ struct Node {
     const FieldInfo* field = nullptr;   // null for array elements
     std::string text;                   // how the target was written, for messages
     GameObject* position_of = nullptr;  // the object's world position, read into the scratch
+    bool part = false;                  // a vector's x, y or z: read, never set on its own
     bool is_slot() const { return type != nullptr; }
 };
 
@@ -229,6 +230,7 @@ private:
     std::string set(const Command& c) {
         Node node = resolve(c.arg(0));
         if (!node.is_slot()) fail("\"" + c.arg(0) + "\" is not a field");
+        if (node.part) fail("\"" + c.arg(0) + "\" is part of a vector: set the whole vector");
         const std::string& value = c.arg(1);
         if (node.position_of) {
             // A position takes "x, y, z" or the position of another object.
@@ -598,6 +600,16 @@ private:
 
     Node field_of(const Node& node, const std::string& name, const std::string& text) {
         Object* o = node.object;
+        // A vector's parts read as numbers ("Player.position.y"), so a script can compare them.
+        if (node.is_slot() && node.type == type_desc<Vec3>() &&
+            (name == "x" || name == "y" || name == "z")) {
+            Node out;
+            out.address = &(*static_cast<Vec3*>(node.address))[name[0] - 'x'];
+            out.type = type_desc<float>();
+            out.text = text;
+            out.part = true;
+            return out;
+        }
         // Objects have one field of their own: where they are in the world.
         if (auto* go = dynamic_cast<GameObject*>(o); go && !node.is_slot() && name == "position") {
             position_scratch_ = go->transform().position();

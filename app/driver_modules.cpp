@@ -62,6 +62,28 @@ std::string DriverModules::execute(const Command& c, const Resolve& resolve, std
         if (!f->edit_by_player(c.arg(1))) result = "ignored";
         return {};
     }
+    if (n == "tap-at") {
+        if (!ui) return "this game has no UI";
+        Vec2 at{0, 0};
+        double x = 0, y = 0;
+        if (c.args() == 2) {
+            if (!parse_number(c.arg(0), x) || !parse_number(c.arg(1), y))
+                return "tap-at takes a target or two pixel numbers";
+            at = {static_cast<float>(x), static_cast<float>(y)};
+        } else {
+            const RectTransform* r = object_of(resolve(c.arg(0))).get_component<RectTransform>();
+            if (!r) return "\"" + c.arg(0) + "\" has no RectTransform";
+            at = r->screen_rect().center();
+        }
+        // A finger at that pixel: the pointer goes down and up there, and whatever is drawn on
+        // top takes the tap, whether or not it is the element aimed at.
+        if (Input* in = rt_.module<Input>()) {
+            in->pointer_press(at);
+            in->pointer_release(at);
+        }
+        if (!ui->tap_at(at)) result = "ignored";
+        return {};
+    }
     if (n == "tap") {
         Input* in = rt_.module<Input>();
         if (!in) return "this game has no input";

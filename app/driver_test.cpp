@@ -166,6 +166,10 @@ expect shown /Canvas/CompletePenal/Title
 hide /Canvas
 expect hidden /Canvas/CompletePenal/Title
 expect active /Canvas/CompletePenal
+set /Manager.position "1, 2.5, -3"
+expect /Manager.position.y = 2.5
+expect /Manager.position.z < -2
+expect /Manager.position.x >= 1
 )");
 }
 
@@ -216,6 +220,12 @@ TEST_F(DriverTest, FirstFailureStopsWithItsLineAndTheActualValue) {
         {"boot\nwait-until pref Done = 1 0.5\n",
          "fail 2: timed out after 0.5 s: pref Done is absent"},
         {"boot\nexpect log \"never\"\n", "fail 2: no log line has \"never\""},
+        {"boot\ntap-at /Canvas/Level0\n", "fail 2: \"/Canvas/Level0\" has no RectTransform"},
+        {"boot\ntap-at 10 high\n", "fail 2: tap-at takes a target or two pixel numbers"},
+        {"boot\nset /Manager.position.y 3\n",
+         "fail 2: \"/Manager.position.y\" is part of a vector: set the whole vector"},
+        {"boot\nget /Manager.position.w\n",
+         "fail 2: \"/Manager.position.w\": a vec3 has no field \"w\""},
     };
     for (const Case& c : cases) {
         int rc = 0;
@@ -241,6 +251,7 @@ TEST_F(DriverTest, SyntaxErrorsFailBeforeAnythingRuns) {
         {"expect banner waving\n", "fail 1: usage: expect banner shown|hidden|none"},
         {"expect Panelist.x ~ 3\n", "fail 1: unknown expectation \"Panelist.x\""},
         {"wait-until\n", "fail 1: usage: wait-until CONDITION [TIMEOUT]"},
+        {"tap-at\n", "fail 1: usage: tap-at TARGET | tap-at X Y"},
     };
     for (const Case& c : cases) {
         int rc = 0;

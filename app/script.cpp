@@ -173,6 +173,7 @@ std::string check_command(const Command& c) {
     }
     if (n == "click") return arity(c, 1, 1, "click TARGET");
     if (n == "tap") return arity(c, 0, 0, "tap");
+    if (n == "tap-at") return arity(c, 1, 2, "tap-at TARGET | tap-at X Y");
     if (n == "toggle") {
         if (c.args() == 2 && c.arg(1) != "on" && c.arg(1) != "off")
             return "usage: toggle TARGET on|off";

@@ -28,6 +28,8 @@ class Env:
         self.rng = random.Random(seed)
         self.boxes = []  # (name, centre, size)
         self.open_cells = set()
+        self.climbs = []  # (name, building, face), see plan_climbs
+        self.vantage_enemy = None
         self.build()
 
     def lines(self):
@@ -80,10 +82,16 @@ class Env:
             layer = LAYER_GROUND if name == "Ground" else LAYER_BUILDING
             objs.append({"name": name, "layer": layer, "position": [round(v, 2) for v in c],
                          "components": [{"class": "BoxCollider", "size": [round(v, 2) for v in s]}]})
-        return {"objects": [
+        doc = {"objects": [
             {"name": "Environment", "children": objs},
             {"name": "Sun", "rotation": [50, -30, 0]},
         ]}
+        if self.climbs:
+            doc["objects"].append({"name": "Climbs", "children": [climb_object(self, c) for c in self.climbs]})
+        return doc
+
+    def box(self, name):
+        return next((c, s) for n, c, s in self.boxes if n == name)
 
 
 ENVS = {
@@ -93,6 +101,164 @@ ENVS = {
     "ShipReck": Env("ShipReck", 44, cell=26, street=8, half=78, height=(5, 12), style={"plaza": 0.05, "split": 1}),
     "Brazil": Env("Brazil", 55, cell=18, street=7, half=72, height=(3, 12), style={"plaza": 0.1, "split": 2}),
 }
+
+
+# ---- ladders and edge climbs ------------------------------------------------------------------
+#
+# A climb runs up one face of a building from the street to its roof. The player walks into its
+# trigger volume, jumps to leave the ground, climbs with the Vertical axis and steps off at the
+# top onto the roof. A ladder is always open; an edge climb's volume is closed until the player
+# walks into the activation strip at the foot of the wall (EdgeClimbTriggerActivate).
+
+CLIMB_OUT = 0.5      # the climbing line, out from the face: the body's radius and a little
+CLIMB_DEPTH = 1.4    # how far out from the face the volume reaches
+CLIMB_WIDTH = 1.2
+CLIMB_OVER = 0.4     # the volume ends this far above the roof: the feet clear the edge
+ACTIVATE_DEPTH = 2.5  # the edge climb's activation strip, in front of its volume
+# The environments that have climbs, each placed for a head-shot mission played there: a roof
+# within head-shot range of one of its enemies, with a clear line down to it.
+VANTAGE = {"ShipReck": 7, "SandCity": 18}
+
+
+def face_frame(centre, size, face):
+    """The centre of a building's face at the street and its outward normal. Faces: +x -x +z -z."""
+    axis = 0 if face[1] == "x" else 2
+    sign = 1 if face[0] == "+" else -1
+    normal = [0.0, 0.0, 0.0]
+    normal[axis] = sign
+    point = [centre[0], 0.0, centre[2]]
+    point[axis] += sign * size[axis] / 2
+    return point, normal
+
+
+def yaw_of(normal):
+    return round(math.degrees(math.atan2(normal[0], normal[2]))) % 360
+
+
+def climb_geometry(env, climb):
+    """Where a climb's parts go: the line's foot, the roof height, the normal and the yaw."""
+    _, building, face = climb
+    centre, size = env.box(building)
+    point, normal = face_frame(centre, size, face)
+    foot = [round(point[0] + normal[0] * CLIMB_OUT, 2), 0.0, round(point[2] + normal[2] * CLIMB_OUT, 2)]
+    return foot, round(size[1], 2), normal, yaw_of(normal)
+
+
+def climb_object(env, climb):
+    name = climb[0]
+    foot, height, normal, yaw = climb_geometry(env, climb)
+    top = round(height + CLIMB_OVER, 2)
+    # The volume spans from the face outward; the object stands on the climbing line, facing out.
+    volume = {"class": "BoxCollider", "isTrigger": True, "size": [CLIMB_WIDTH, top, CLIMB_DEPTH],
+              "center": [0, round(top / 2, 2), round(CLIMB_DEPTH / 2 - CLIMB_OUT, 2)]}
+    edge = name.startswith("Edge")
+    if edge:
+        volume["enabled"] = False
+    o = {"name": name, "position": foot, "rotation": [0, yaw, 0],
+         "components": [volume, {"class": "Ladder1", "ladderTop": f"Climbs/{name}/Top",
+                                 "ladderBottom": f"Climbs/{name}/Bottom"}],
+         "children": [{"name": "Bottom", "position": [0, 0, 0]}, {"name": "Top", "position": [0, top, 0]}]}
+    if edge:
+        depth = ACTIVATE_DEPTH
+        o["children"].append({"name": "Activate", "position": [0, 0, round(CLIMB_DEPTH - CLIMB_OUT + depth / 2, 2)],
+                              "components": [
+            {"class": "BoxCollider", "isTrigger": True, "size": [CLIMB_WIDTH + 1, 2, depth], "center": [0, 1, 0]},
+            {"class": "EdgeClimbTriggerActivate", "triggerToActivate": f"Climbs/{name}:BoxCollider"}]})
+    return o
+
+
+def inside_any(env, p, grow=0.0):
+    for n, c, sz in env.boxes:
+        if n == "Ground":
+            continue
+        if all(abs(p[k] - c[k]) <= sz[k] / 2 + grow for k in (0, 2)) and p[1] <= c[1] + sz[1] / 2:
+            return True
+    return False
+
+
+def segment_clear(env, a, b, skip=()):
+    """No building box between a and b (slab test)."""
+    for n, c, sz in env.boxes:
+        if n == "Ground" or n in skip:
+            continue
+        t0, t1 = 0.0, 1.0
+        hit = True
+        for k in range(3):
+            d = b[k] - a[k]
+            lo, hi = c[k] - sz[k] / 2, c[k] + sz[k] / 2
+            if abs(d) < 1e-9:
+                if not lo <= a[k] <= hi:
+                    hit = False
+                    break
+                continue
+            u, v = (lo - a[k]) / d, (hi - a[k]) / d
+            if u > v:
+                u, v = v, u
+            t0, t1 = max(t0, u), min(t1, v)
+            if t0 > t1:
+                hit = False
+                break
+        if hit:
+            return False
+    return True
+
+
+def roof_spot(env, climb):
+    """Where a player who climbed stands: a step in from the top of the face."""
+    foot, height, normal, _ = climb_geometry(env, climb)
+    return [round(foot[0] - normal[0] * 1.3, 2), height, round(foot[2] - normal[2] * 1.3, 2)]
+
+
+def plan_climbs(env, m):
+    """A ladder onto the roof that looks down on one of mission m's standing enemies from within
+    head-shot range, and an edge climb onto the nearest other building that has a free face."""
+    enemies, _ = enemy_layout(m)
+    best = None
+    for i, e in enumerate(enemies):
+        if e["patrol"]:
+            continue
+        head = [e["position"][0], 1.6, e["position"][2]]
+        for n, c, sz in env.boxes:
+            if not n.startswith("Building"):
+                continue
+            for face in ("+x", "-x", "+z", "-z"):
+                climb = ("Ladder", n, face)
+                if not face_is_free(env, climb):
+                    continue
+                spot = roof_spot(env, climb)
+                eye = [spot[0], spot[1] + 1.75, spot[2]]
+                dist = math.dist(eye, head)
+                if not 6 <= dist <= 12 or not segment_clear(env, eye, head):
+                    continue
+                if best is None or dist < best[0]:
+                    best = (dist, climb, i)
+    assert best, f"no vantage roof for mission {m} in {env.name}"
+    _, ladder, enemy = best
+    own = env.box(ladder[1])[0]
+    edge = None
+    for n, c, sz in sorted(env.boxes, key=lambda b: math.dist(b[1], own)):
+        if not n.startswith("Building") or n == ladder[1]:
+            continue
+        for face in ("+x", "-x", "+z", "-z"):
+            if face_is_free(env, ("Edge", n, face), ACTIVATE_DEPTH):
+                edge = ("Edge", n, face)
+                break
+        if edge:
+            break
+    assert edge, f"no free face for an edge climb in {env.name}"
+    env.climbs = [("Ladder0",) + ladder[1:], ("EdgeClimb0",) + edge[1:]]
+    env.vantage_enemy = enemy
+
+
+def face_is_free(env, climb, extra=0.0):
+    """The street in front of the face is open for the volume, the approach and a run-up."""
+    foot, height, normal, _ = climb_geometry(env, climb)
+    for out in (0.0, CLIMB_DEPTH, CLIMB_DEPTH + extra + 3):
+        for side in (-CLIMB_WIDTH, 0.0, CLIMB_WIDTH):
+            p = [foot[0] + normal[0] * out + normal[2] * side, 0.5, foot[2] + normal[2] * out + normal[0] * side]
+            if inside_any(env, p, 0.45) or max(abs(p[0]), abs(p[2])) > env.half - 2:
+                return False
+    return True
 
 
 # ---- the mission scene -------------------------------------------------------------------------
@@ -107,6 +273,9 @@ HEADSHOTS = {7: 2, 16: 3, 18: 2, 19: 3}
 CAMERAS = {9: 3, 15: 2, 17: 3, 18: 1, 19: 1}
 CHECKPOINTS = {4, 12, 18}
 COUNTDOWN = {5: 300, 14: 300, 19: 420}
+# Missions whose cameras come online one after another: each destroyed camera shows the next
+# (Ondestroy_Enable_Next_Obj).
+CAMERA_RELAY = {9}
 
 GUNS = [  # name, damage, interval, range, magazine, reload, recoil
     ("Pistol", 25, 0.35, 60, 12, 1.2, 0.6),
@@ -126,8 +295,21 @@ def rect(x=0, y=0, w=200, h=60, anchor=(0.5, 0.5)):
             "anchoredPosition": [x, y], "sizeDelta": [w, h]}
 
 
+# What only shows (labels, banners, the crosshair, the pain flash, glows) takes no taps: a tap
+# there goes to whatever control lies below. Panel backgrounds and controls do take them.
+NO_TAPS = {"raycastTarget": False}
+
+
+def decoration(name, x, y, w, h, active=True, **image):
+    o = {"name": name, "components": [rect(x, y, w, h), {"class": "Image", **image, **NO_TAPS}]}
+    if not active:
+        o["active"] = False
+    return o
+
+
 def text(name, value, x=0, y=0, w=400, h=60, size=36, anchor=(0.5, 0.5), active=True, extra=None):
-    o = {"name": name, "components": [rect(x, y, w, h, anchor), {"class": "Text", "text": value, "fontSize": size}]}
+    o = {"name": name, "components": [rect(x, y, w, h, anchor),
+                                      {"class": "Text", "text": value, "fontSize": size, **NO_TAPS}]}
     if not active:
         o["active"] = False
     if extra:
@@ -136,12 +318,12 @@ def text(name, value, x=0, y=0, w=400, h=60, size=36, anchor=(0.5, 0.5), active=
 
 
 def button(name, op, label, x=0, y=0, w=300, h=90, anchor=(0.5, 0.5), target="LevelManager:Level_Manager",
-           arg=None, active=True):
+           arg=None, active=True, then=()):
     listener = {"target": target, "op": op}
     if arg is not None:
         listener["arg"] = arg
     o = {"name": name, "components": [rect(x, y, w, h, anchor), {"class": "Image"},
-                                       {"class": "Button", "onClick": [listener]}],
+                                       {"class": "Button", "onClick": [listener, *then]}],
          "children": [text("Label", label, 0, 0, w, h, 32)]}
     if not active:
         o["active"] = False
@@ -172,8 +354,8 @@ def hud():
     controls = {"name": "Controls", "components": [rect(0, 0, 1920, 1080)], "children": groups + [
         text("TaskTime", "Complete the objectives", 0, 480, 800, 60, active=False),
         text("Health", "100", 760, 480, 200, 60, 40),
-        {"name": "Crosshair", "components": [rect(0, 0, 40, 40), {"class": "Image"}]},
-        {"name": "HeadshotPng", "active": False, "components": [rect(0, 200, 300, 100), {"class": "Image"}]},
+        decoration("Crosshair", 0, 0, 40, 40),
+        decoration("HeadshotPng", 0, 200, 300, 100, active=False),
         button("PickBtn", "PickThis", "PICK", 700, -200, active=False),
         {"name": "PickSlider", "active": False, "components": [rect(0, -300, 600, 40), {"class": "Image"},
             {"class": "Slider", "min": 0, "max": 100, "wholeNumbers": True, "value": 0}]},
@@ -184,7 +366,7 @@ def hud():
     ]}
     return [
         controls,
-        {"name": "PainFlash", "components": [rect(0, 0, 1920, 1080), {"class": "Image", "color": [1, 0, 0, 1]}]},
+        decoration("PainFlash", 0, 0, 1920, 1080, color=[1, 0, 0, 1]),
         text("MissionComplete", "MISSION ACCOMPLISHED", 0, 200, 1200, 120, 72, active=False),
         text("MissionFailed", "MISSION FAILED", 0, 200, 1200, 120, 72, active=False),
         panel("InstructionPenal", [text("Text", "", 0, 100, 1400, 400, 40),
@@ -218,11 +400,16 @@ def hud():
         ]),
         panel("RateUsPenal", [
             text("Title", "Enjoying the game? Rate us!", 0, 200, 1200, 120, 56),
-            button("Rate", "OpenUrl", "RATE", 200, -200, arg="https://sortie.example/rate"),
+            # Rating is the way out on the mission whose "later" is locked.
+            button("Rate", "OpenUrl", "RATE", 200, -200, arg="https://sortie.example/rate",
+                   then=[{"target": "Canvas/RateUsPenal", "op": "SetActive", "arg": False}]),
             button("No", "SetActive", "LATER", -200, -200, target="Canvas/RateUsPenal", arg=False),
         ]),
         panel("Loading", [text("Text", "Loading...", 0, 0, 800, 100, 56)]),
     ]
+
+
+GUN_PATH = "PlayerRoot/Player/CameraPitch/MainCamera/Guns"
 
 
 def player():
@@ -246,10 +433,11 @@ def player():
              "walkloop": "walk", "runloop": "run", "crouchloop": "crouch", "climbloop": "climb",
              "jumpclip": "jump", "landclip": "land", "hurtsounds": ["hurt1", "hurt2", "hurt3"]},
             {"class": "LookScript", "camera": "PlayerRoot/Player/CameraPitch", "sensitivity": 2},
-            {"class": "WeaponSelector", "weapons": ["PlayerRoot/Player/CameraPitch/MainCamera/Guns"]},
+            # The selector and the set list the same six guns in the shop's order: one is drawn
+            # at a time. Which ones the player owns is the shop's saved flags, not scene data.
+            {"class": "WeaponSelector", "weapons": [f"{GUN_PATH}/{g[0]}" for g in GUNS]},
             {"class": "PlayerBody"},
-            {"class": "WeaponSet", "held": list(range(len(GUNS))),
-             "weapons": [f"PlayerRoot/Player/CameraPitch/MainCamera/Guns/{g[0]}:Weapon" for g in GUNS]},
+            {"class": "WeaponSet", "weapons": [f"{GUN_PATH}/{g[0]}:Weapon" for g in GUNS]},
         ],
         "children": [
             {"name": "Steps", "components": [{"class": "AudioSource", "playOnAwake": False, "loop": True}]},
@@ -279,6 +467,8 @@ def mission_level(m):
         info.append(f"make {HEADSHOTS[m]} head shots")
     if m in CAMERAS:
         info.append(f"destroy {CAMERAS[m]} surveillance cameras without being seen")
+    if m in CAMERA_RELAY:
+        info.append("each one destroyed brings the next online")
     if m in TASK:
         info.append("reach the marked point and pick up the package")
     if m in COUNTDOWN:
@@ -300,8 +490,15 @@ def mission_level(m):
     for c in range(CAMERAS.get(m, 0)):
         gx, gz = spots[-1 - c]
         p = env.street_point(gx, gz)
-        children.append({"prefab": "SurveillanceCamera", "name": f"Camera{c}",
-                         "position": [p[0] + env.street / 2 - 0.5, 4, p[2]], "rotation": [0, 180, 0]})
+        cam = {"prefab": "SurveillanceCamera", "name": f"Camera{c}",
+               "position": [p[0] + env.street / 2 - 0.5, 4, p[2]], "rotation": [0, 180, 0]}
+        if m in CAMERA_RELAY:
+            if c > 0:
+                cam["active"] = False
+            if c + 1 < CAMERAS[m]:
+                cam["components"] = [{"class": "Ondestroy_Enable_Next_Obj",
+                                      "EnableObject": f"Levels/Level{m}/Camera{c + 1}"}]
+        children.append(cam)
     # The task: a package at the far end, reached through checkpoints on some missions.
     if m in TASK:
         far = env.street_point(n - 2, n - 2)
@@ -323,7 +520,8 @@ def mission_level(m):
             children.append(cp)
     if m in COUNTDOWN:
         children.append({"name": "Timer", "components": [{"class": "Canvas", "sortOrder": 1}], "children": [
-            {"name": "Countdown", "components": [rect(0, 420, 300, 80), {"class": "Text", "text": "", "fontSize": 48},
+            {"name": "Countdown", "components": [rect(0, 420, 300, 80),
+                {"class": "Text", "text": "", "fontSize": 48, **NO_TAPS},
                 {"class": "AudioSource", "playOnAwake": False, "clip": "tick"},
                 {"class": "CountDownTimer", "timer": COUNTDOWN[m]}]}]})
     return {"name": f"Level{m}", "active": False, "children": children}
@@ -429,9 +627,10 @@ def show(path, on=True):
 
 def menu_scene():
     guns_btn = []
+    # The gun row sits clear of the Back and Next buttons in the corners and of Equip above it.
     for g in range(len(GUNS)):
         guns_btn.append(menu_button(f"Gun{g}", [{"target": MENU, "op": "SelectGun", "arg": g}], GUNS[g][0],
-                                    -700 + 280 * g, -380, 260, 120, children=[
+                                    -700 + 280 * g, -290, 260, 120, children=[
             {"name": "Highlight", "active": False, "components": [rect(0, 0, 270, 130), {"class": "Image"}]},
             {"name": "Icon", "components": [rect(0, 10, 200, 80), {"class": "Image"}]},
             text("Price", str(GUN_PRICES[g]), 0, -45, 200, 30, 24),
@@ -518,7 +717,7 @@ def menu_scene():
             text("Coins", "0", 760, 480, 300, 60, 40),
             text("Status", "", 0, 420, 400, 60, 40),
             {"name": "Description", "components": [rect(600, 100, 500, 300)], "children": [text("Text", "", 0, 0, 500, 300, 30)]},
-            menu_button("Equip", [{"target": MENU, "op": "EquipGun"}], "EQUIP", 600, -200, children=[
+            menu_button("Equip", [{"target": MENU, "op": "EquipGun"}], "EQUIP", 600, -140, children=[
                 {"name": "Usable", "components": [rect(0, 0, 310, 100), {"class": "Image"}]}]),
             menu_button("Next", [show("Canvas/GunSelection", False), show("Canvas/ModeSelection")], "NEXT", 800, -420),
             menu_button("Back", [show("Canvas/GunSelection", False), show("Canvas/MainPenal")], "BACK", -800, -420),
@@ -532,7 +731,7 @@ def menu_scene():
             menu_button("Back", [show("Canvas/Chapters", False), show("Canvas/ModeSelection"),
                                  {"target": MENU, "op": "BackToChapter"}], "BACK", -800, -420)]),
     ] + missions_panels + [
-        {"name": "HighestMissionGlow", "active": False, "components": [rect(0, 0, 320, 180), {"class": "Image"}]},
+        decoration("HighestMissionGlow", 0, 0, 320, 180, active=False),
         {"name": "MissionDescription", "components": [rect(0, -250, 1400, 120)], "children": [text("Text", "", 0, 0, 1400, 120, 32)]},
         panel("PurchaseGunConfirmation", [
             text("Text", "", 0, 100, 1200, 120, 48),
@@ -634,13 +833,21 @@ def enemy_layout(m):
     return placed, spots
 
 
+REPLAY_GUN = len(GUNS) - 1
+REPLAY_GUN_KEY = f"Gun{REPLAY_GUN}Purchased"
+
+
 def replay_script(m):
     """A driver script that plays mission m to its reward: shots through input, the player placed
     at a clear view of each target in turn."""
     env_name = MISSION_ENV[m % 5]
     env = ENVS[env_name]
     lines = [f"# Mission {m}: played through the real scenes and kits; generated by tools/scenegen.py.",
-             "boot", f"pref set SelectedLevel int {m}", f"load {env_name}", "load GameScene additive",
+             "boot", f"pref set SelectedLevel int {m}",
+             # Played with the shop's last gun, bought and equipped: one shot to the head kills, so
+             # every target falls before the ones that have seen the player walk off.
+             f"pref set {REPLAY_GUN_KEY} int 1", f"pref set SelectedGun int {REPLAY_GUN}",
+             f"load {env_name}", "load GameScene additive",
              "frames 1", "wait-until shown /Canvas/InstructionPenal 5", "expect timescale = 0",
              "click /Canvas/InstructionPenal/OK", "expect timescale = 1"]
     def shoot(target, aim, count_field, count):
@@ -654,8 +861,14 @@ def replay_script(m):
     for c in range(CAMERAS.get(m, 0)):
         gx, gz = spots[-1 - c]
         p = env.street_point(gx, gz)
+        relayed = m in CAMERA_RELAY and c + 1 < CAMERAS[m]
+        if relayed:
+            # The next camera is offline until this one is destroyed.
+            lines.append(f"expect hidden /Levels/Level{m}/Camera{c + 1}")
         # Behind the camera (it looks along -z), out of its view.
         shoot((p[0], 0, round(p[2] + 8, 2)), f"/Levels/Level{m}/Camera{c}", "camDestroyCount", c + 1)
+        if relayed:
+            lines.append(f"expect shown /Levels/Level{m}/Camera{c + 1}")
     for i, e in enumerate(enemies):
         shoot(e["view"], f"/Levels/Level{m}/Enemy{i}/Head", "EnemiesCount", i + 1)
     if m in TASK:
@@ -677,6 +890,53 @@ def replay_script(m):
     return "\n".join(lines) + "\n"
 
 
+def climb_script(env_name):
+    """A driver script a player could follow: up the ladder onto the vantage roof, a head shot
+    from there, then up the edge climb, opened by walking up to its wall."""
+    env = ENVS[env_name]
+    m = VANTAGE[env_name]
+    gun = f"/PlayerRoot/Player/CameraPitch/MainCamera/Guns/{GUNS[REPLAY_GUN][0]}"
+    lines = [f"# Climbs in {env_name}, met in mission {m}; generated by tools/scenegen.py.",
+             "boot", f"pref set SelectedLevel int {m}",
+             f"pref set {REPLAY_GUN_KEY} int 1", f"pref set SelectedGun int {REPLAY_GUN}",
+             f"load {env_name}", "load GameScene additive", "frames 1",
+             "wait-until shown /Canvas/InstructionPenal 5", "click /Canvas/InstructionPenal/OK"]
+
+    def climb(name, opens):
+        foot, height, normal, _ = climb_geometry(env, next(c for c in env.climbs if c[0] == name))
+        back = CLIMB_DEPTH + (ACTIVATE_DEPTH if opens else 0) + 2
+        start = (round(foot[0] + normal[0] * back, 2), round(foot[2] + normal[2] * back, 2))
+        lines.append(f"# {name}: walk into it from the street, jump, climb, step off onto the roof.")
+        lines.append(f"set /PlayerRoot/Player.position \"{start[0]}, 0.05, {start[1]}\"")
+        lines.append("frames 1")
+        if opens:
+            lines.append(f"expect /Climbs/{name}:BoxCollider.enabled = false")
+        lines.append(f"call /PlayerRoot/Player:LookScript.LookAt /Climbs/{name}/Top")
+        lines.append("input axis Vertical 1")
+        if opens:
+            lines.append(f"wait-until /Climbs/{name}:BoxCollider.enabled = true 3")
+        lines.extend(["wait-until /PlayerRoot/Player:playercontroller.climbladder = true 3",
+                  "input button Jump down",
+                  "wait-until /PlayerRoot/Player:LookScript.climbing = true 2",
+                  "input button Jump up",
+                  f"expect hidden {gun}",
+                  f"wait-until /PlayerRoot/Player.position.y > {height} 10",
+                  "wait-until /PlayerRoot/Player:playercontroller.prevGrounded = true 3",
+                  "input axis Vertical 0",
+                  "frames 2",
+                  f"expect /PlayerRoot/Player.position.y > {round(height - 0.05, 2)}",
+                  f"expect /PlayerRoot/Player.position.y < {round(height + 0.05, 2)}",
+                  "expect /PlayerRoot/Player:LookScript.climbing = false",
+                  f"expect shown {gun}"])
+
+    climb("Ladder0", False)
+    lines += ["# The roof looks down on an enemy within head-shot range.",
+              f"call /PlayerRoot/Player:LookScript.LookAt /Levels/Level{m}/Enemy{env.vantage_enemy}/Head",
+              "input button Fire1 down", "wait-until Level_Manager.HeadshotCount >= 1 3", "input button Fire1 up"]
+    climb("EdgeClimb0", True)
+    return "\n".join(lines) + "\n"
+
+
 def write(name, doc):
     path = os.path.join(ROOT, name + ".json")
     with open(path, "w") as f:
@@ -685,6 +945,8 @@ def write(name, doc):
 
 
 def main():
+    for name, m in VANTAGE.items():
+        plan_climbs(ENVS[name], m)
     for name, env in ENVS.items():
         write(name, env.scene())
     write("GameScene", game_scene())
@@ -701,6 +963,9 @@ def main():
     for m in range(20):
         with open(os.path.join(tests, f"mission_{m:02d}.drive"), "w") as f:
             f.write(replay_script(m))
+    for name in VANTAGE:
+        with open(os.path.join(tests, f"climbs_{name}.drive"), "w") as f:
+            f.write(climb_script(name))
 
 
 if __name__ == "__main__":

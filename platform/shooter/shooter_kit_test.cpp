@@ -51,7 +51,7 @@ protected:
           {"name": "Crosshair", "components": [{"class": "Image"}]},
           {"name": "Player", "tag": "Player", "position": [0, 1, 0], "components": [
               {"class": "CharacterController"}, {"class": "PlayerBody"}, {"class": "DamageTaker"},
-              {"class": "WeaponSet", "held": [0, 1],
+              {"class": "WeaponSet",
                "weapons": ["Player/Camera/Pistol:Weapon", "Player/Camera/Rifle:Weapon"]}],
            "children": [{"name": "Camera", "position": [0, 0.6, 0],
              "components": [{"class": "RecoilProbe"}],
@@ -83,6 +83,7 @@ TEST_F(ShooterScene, ASceneWiresTheKitAndARoundPlaysOut) {
     for (const SceneProblem& p : library.check(*types_))
         ADD_FAILURE() << p.to_string();
     rt->store().set_int("SelectedGun", 1);
+    rt->store().set_int("Gun1Purchased", 1);
     ASSERT_TRUE(rt->load_scene("Range"));
     step();
     GameObject* player = rt->find("Player");

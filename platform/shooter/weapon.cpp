@@ -151,7 +151,9 @@ void Weapon::Reload() {
 
 void WeaponSet::bind(Binder<WeaponSet>& b) {
     b.field("weapons", &WeaponSet::weapons_);
-    b.field("held", &WeaponSet::held_);
+    b.field("ownedKeyPrefix", &WeaponSet::owned_key_prefix_);
+    b.field("ownedKeySuffix", &WeaponSet::owned_key_suffix_);
+    b.field("ownedValue", &WeaponSet::owned_value_);
     // Setting it from code or the driver draws that gun, with Draw's refusals.
     b.property("current", &WeaponSet::current_, &WeaponSet::Draw);
     b.method("Draw", &WeaponSet::Draw);
@@ -161,8 +163,10 @@ bool WeaponSet::holds(int index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= weapons_.size()) return false;
     if (!weapons_[static_cast<std::size_t>(index)]) return false;
     // Gun 0 is every player's from the first start.
-    return index == 0 || held_.empty() ||
-           std::find(held_.begin(), held_.end(), index) != held_.end();
+    if (index == 0) return true;
+    // A flag counts only at exactly its value and type: an edited or damaged save owns nothing.
+    const std::string key = owned_key_prefix_ + std::to_string(index) + owned_key_suffix_;
+    return store().type_of(key) == StoreType::Int && store().get_int(key) == owned_value_;
 }
 
 Weapon* WeaponSet::current_weapon() const {

@@ -13,6 +13,7 @@
 
 #include <limits>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/binding.h"
@@ -76,10 +77,11 @@ private:
     int shots_fired_ = 0;
 };
 
-// The player's guns, in gun order, and which of them the player holds (`held`, a list of gun
-// indices; empty means every gun of the set; gun 0 is always held). When it starts (with the
-// mission scene) it draws gun "SelectedGun" from the saved data if the player holds it, else gun 0,
-// and logs the fall-back.
+// The player's guns, in gun order. Which of them the player holds is the shop's business, kept in
+// the saved data: gun N is held when the int key `ownedKeyPrefix` + N + `ownedKeySuffix` holds
+// exactly `ownedValue` ("Gun4Purchased" = 1 by default); any other value or type is not held, and
+// gun 0 is always held. When it starts (with the mission scene) it draws gun "SelectedGun" from
+// the saved data if the player holds it, else gun 0, and logs the fall-back.
 //
 // Drawing shows that gun's object and hides the others. With the weapon kit's WeaponSelector on
 // the same object it draws through the selector instead (so the selector's hide-weapons flag
@@ -98,7 +100,9 @@ public:
 
 private:
     std::vector<Ref<Weapon>> weapons_;
-    std::vector<std::int32_t> held_;
+    std::string owned_key_prefix_ = "Gun";
+    std::string owned_key_suffix_ = "Purchased";
+    std::int32_t owned_value_ = 1;
     std::int32_t current_ = -1;
 };
 

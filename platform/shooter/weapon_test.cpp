@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "platform/shooter/shooter_test_fixture.h"
 #include "platform/weapons/player_motion.h"
 #include "platform/weapons/weapon_kit.h"
@@ -239,32 +241,36 @@ TEST_F(ShooterWeapons, MagazineEmptiesReloadsAndRefusesWhileRunningOrHidden) {
     EXPECT_EQ(p.weapon->shots_fired(), shots + 1);
 }
 
-TEST_F(ShooterWeapons, WeaponSetDrawsTheSelectedGunWhenHeldElseGunZero) {
+TEST_F(ShooterWeapons, WeaponSetDrawsTheSelectedGunWhenOwnedElseGunZero) {
+    // Gun 2's ownership flag as the save holds it: absent, or an int, or a string.
     struct Case {
         const char* name;
-        std::vector<std::int32_t> held;
+        std::optional<std::int32_t> flag;
+        const char* text_flag;
         int selected;
         int drawn;
         bool falls_back;
     };
     const Case cases[] = {
-        {"held by default", {}, 2, 2, false},
-        {"held", {0, 2}, 2, 2, false},
-        {"not held", {0, 1}, 2, 0, true},
-        {"no such gun", {}, 7, 0, true},
-        {"gun 0 even when not listed", {1}, 0, 0, false},
+        {"owned", 1, nullptr, 2, 2, false},
+        {"never bought", std::nullopt, nullptr, 2, 0, true},
+        {"flag at another value", 2, nullptr, 2, 0, true},
+        {"flag written as text", std::nullopt, "1", 2, 0, true},
+        {"no such gun", 1, nullptr, 7, 0, true},
+        {"gun 0 without a flag", std::nullopt, nullptr, 0, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         start_game();
         rt->store().set_int("SelectedGun", c.selected);
+        if (c.flag) rt->store().set_int("Gun2Purchased", *c.flag);
+        if (c.text_flag) rt->store().set_string("Gun2Purchased", c.text_flag);
         Player p = player();
         auto& set = p.body->add_component<WeaponSet>();
         auto& guns = field<std::vector<Ref<Weapon>>>(set, "weapons");
         guns.push_back(p.weapon);
         for (const char* name : {"Rifle", "Sniper"})
             guns.push_back(&build(name, {0, 0, 0}, p.camera).add_component<Weapon>());
-        field<std::vector<std::int32_t>>(set, "held") = c.held;
         wake(*p.body);
         step();
         EXPECT_EQ(set.current(), c.drawn);
@@ -272,6 +278,21 @@ TEST_F(ShooterWeapons, WeaponSetDrawsTheSelectedGunWhenHeldElseGunZero) {
             EXPECT_EQ(guns[static_cast<std::size_t>(i)]->game_object().active_self(), i == c.drawn);
         EXPECT_EQ(logged("is not held; drawing gun 0"), c.falls_back);
     }
+
+    // Another shop's flags, named in scene data.
+    start_game();
+    rt->store().set_int("SelectedGun", 1);
+    rt->store().set_int("Owned1", 3);  // the default family would find no flag for gun 1
+    Player q = player();
+    auto& other = q.body->add_component<WeaponSet>();
+    field<std::vector<Ref<Weapon>>>(other, "weapons") = {
+        q.weapon, &build("Rifle", {0, 0, 0}, q.camera).add_component<Weapon>()};
+    field<std::string>(other, "ownedKeyPrefix") = "Owned";
+    field<std::string>(other, "ownedKeySuffix") = "";
+    field<std::int32_t>(other, "ownedValue") = 3;
+    wake(*q.body);
+    step();
+    EXPECT_EQ(other.current(), 1);
 
     // Drawing a gun not held is refused; with the weapon kit's selector the set draws through it.
     start_game();
@@ -285,7 +306,7 @@ TEST_F(ShooterWeapons, WeaponSetDrawsTheSelectedGunWhenHeldElseGunZero) {
     GameObject& rifle = build("Rifle", {0, 0, 0}, p.camera);
     guns.push_back(&rifle.add_component<Weapon>());
     shown.push_back(&rifle);
-    field<std::vector<std::int32_t>>(set, "held") = {0, 1};
+    rt->store().set_int("Gun1Purchased", 1);
     wake(*p.body);
     step();
     set.Draw(1);
