@@ -650,14 +650,18 @@ def menu_scene():
         for k in range(5):
             m = 5 * c + k
             env = MISSION_ENV[m % 5]
-            buttons.append(menu_button(f"Mission{m}", [{"target": MENU, "op": HANDLER[env], "arg": m}],
+            # The start button is offered once a mission of this chapter is picked: before any
+            # pick there is no environment to start.
+            buttons.append(menu_button(f"Mission{m}", [{"target": MENU, "op": HANDLER[env], "arg": m},
+                                                       show(f"Canvas/Missions{c}/Start")],
                                        f"MISSION {m + 1}", -700 + 350 * k, 100, 300, 160, children=[
                 {"name": "Frame", "components": [rect(0, 0, 310, 170), {"class": "Image"}]},
                 text("Env", env, 0, -50, 300, 40, 24),
                 {"name": "Star", "active": False, "components": [rect(0, 60, 40, 40), {"class": "Image"}]},
                 {"name": "Lock", "components": [rect(120, 60, 50, 50), {"class": "Image"}]}]))
             level_paths.append(f"Canvas/Missions{c}/Mission{m}")
-        buttons.append(menu_button("Start", [{"target": MENU, "op": "SelectMissionBtn"}], "START", 700, -350))
+        buttons.append(menu_button("Start", [{"target": MENU, "op": "SelectMissionBtn"}], "START", 700, -350,
+                                   active=False))
         buttons.append(menu_button("Back", [show(f"Canvas/Missions{c}", False), show("Canvas/Chapters")], "BACK", -700, -350))
         missions_panels.append(panel(f"Missions{c}", buttons))
     descriptions = []
