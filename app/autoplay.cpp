@@ -21,7 +21,6 @@ namespace sortie {
 
 namespace {
 
-constexpr int kMissionCount = 20;
 constexpr int kGunPrices[] = {0, 1500, 2500, 4000, 6000, 9000};
 constexpr int kGuns = 6;
 // Missions 0 to 3 lead straight into the next from the completion panel.
@@ -105,7 +104,7 @@ bool Session::shop() {
         if (owned(g)) best_owned = g;
     if (best_owned == 0 && coins() < kGunPrices[kGuns - 1]) {
         if (tap("Canvas/MainPenal/FreeCoins")) {
-            const int before = coins();
+            const std::int64_t before = coins();
             tap("Canvas/MoreCoinsPenal/Free");
             step();
             result_.grants += coins() - before;
@@ -143,7 +142,7 @@ bool Session::shop() {
 }
 
 bool Session::choose_mission() {
-    const int m = std::clamp(rt_.store().get_int(keys::UnlockLevel), 0, kMissionCount - 1);
+    const int m = std::clamp(rt_.store().get_int(keys::UnlockLevel), 0, kCampaignMissions - 1);
     const int chapter = m / 5;
     if (!tap("Canvas/ModeSelection/Missions")) return false;
     step();
@@ -249,7 +248,7 @@ bool Session::play_mission(MissionReport& report) {
 
 AutoplayResult Session::run() {
     const auto wall_start = std::chrono::steady_clock::now();
-    const int wanted = opt_.missions < 0 ? kMissionCount : opt_.missions;
+    const int wanted = opt_.missions < 0 ? kCampaignMissions : opt_.missions;
     game_.boot();
     bool at_menu = wait_until([&] { return in_menu(); }, 15);
     step();
@@ -314,8 +313,8 @@ void print_summary(const AutoplayResult& r, std::ostream& out) {
     std::snprintf(line, sizeof line, "total   %d/%zu won %9.1f %5d %5d %7d %6d\n", won,
                   r.missions.size(), secs, kills, heads, cams, reward);
     out << line;
-    std::snprintf(line, sizeof line, "coins: %d granted, %d spent on guns\n", r.grants,
-                  r.guns_bought);
+    std::snprintf(line, sizeof line, "coins: %lld granted, %d spent on guns\n",
+                  static_cast<long long>(r.grants), r.guns_bought);
     out << line;
     const double speed = r.wall > 0 ? r.simulated / r.wall : 0;
     std::snprintf(line, sizeof line, "speed: %.1f simulated s in %.2f wall s = %.0f x\n",

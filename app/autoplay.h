@@ -11,8 +11,11 @@
 
 namespace sortie {
 
+// Missions in the campaign: the most one run plays.
+constexpr int kCampaignMissions = 20;
+
 struct AutoplayOptions {
-    int missions = -1;  // how many to play; -1: every one from where the save stands
+    int missions = -1;  // how many to play, 1 to kCampaignMissions; -1: the whole campaign
     int fps = 60;
     bool quiet = false;
     bool require_win = false;
@@ -34,7 +37,9 @@ struct MissionReport {
 struct AutoplayResult {
     std::vector<MissionReport> missions;
     int guns_bought = 0;  // coins spent
-    int grants = 0;       // free coins taken
+    // Free coins taken: what the balance rose by, which passes 32 bits when a balance far below
+    // zero is raised to the grant.
+    std::int64_t grants = 0;
     double simulated = 0;
     double wall = 0;
     bool stuck = false;    // the menu did not answer: the run stopped early

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 
 #include "app/autoplay.h"
 #include "app/cli.h"
+#include "shell/saved_keys.h"
 
 namespace sortie {
 namespace {
@@ -74,6 +76,29 @@ TEST(AutoplayCommand, BadArgumentsExitTwo) {
     };
     for (const auto& args : bad)
         EXPECT_EQ(run(args), 2) << args[1] << " " << (args.size() > 2 ? args[2] : "");
+}
+
+// The free coins lift a balance far below zero to the grant; the summary counts the whole rise,
+// which passes 32 bits, so the save still agrees with it.
+TEST(AutoplayCommand, GrantsFromTheLowestBalanceAgreeWithTheSave) {
+    GameOptions go;
+    go.scenes_dir = SORTIE_SCENES_DIR;
+    go.store = make_memory_store();
+    go.store->set_int(keys::TotalCoins, INT32_MIN);
+    std::vector<SceneProblem> problems;
+    auto game = Game::create(std::move(go), problems);
+    ASSERT_TRUE(game) << problems.size();
+    game->runtime().log().to_stderr(false);
+    AutoplayOptions opt;
+    opt.missions = 1;
+    opt.quiet = true;
+    std::ostringstream out;
+    const AutoplayResult r = run_autoplay(*game, opt, out);
+    ASSERT_EQ(r.missions.size(), 1u) << out.str();
+    EXPECT_GT(r.grants, 0);
+    const std::int64_t balance =
+        std::int64_t{INT32_MIN} + r.grants - r.guns_bought + r.missions[0].reward;
+    EXPECT_EQ(balance, game->runtime().store().get_int(keys::TotalCoins));
 }
 
 // The data folder of these runs: a temporary one, never the player's own.

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -72,22 +73,54 @@ std::unique_ptr<Game> start_game(const std::string& scenes, std::uint64_t seed, 
     return game;
 }
 
+// CLI11 reads "-1" into an unsigned number as 2^64-1; a seed is read here, whole or not at all.
+const CLI::Validator kSeedRange(
+    [](std::string& word) -> std::string {
+        std::uint64_t v = 0;
+        auto [p, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+        if (!word.empty() && ec == std::errc() && p == word.data() + word.size()) return {};
+        return "a seed is a whole number from 0 to 18446744073709551615, not \"" + word + "\"";
+    },
+    "0..2^64-1");
+
+// The whole of a script file, or false with the reason (a missing file, a folder, a read error).
+bool read_script(const std::string& path, std::string& text, std::string& why) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        why = "is a folder, not a script";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        why = "cannot be opened";
+        return false;
+    }
+    // A read error past the opening surfaces as an exception from the stream buffer.
+    try {
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::exception& e) {
+        why = std::string("cannot be read: ") + e.what();
+        return false;
+    }
+    if (in.bad()) {
+        why = "cannot be read";
+        return false;
+    }
+    return true;
+}
+
 int run_drive(const DriveArgs& a) {
     std::string text;
     if (a.script.empty()) {
         text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    } else {
-        std::ifstream in(a.script, std::ios::binary);
-        if (!in) {
-            std::cerr << "sortie drive: cannot read " << a.script << "\n";
-            return 2;
-        }
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } else if (std::string why; !read_script(a.script, text, why)) {
+        std::cerr << "sortie drive: " << a.script << " " << why << "\n";
+        return 1;
     }
     std::vector<Command> script;
     ScriptError error;
     if (!parse_script(text, script, error)) {
-        std::cout << "fail " << error.line << ": " << error.message << "\n";
+        std::cout << "fail " << error.line << ": " << one_line(error.message) << "\n";
         return 1;
     }
     std::unique_ptr<Game> game = start_game(a.scenes, a.seed, a.fresh, a.save);
@@ -123,12 +156,12 @@ int run_autoplay_command(const AutoplayArgs& a) {
     opt.require_win = a.require_win;
     opt.progress_to_terminal = isatty(STDOUT_FILENO) != 0;
     if (a.missions != "all") {
-        try {
-            std::size_t used = 0;
-            opt.missions = std::stoi(a.missions, &used);
-            if (used != a.missions.size() || opt.missions < 1) throw std::invalid_argument("");
-        } catch (const std::exception&) {
-            std::cerr << "sortie autoplay: --missions takes a positive number or all\n"
+        const std::string& m = a.missions;
+        auto [p, ec] = std::from_chars(m.data(), m.data() + m.size(), opt.missions);
+        if (m.empty() || ec != std::errc() || p != m.data() + m.size() || opt.missions < 1 ||
+            opt.missions > kCampaignMissions) {
+            std::cerr << "sortie autoplay: --missions takes 1 to " << kCampaignMissions
+                      << " or all, not \"" << m << "\"\n"
                       << "usage: sortie autoplay [--help]\n";
             return 2;
         }
@@ -220,9 +253,10 @@ int run_cli(int argc, char** argv) {
     drive->add_flag("--fresh", drive_args.fresh, "Use an empty in-memory save")
         ->excludes(save_file);
     drive->add_option("--fps", drive_args.fps, "Frames per second of simulated real time")
-        ->check(CLI::Range(1, 1000))
+        ->check(CLI::Range(1, DriveOptions::kMaxFps))
         ->capture_default_str();
     drive->add_option("--seed", drive_args.seed, "Seed of the game's random source")
+        ->check(kSeedRange)
         ->capture_default_str();
     drive->add_option("--scenes", drive_args.scenes, "Scene directory")->capture_default_str();
     drive->add_option("SCRIPT", drive_args.script, "Script file (default: standard input)");
@@ -231,12 +265,16 @@ int run_cli(int argc, char** argv) {
     auto* autoplay = app.add_subcommand("autoplay", "A bot plays the campaign through input");
     auto* ap_save = autoplay->add_option("--save", ap.save, "Save file to use");
     autoplay->add_flag("--fresh", ap.fresh, "Use an empty in-memory save")->excludes(ap_save);
-    autoplay->add_option("--missions", ap.missions, "How many missions to play (N or all)")
+    autoplay
+        ->add_option(
+            "--missions", ap.missions,
+            "How many missions to play: 1 to " + std::to_string(kCampaignMissions) + ", or all")
         ->capture_default_str();
     autoplay->add_option("--seed", ap.seed, "Seed of the game's random source")
+        ->check(kSeedRange)
         ->capture_default_str();
     autoplay->add_option("--fps", ap.fps, "Frames per second of simulated real time")
-        ->check(CLI::Range(1, 1000))
+        ->check(CLI::Range(1, DriveOptions::kMaxFps))
         ->capture_default_str();
     autoplay->add_flag("--quiet", ap.quiet, "Print only the summary");
     autoplay->add_flag("--log", ap.log,
@@ -263,12 +301,21 @@ int run_cli(int argc, char** argv) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         // Usage errors are exit 2 with a usage line, whatever CLI11's own code would be.
-        std::cerr << "sortie: " << e.what() << "\n";
         CLI::App* failed = &app;
         for (CLI::App* sub : app.get_subcommands()) {
             failed = sub;
             for (CLI::App* subsub : sub->get_subcommands())
                 failed = subsub;
+        }
+        // A missing command is reported before a stray word; the stray word is the real fault.
+        const std::vector<std::string> stray = failed->remaining();
+        if (dynamic_cast<const CLI::RequiredError*>(&e) && !stray.empty()) {
+            const std::string& word = stray.front();
+            std::cerr << "sortie: "
+                      << (word.rfind('-', 0) == 0 ? "unknown option" : "unknown command") << " \""
+                      << word << "\"\n";
+        } else {
+            std::cerr << "sortie: " << e.what() << "\n";
         }
         std::cerr << "usage: " << failed->get_display_name(true) << " [--help]\n";
         return 2;

@@ -28,11 +28,21 @@ struct Failure {
     std::string message;
 };
 
+// The most one command may step: a day of game time, at the highest frame rate there is. A
+// number past that is a slip of the keyboard, and would only hang the script.
+constexpr double kMaxWaitSeconds = 86400;
+constexpr long long kMaxFrames = 86400LL * DriveOptions::kMaxFps;
+const std::string kWaitRange = "0 to 86400 seconds";
+
 bool parse_number(const std::string& s, double& out) {
     const char* b = s.data();
     const char* e = b + s.size();
     auto [p, ec] = std::from_chars(b, e, out);
     return ec == std::errc() && p == e && !s.empty() && std::isfinite(out);
+}
+
+std::string beyond_float(const std::string& word) {
+    return "\"" + word + "\" is beyond a float's range (-3.4e38 to 3.4e38)";
 }
 
 bool parse_int(const std::string& s, long long& out) {
@@ -54,13 +64,13 @@ public:
         for (const Command& c : script) {
             try {
                 std::string value = execute(c);
-                out_ << (value.empty() ? "ok" : "ok " + value) << "\n";
+                out_ << (value.empty() ? "ok" : "ok " + one_line(value)) << "\n";
                 if (!dump_.empty()) {
                     out_ << dump_;
                     dump_.clear();
                 }
             } catch (const Failure& f) {
-                out_ << "fail " << c.line << ": " << f.message << "\n";
+                out_ << "fail " << c.line << ": " << one_line(f.message) << "\n";
                 out_.flush();
                 return 1;
             }
@@ -75,6 +85,9 @@ private:
     float frame_time() const { return 1.0f / static_cast<float>(opt_.fps); }
 
     void step() {
+        if (opt_.frame_budget > 0 && frames_run_ >= opt_.frame_budget)
+            fail("the frame budget of " + std::to_string(opt_.frame_budget) + " frames is spent");
+        ++frames_run_;
         modules_.before_frame();
         rt_.step(frame_time());
         modules_.after_frame();
@@ -96,15 +109,15 @@ private:
         if (n == "load") return load(c);
         if (n == "frames") {
             long long k = 0;
-            if (!parse_int(c.arg(0), k) || k < 0) fail("frames takes a whole number of at least 0");
+            if (!parse_whole(c.arg(0), 0, kMaxFrames, k))
+                fail("frames takes a whole number from 0 to " + std::to_string(kMaxFrames));
             for (long long i = 0; i < k; ++i)
                 step();
             return {};
         }
         if (n == "wait") {
             double s = 0;
-            if (!parse_number(c.arg(0), s) || s < 0)
-                fail("wait takes seconds (a number of at least 0)");
+            if (!parse_real(c.arg(0), 0, kMaxWaitSeconds, s)) fail("wait takes " + kWaitRange);
             for (long long i = 0, k = frames_for(s); i < k; ++i)
                 step();
             return {};
@@ -156,24 +169,38 @@ private:
     std::string load(const Command& c) {
         const LoadMode mode = c.args() == 2 ? LoadMode::Additive : LoadMode::Single;
         long long index = 0;
-        bool ok = parse_int(c.arg(0), index) ? rt_.load_scene(static_cast<int>(index), mode)
-                                             : rt_.load_scene(c.arg(0), mode);
-        if (!ok) fail("no scene \"" + c.arg(0) + "\" in the build list");
+        if (!parse_int(c.arg(0), index)) {
+            if (!rt_.load_scene(c.arg(0), mode))
+                fail("no scene \"" + c.arg(0) + "\" in the build list");
+            return {};
+        }
+        const std::size_t count = rt_.library() ? rt_.library()->build_list().size() : 0;
+        if (index < 0 || static_cast<unsigned long long>(index) >= count)
+            fail("no scene at build index " + c.arg(0) +
+                 (count == 0 ? std::string("; the build list is empty")
+                             : "; the build list holds 0 to " + std::to_string(count - 1)));
+        if (!rt_.load_scene(static_cast<int>(index), mode))
+            fail("no scene at build index " + c.arg(0));
         return {};
     }
 
     std::string wait_until(const Command& c) {
         std::vector<Word> cond = c.words;
         double timeout = 30;
-        // A trailing number is the timeout when the condition is complete without it.
+        // The last word is the timeout when the condition is complete without it and either it
+        // is a number or the condition is incomplete with it (as the check before the run has it).
         {
+            Command whole{c.line, cond};
+            whole.words[0].text = "expect";
             std::vector<Word> shorter(cond.begin(), cond.end() - 1);
-            double t = 0;
             Command probe{c.line, shorter};
             probe.words[0].text = "expect";
-            if (shorter.size() > 1 && parse_number(cond.back().text, t) &&
-                check_command(probe).empty()) {
-                timeout = t;
+            const std::string& last = cond.back().text;
+            double t = 0;
+            const bool shorter_fits = shorter.size() > 1 && check_command(probe).empty();
+            if (shorter_fits && (parse_number(last, t) || !check_command(whole).empty())) {
+                if (!parse_real(last, 0, kMaxWaitSeconds, timeout))
+                    fail("a wait-until timeout is " + kWaitRange + ", not \"" + last + "\"");
                 cond = shorter;
             }
         }
@@ -220,7 +247,10 @@ private:
         if (parse_int(w.text, i) && i >= INT32_MIN && i <= INT32_MAX)
             return Arg::of(static_cast<std::int32_t>(i));
         double d = 0;
-        if (parse_number(w.text, d)) return Arg::of(static_cast<float>(d));
+        if (parse_number(w.text, d)) {
+            if (!parse_float_word(w.text, d)) fail(beyond_float(w.text));
+            return Arg::of(static_cast<float>(d));
+        }
         Object* o = resolve_object_for_module(w.text);
         auto* go = dynamic_cast<GameObject*>(o);
         if (!go) go = &static_cast<Component*>(o)->game_object();
@@ -282,6 +312,7 @@ private:
         } else if (type == "float") {
             double d = 0;
             if (!parse_number(v, d)) fail("\"" + v + "\" is not a number");
+            if (!parse_float_word(v, d)) fail(beyond_float(v));
             s.set_float(key, static_cast<float>(d));
         } else {
             s.set_string(key, v);
@@ -307,7 +338,7 @@ private:
     std::string dump(const Command& c) {
         std::string text;
         auto tree = [&](GameObject& o, int depth, auto& self) -> void {
-            text += std::string(static_cast<std::size_t>(depth) * 2, ' ') + o.name() +
+            text += std::string(static_cast<std::size_t>(depth) * 2, ' ') + one_line(o.name()) +
                     (o.active_in_hierarchy() ? " (shown)" : " (hidden)");
             for (std::size_t i = 0; i < o.component_count(); ++i) {
                 Component& comp = o.component(i);
@@ -520,12 +551,12 @@ private:
         } else {
             const std::size_t e = stop(0, ".:[");
             std::string head = text.substr(0, e);
-            int nth = 1;
+            unsigned long long nth = 1;
             if (auto hash = head.find('#'); hash != std::string::npos) {
                 long long k = 0;
                 if (!parse_int(head.substr(hash + 1), k) || k < 1)
-                    fail("\"" + head + "\": #N counts from 1");
-                nth = static_cast<int>(k);
+                    fail("\"" + head + "\": N in #N is a whole number of at least 1");
+                nth = static_cast<unsigned long long>(k);
                 head = head.substr(0, hash);
             }
             node.object = find_behaviour(head, nth);
@@ -669,7 +700,7 @@ private:
         return nullptr;
     }
 
-    Component* find_behaviour(const std::string& cls_name, int nth) {
+    Component* find_behaviour(const std::string& cls_name, unsigned long long nth) {
         const ClassInfo* cls = rt_.types().find(cls_name);
         if (!cls) fail("no class \"" + cls_name + "\"");
         // Shown ones first, in load order, then the hidden ones: #1 is the first shown one, or
@@ -684,9 +715,9 @@ private:
         });
         pool.insert(pool.end(), hidden.begin(), hidden.end());
         if (pool.empty()) fail("no " + cls_name + " in the loaded scenes");
-        if (static_cast<std::size_t>(nth) > pool.size())
+        if (nth > pool.size())
             fail("only " + std::to_string(pool.size()) + " " + cls_name + " in the loaded scenes");
-        return pool[static_cast<std::size_t>(nth - 1)];
+        return pool[nth - 1];
     }
 
     Game& game_;
@@ -695,6 +726,7 @@ private:
     std::ostream& out_;
     DriverModules modules_;
     std::size_t log_start_ = 0;
+    long long frames_run_ = 0;
     Vec3 position_scratch_{0, 0, 0};
     std::string dump_;
 };

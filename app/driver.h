@@ -11,7 +11,10 @@
 namespace sortie {
 
 struct DriveOptions {
+    static constexpr int kMaxFps = 1000;
     int fps = 60;
+    // Frames the whole script may step; 0 for no limit. Past it the command fails.
+    long long frame_budget = 0;
 };
 
 // Runs the commands in order; prints "ok", "ok VALUE" or "fail LINE: MESSAGE" for each and stops

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/ads/ad_networks.h"
 #include "platform/services.h"
@@ -28,6 +29,15 @@ bool parse_number(const std::string& s, double& out) {
     return ec == std::errc() && p == s.data() + s.size() && !s.empty() && std::isfinite(out);
 }
 
+// A slider's value and an axis are floats: a number a float cannot hold is refused.
+std::string float_error(const std::string& word) {
+    double v = 0;
+    if (!parse_number(word, v)) return "\"" + word + "\" is not a number";
+    if (!parse_float_word(word, v))
+        return "\"" + word + "\" is beyond a float's range (-3.4e38 to 3.4e38)";
+    return {};
+}
+
 }  // namespace
 
 void DriverModules::before_frame() {}
@@ -52,8 +62,9 @@ std::string DriverModules::execute(const Command& c, const Resolve& resolve, std
         if (n == "slide") {
             auto* s = control<Slider>(target);
             if (!s) return "\"" + c.arg(0) + "\" has no Slider";
+            if (std::string why = float_error(c.arg(1)); !why.empty()) return why;
             double v = 0;
-            if (!parse_number(c.arg(1), v)) return "\"" + c.arg(1) + "\" is not a number";
+            parse_float_word(c.arg(1), v);
             if (!s->set_by_player(static_cast<float>(v))) result = "ignored";
             return {};
         }
@@ -98,8 +109,9 @@ std::string DriverModules::execute(const Command& c, const Resolve& resolve, std
         const std::string& kind = c.arg(0);
         const std::string& name = c.arg(1);
         if (kind == "axis") {
+            if (std::string why = float_error(c.arg(2)); !why.empty()) return why;
             double v = 0;
-            if (!parse_number(c.arg(2), v)) return "\"" + c.arg(2) + "\" is not a number";
+            parse_float_word(c.arg(2), v);
             in->set_axis(name, static_cast<float>(v));
         } else if (kind == "button") {
             if (c.arg(2) == "down")
@@ -222,12 +234,12 @@ std::string DriverModules::expect(const std::vector<std::string>& w) {
     const AdKind k = w[1] == "interstitial" ? AdKind::Interstitial
                      : w[1] == "rewarded"   ? AdKind::Rewarded
                                             : AdKind::Video;
-    double want = 0;
-    if (!parse_number(w[2], want)) return "\"" + w[2] + "\" is not a number";
+    long long want = 0;
+    if (!parse_whole(w[2], 0, INT32_MAX, want))
+        return "ad-shown counts whole times from 0 to " + std::to_string(INT32_MAX) + ", not \"" +
+               w[2] + "\"";
     const int got = ads->shows(k);
-    return got == static_cast<int>(want) && want == std::floor(want)
-               ? std::string()
-               : w[1] + " shown " + std::to_string(got) + " times";
+    return got == want ? std::string() : w[1] + " shown " + std::to_string(got) + " times";
 }
 
 std::optional<bool> DriverModules::interactable(Object* target) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "app/driver.h"
@@ -65,7 +66,8 @@ struct DriverTest : ::testing::Test {
           {"name": "Manager", "components": [{"class": "Panelist", "CompletePenal": "Canvas/CompletePenal",
              "Levels": ["Canvas/Level0", "Canvas/Level1"],
              "done": [{"target": "Canvas/CompletePenal", "op": "SetActive", "arg": true}]}]},
-          {"name": "Spare", "active": false, "components": [{"class": "Panelist", "title": "spare"}]}
+          {"name": "Spare", "active": false, "components": [{"class": "Panelist", "title": "spare"}]},
+          {"name": "Volume", "components": [{"class": "Slider"}]}
         ]})");
         write(
             "Second.json",
@@ -74,8 +76,9 @@ struct DriverTest : ::testing::Test {
     void TearDown() override { fs::remove_all(dir); }
     void write(const std::string& n, const std::string& text) { std::ofstream(dir / n) << text; }
 
-    // Runs a script; returns its output and sets `rc`.
-    std::string run(const std::string& text, int& rc) {
+    // Runs a script; returns its output and sets `rc`. `prepare` sees the game before the script.
+    std::string run(const std::string& text, int& rc, const DriveOptions& options = {},
+                    const std::function<void(Game&)>& prepare = {}) {
         std::vector<Command> script;
         ScriptError err;
         std::ostringstream out;
@@ -91,7 +94,8 @@ struct DriverTest : ::testing::Test {
         for (auto& p : problems)
             ADD_FAILURE() << p.to_string();
         game->runtime().log().to_stderr(false);
-        rc = run_script(*game, script, DriveOptions{}, out);
+        if (prepare) prepare(*game);
+        rc = run_script(*game, script, options, out);
         return out.str();
     }
     std::string run_ok(const std::string& text) {
@@ -235,6 +239,103 @@ TEST_F(DriverTest, FirstFailureStopsWithItsLineAndTheActualValue) {
         out.pop_back();
         EXPECT_EQ(out.substr(out.rfind('\n') + 1), c.last_line) << c.script;
     }
+}
+
+// Every number the driver converts is checked against the range of what it becomes, so a huge
+// index, count or duration fails naming that range instead of wrapping, truncating or hanging.
+TEST_F(DriverTest, NumbersOutsideTheirRangeFailNamingTheRange) {
+    struct Case {
+        const char* script;
+        const char* last_line;
+    };
+    const Case cases[] = {
+        // #N past 32 bits once wrapped to the first behaviour, or to before the first.
+        {"boot\nget Panelist#4294967297.title\n", "fail 2: only 2 Panelist in the loaded scenes"},
+        {"boot\nget Panelist#4294967296.title\n", "fail 2: only 2 Panelist in the loaded scenes"},
+        {"boot\nget Panelist#99999999999999999999.title\n",
+         "fail 2: \"Panelist#99999999999999999999\": N in #N is a whole number of at least 1"},
+        {"boot\nget Panelist#0.title\n",
+         "fail 2: \"Panelist#0\": N in #N is a whole number of at least 1"},
+        // A build index past 32 bits once loaded scene 0.
+        {"boot\nload 4294967296\n",
+         "fail 2: no scene at build index 4294967296; the build list holds 0 to 1"},
+        {"boot\nload -1 additive\n",
+         "fail 2: no scene at build index -1; the build list holds 0 to 1"},
+        // A wait too long for any frame count did nothing.
+        {"boot\nwait 1e300\n", "fail 2: wait takes 0 to 86400 seconds"},
+        {"boot\nwait -0.5\n", "fail 2: wait takes 0 to 86400 seconds"},
+        {"boot\nwait-until pref Done = 1 1e300\n",
+         "fail 2: a wait-until timeout is 0 to 86400 seconds, not \"1e300\""},
+        {"boot\nwait-until shown /Canvas soon\n",
+         "fail 2: a wait-until timeout is 0 to 86400 seconds, not \"soon\""},
+        {"boot\nframes 9223372036854775807\n",
+         "fail 2: frames takes a whole number from 0 to 86400000"},
+        // Floats: a double past a float's range is no float at all.
+        {"boot\ncall Panelist.Damage 1e300\n",
+         "fail 2: \"1e300\" is beyond a float's range (-3.4e38 to 3.4e38)"},
+        {"boot\npref set Ratio float -1e39\n",
+         "fail 2: \"-1e39\" is beyond a float's range (-3.4e38 to 3.4e38)"},
+        {"boot\ninput axis Horizontal 1e300\n",
+         "fail 2: \"1e300\" is beyond a float's range (-3.4e38 to 3.4e38)"},
+        {"boot\nslide /Volume 1e39\n",
+         "fail 2: \"1e39\" is beyond a float's range (-3.4e38 to 3.4e38)"},
+        {"boot\npref set Coins int 2147483648\n", "fail 2: \"2147483648\" is not a 32-bit integer"},
+    };
+    for (const Case& c : cases) {
+        int rc = 0;
+        std::string out = run(c.script, rc);
+        EXPECT_EQ(rc, 1) << c.script << out;
+        ASSERT_FALSE(out.empty()) << c.script;
+        out.pop_back();
+        EXPECT_EQ(out.substr(out.rfind('\n') + 1), c.last_line) << c.script;
+    }
+}
+
+TEST_F(DriverTest, ACountOfAdsOutsideItsRangeIsASyntaxError) {
+    for (const char* script :
+         {"expect ad-shown video 1e300\n", "expect ad-shown video -1\n",
+          "expect ad-shown video 2147483648\n", "wait-until ad-shown video 1.5 3\n"}) {
+        int rc = 0;
+        EXPECT_EQ(run(script, rc),
+                  "fail 1: usage: expect ad-shown interstitial|video|rewarded N (N from 0 to "
+                  "2147483647)\n")
+            << script;
+        EXPECT_EQ(rc, -1) << script;
+    }
+    run_ok("boot\nexpect ad-shown video 0\nwait-until ad-shown interstitial 0 1\n");
+}
+
+TEST_F(DriverTest, AFrameBudgetStopsTheScriptWhereItIsSpent) {
+    DriveOptions budget;
+    budget.frame_budget = 10;
+    int rc = 0;
+    EXPECT_EQ(run("boot\nframes 4\nframes 6\nwait 1\nframes 1\n", rc, budget),
+              "ok\nok\nok\nfail 4: the frame budget of 10 frames is spent\n");
+    EXPECT_EQ(rc, 1);
+}
+
+// Whatever the scene or the save holds, one command answers with one line that carries no
+// control characters to the terminal.
+TEST_F(DriverTest, AnswersEscapeNewlinesAndControlCharacters) {
+    write("Second.json", R"({"objects": [{"name": "Other\nRow", "children": [{"name": "a\tb"}],
+        "components": [{"class": "Panelist", "title": "two\nlines\u001b[31m\\n"}]}]})");
+    const auto save = [](Game& g) { g.runtime().store().set_string("Name", "x\r\ny\u0007"); };
+    int rc = 0;
+    const std::string out = run(R"(boot
+load Second additive
+frames 1
+get Panelist#2.title
+pref get Name
+dump Panelist#2
+expect Panelist#2.title = "plain"
+)",
+                                rc, {}, save);
+    EXPECT_EQ(out,
+              "ok\nok\nok\n"
+              "ok \"two\\nlines\\x1b[31m\\\\n\"\n"
+              "ok string \"x\\r\\ny\\x07\"\n"
+              "ok\nOther\\nRow (shown) : Panelist\n  a\\tb (shown)\n"
+              "fail 7: Panelist#2.title is \"two\\nlines\\x1b[31m\\\\n\"\n");
 }
 
 TEST_F(DriverTest, SyntaxErrorsFailBeforeAnythingRuns) {

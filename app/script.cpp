@@ -1,6 +1,9 @@
 #include "app/script.h"
 
-#include <set>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <sstream>
 
 namespace sortie {
@@ -115,8 +118,11 @@ std::string check_condition(const std::vector<Word>& w, std::size_t from) {
         return "usage: expect banner shown|hidden|none";
     }
     if (kind == "ad-shown") {
-        if (n == 3 && is_one_of(at(1), {"interstitial", "video", "rewarded"})) return {};
-        return "usage: expect ad-shown interstitial|video|rewarded N";
+        long long times = 0;
+        if (n == 3 && is_one_of(at(1), {"interstitial", "video", "rewarded"}) &&
+            parse_whole(at(2), 0, INT32_MAX, times))
+            return {};
+        return "usage: expect ad-shown interstitial|video|rewarded N (N from 0 to 2147483647)";
     }
     // TARGET.FIELD OP VALUE
     if (n == 3 && is_compare(at(1))) return {};
@@ -218,6 +224,60 @@ std::string check_command(const Command& c) {
     if (n == "dump") return arity(c, 0, 1, "dump [TARGET]");
     if (n == "expect") return check_condition(c.words, 1);
     return "unknown command \"" + n + "\"";
+}
+
+bool parse_whole(std::string_view s, long long lo, long long hi, long long& out) {
+    long long v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc() || p != s.data() + s.size() || v < lo || v > hi)
+        return false;
+    out = v;
+    return true;
+}
+
+bool parse_real(std::string_view s, double lo, double hi, double& out) {
+    double v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v) || v < lo ||
+        v > hi)
+        return false;
+    out = v;
+    return true;
+}
+
+bool parse_float_word(std::string_view s, double& out) {
+    constexpr double kMax = std::numeric_limits<float>::max();
+    return parse_real(s, -kMax, kMax, out);
+}
+
+std::string one_line(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u != 0x7f) {
+            out += c;
+            continue;
+        }
+        switch (c) {
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default: {
+                constexpr char kHex[] = "0123456789abcdef";
+                out += "\\x";
+                out += kHex[u >> 4];
+                out += kHex[u & 0xf];
+            }
+        }
+    }
+    return out;
 }
 
 }  // namespace sortie

@@ -3,6 +3,7 @@
 // with \" inside, # comments. Parsing checks every line before anything runs.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sortie {
@@ -30,5 +31,16 @@ bool parse_script(const std::string& text, std::vector<Command>& out, ScriptErro
 
 // Checks a command's name and shape (arity, fixed words) without running it; empty when fine.
 std::string check_command(const Command& c);
+
+// Number words. False unless the whole word is a number of that kind within [lo, hi], so a
+// value past the range never reaches a narrowing conversion.
+bool parse_whole(std::string_view s, long long lo, long long hi, long long& out);
+bool parse_real(std::string_view s, double lo, double hi, double& out);
+// A finite number a float can hold (a float's range, since the game's fields and axes are floats).
+bool parse_float_word(std::string_view s, double& out);
+
+// `text` with its control characters written as escapes (\n, \t, \r, \xHH), so that whatever
+// a scene or a save holds, one answer is one line and sends nothing to the terminal.
+std::string one_line(std::string_view text);
 
 }  // namespace sortie
