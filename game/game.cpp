@@ -14,7 +14,9 @@ std::unique_ptr<Game> Game::create(GameOptions options, std::vector<SceneProblem
     g->scenes_ = std::make_unique<SceneLibrary>();
     const std::size_t before = problems.size();
     g->scenes_->open(options.scenes_dir, problems);
-    // A directory without a build list cannot start; problems inside files show at load.
+    // A directory without a readable build list and asset list cannot start; problems inside
+    // scene files show at load.
+    if (!g->scenes_->project_files_ok()) return nullptr;
     if (g->scenes_->build_list().empty()) {
         if (problems.size() == before)
             problems.push_back({options.scenes_dir.string(), "", "", "the build list is empty"});

@@ -1,7 +1,6 @@
 #include "platform/assets.h"
 
-#include <fstream>
-#include <nlohmann/json.hpp>
+#include "platform/json_file.h"
 
 namespace sortie {
 
@@ -17,28 +16,22 @@ bool known_kind(const std::string& k) {
 
 bool AssetList::load(const std::filesystem::path& file, std::vector<std::string>& errors) {
     const std::string where = file.string() + ": ";
-    std::ifstream in(file);
-    if (!in) {
-        errors.push_back(where + "cannot be read");
-        return false;
-    }
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-    if (doc.is_discarded()) {
-        errors.push_back(where + "is not valid JSON");
+    nlohmann::json doc;
+    std::string error;
+    if (!read_json_file(file, doc, error)) {
+        errors.push_back(where + error);
         return false;
     }
     if (!doc.is_object() || !doc.contains("assets") || !doc["assets"].is_array()) {
         errors.push_back(where + "needs an object with an \"assets\" array");
         return false;
     }
-    bool ok = true;
     std::size_t i = 0;
     for (const auto& e : doc["assets"]) {
         const std::string at = where + "assets[" + std::to_string(i++) + "]: ";
         if (!e.is_object() || !e.contains("name") || !e["name"].is_string() ||
             !e.contains("kind") || !e["kind"].is_string()) {
             errors.push_back(at + "needs a string \"name\" and a string \"kind\"");
-            ok = false;
             continue;
         }
         Asset a;
@@ -47,29 +40,31 @@ bool AssetList::load(const std::filesystem::path& file, std::vector<std::string>
         if (!known_kind(a.kind)) {
             errors.push_back(at + "unknown kind \"" + a.kind +
                              "\" (sprite, texture, clip, material or font)");
-            ok = false;
             continue;
         }
         auto number = [&](const char* key, float& out) {
             if (!e.contains(key)) return;
-            if (!e[key].is_number() || e[key].get<double>() < 0) {
-                errors.push_back(at + "\"" + key + "\" must be a number of at least 0");
-                ok = false;
+            const std::optional<float> x =
+                e[key].is_number() ? json_float(e[key]) : std::optional<float>();
+            if (!x || *x < 0) {
+                errors.push_back(at + "\"" + key + "\" must be a number of at least 0" +
+                                 (e[key].is_number() && !x
+                                      ? " (" + float_range_message(e[key]) + ")"
+                                      : std::string()));
                 return;
             }
-            out = e[key].get<float>();
+            out = *x;
         };
         number("length", a.length);
         number("width", a.width);
         number("height", a.height);
         if (by_name_.count(a.name)) {
             errors.push_back(at + "duplicate asset name \"" + a.name + "\"");
-            ok = false;
             continue;
         }
         add(std::move(a));
     }
-    return ok;
+    return true;
 }
 
 void AssetList::add(Asset a) {

@@ -21,7 +21,8 @@ struct Asset {
 class AssetList {
 public:
     // Reads a manifest: {"assets": [{"name": ..., "kind": ..., "length": ...}, ...]}. Problems
-    // are appended to `errors` as "file: message" lines; good entries are kept.
+    // are appended to `errors` as "file: message" lines; good entries are kept. False when the
+    // manifest as a whole could not be read (a bad entry alone does not make it false).
     bool load(const std::filesystem::path& file, std::vector<std::string>& errors);
     void add(Asset a);
     const Asset* find(std::string_view name) const;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/event.h"
+#include "platform/json_file.h"
 #include "platform/load_context.h"
 #include "platform/runtime.h"
 
@@ -197,11 +198,13 @@ bool read_floats(const json& v, float* out, std::size_t n, LoadContext& ctx, con
                       json_kind(v[i]));
             return false;
         }
-        out[i] = v[i].get<float>();
-        if (!std::isfinite(out[i])) {
-            ctx.error(std::string(what) + " must be finite");
+        const std::optional<float> x = json_float(v[i]);
+        if (!x) {
+            ctx.error(std::string(what) + ": element " + std::to_string(i) + ": " +
+                      float_range_message(v[i]));
             return false;
         }
+        out[i] = *x;
     }
     return true;
 }
@@ -267,10 +270,20 @@ void load_int(void* f, const json& v, LoadContext& ctx) {
         *static_cast<std::int32_t*>(f) = static_cast<std::int32_t>(v.get<std::int64_t>());
         return;
     }
-    if (v.is_number_float() && std::floor(v.get<double>()) == v.get<double>() &&
-        std::fabs(v.get<double>()) <= INT32_MAX) {
-        *static_cast<std::int32_t*>(f) = static_cast<std::int32_t>(v.get<double>());
-        return;
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (!std::isfinite(d)) {
+            ctx.error(float_range_message(v));
+            return;
+        }
+        if (std::floor(d) == d) {
+            if (std::fabs(d) > INT32_MAX) {
+                ctx.error("the integer " + v.dump() + " does not fit in 32 bits");
+                return;
+            }
+            *static_cast<std::int32_t*>(f) = static_cast<std::int32_t>(d);
+            return;
+        }
     }
     ctx.error("expected an integer, got " + json_kind(v));
 }
@@ -280,12 +293,12 @@ void load_float(void* f, const json& v, LoadContext& ctx) {
         ctx.error("expected a number, got " + json_kind(v));
         return;
     }
-    const double d = v.get<double>();
-    if (!std::isfinite(static_cast<float>(d))) {
-        ctx.error("the number " + v.dump() + " is out of range");
+    const std::optional<float> x = json_float(v);
+    if (!x) {
+        ctx.error(float_range_message(v));
         return;
     }
-    *static_cast<float*>(f) = static_cast<float>(d);
+    *static_cast<float*>(f) = *x;
 }
 
 void load_bool(void* f, const json& v, LoadContext& ctx) {
@@ -496,7 +509,11 @@ std::string show_enum(long long v, const EnumEntry* e, std::size_t n) {
 
 void load_ref(const json& v, LoadContext& ctx, std::function<std::string(Object*)> assign,
               bool wants_component, const char*) {
-    if (v.is_null()) return;
+    // null empties the reference, also one a prefab had set (an instance's override).
+    if (v.is_null()) {
+        assign(nullptr);
+        return;
+    }
     if (!v.is_string() || v.get<std::string>().empty()) {
         ctx.error(
             "expected a reference (a path such as \"Canvas/Panel\" or \"./Child:Class\"), got " +
@@ -655,10 +672,17 @@ void Codec<Event>::fill(TypeDesc& d) {
                 entry.has_arg = true;
                 if (a.is_boolean())
                     entry.arg = Arg::of(a.get<bool>());
+                else if (a.is_number_integer() &&
+                         (a.is_number_unsigned() ? a.get<std::uint64_t>() <= INT32_MAX
+                                                 : a.get<std::int64_t>() >= INT32_MIN &&
+                                                       a.get<std::int64_t>() <= INT32_MAX))
+                    entry.arg = Arg::of(static_cast<std::int32_t>(a.get<std::int64_t>()));
                 else if (a.is_number_integer())
-                    entry.arg = Arg::of(a.get<std::int32_t>());
+                    ctx.error("a listener's \"arg\" " + a.dump() + " does not fit in 32 bits");
+                else if (a.is_number() && json_float(a))
+                    entry.arg = Arg::of(*json_float(a));
                 else if (a.is_number())
-                    entry.arg = Arg::of(a.get<float>());
+                    ctx.error("a listener's \"arg\": " + float_range_message(a));
                 else if (a.is_string())
                     entry.arg = Arg::of(a.get<std::string>());
                 else if (a.is_object() && a.contains("object") && a["object"].is_string()) {

@@ -1,8 +1,10 @@
 #include "platform/scene_library.h"
 
 #include <algorithm>
-#include <fstream>
+#include <set>
+#include <unordered_map>
 
+#include "platform/json_file.h"
 #include "platform/load_context.h"
 #include "platform/runtime.h"
 
@@ -21,24 +23,12 @@ namespace {
 
 constexpr int kMaxDepth = 200;  // deeper hierarchies are certainly a data error
 
-bool read_json(const std::filesystem::path& p, json& out, std::string& error) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) {
-        error = "cannot be read";
-        return false;
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    try {
-        out = json::parse(text);
-    } catch (const json::parse_error& e) {
-        // nlohmann reports "[json.exception.parse_error.101] parse error at line 3, column 5: ..."
-        std::string what = e.what();
-        auto pos = what.find("] ");
-        error = "is not valid JSON: " + (pos == std::string::npos ? what : what.substr(pos + 2));
-        return false;
-    }
-    return true;
-}
+// What one build (a scene, or one prefab instance made by code) may create. The largest shipped
+// scene builds under 800 objects from 160 prefab instances; the budget leaves room for scenes
+// many times that size while a fan-out of nested prefabs (each instance holding dozens of the
+// next) stops within a fraction of a second and a few tens of megabytes.
+constexpr std::size_t kMaxObjects = 50'000;
+constexpr std::size_t kMaxInstances = 5'000;
 
 std::string json_kind(const json& v) {
     if (v.is_null()) return "null";
@@ -47,6 +37,14 @@ std::string json_kind(const json& v) {
     if (v.is_string()) return "a string";
     if (v.is_array()) return "an array";
     return "an object";
+}
+
+// "Level > Squad > Soldier"
+std::string join_chain(const std::vector<std::string>& names, std::size_t from = 0) {
+    std::string out;
+    for (std::size_t i = from; i < names.size(); ++i)
+        out += (i > from ? " > " : "") + names[i];
+    return out;
 }
 
 }  // namespace
@@ -61,6 +59,7 @@ public:
     // Top-level entry: a whole scene.
     void build_scene(const std::string& file, const json& doc, Scene& scene) {
         file_ = file;
+        top_file_ = file;
         object_.clear();
         if (!doc.is_object()) {
             file_error("a scene file holds an object with an \"objects\" array");
@@ -76,13 +75,13 @@ public:
         }
         scene_ = &scene;
         for (const json& o : objs)
-            build_object(o, nullptr, Scope{nullptr, false}, 0);
+            build_object(o, nullptr, "", Scope{nullptr, false}, 0, nullptr);
         resolve();
     }
 
     GameObject* build_prefab(std::string_view name, GameObject* parent, Scene* scene) {
         scene_ = scene;
-        GameObject* root = instance(name, parent, 0);
+        GameObject* root = instance(name, parent, parent ? parent->path() + "/" : "", 0, nullptr);
         resolve();
         return root;
     }
@@ -97,6 +96,7 @@ public:
     }
     void defer_ref(std::string path, std::function<std::string(Object*)> assign,
                    bool wants_component) override {
+        if (loading_field_) pending_by_field_[loading_field_].push_back(deferred_.size());
         deferred_.push_back(Deferred{file_, object_, field_path(), current_, scope_,
                                      std::move(path), std::move(assign), wants_component});
     }
@@ -115,7 +115,7 @@ private:
         GameObject* anchor;
         Scope scope;
         std::string path;
-        std::function<std::string(Object*)> assign;
+        std::function<std::string(Object*)> assign;  // empty once its field was loaded again
         bool wants_component;
     };
 
@@ -132,45 +132,69 @@ private:
         problems_.push_back(SceneProblem{file_, object_, "", std::move(message)});
     }
 
+    // ---- the budget ------------------------------------------------------------------------
+
+    // False once the build has made all it may; the first refusal says where and why, and the
+    // rest of the build is skipped.
+    bool admit(std::size_t& count, std::size_t limit, const char* what) {
+        if (over_budget_) return false;
+        if (count < limit) {
+            ++count;
+            return true;
+        }
+        over_budget_ = true;
+        std::string message = "more than " + std::to_string(limit) + " " + what +
+                              " in one build; the rest is not built";
+        if (!prefab_stack_.empty()) message += " (prefab chain " + join_chain(prefab_stack_) + ")";
+        problems_.push_back(SceneProblem{top_file_, object_, "", std::move(message)});
+        return false;
+    }
+
     GameObject& make(std::string name, GameObject* parent) {
         return rt_.create_child(std::move(name), parent, scene_);
     }
 
-    void build_object(const json& o, GameObject* parent, Scope scope, int depth) {
+    // Builds `o` under `parent`, whose path (with a trailing '/', empty for a root) is `where`;
+    // `rename`, when given, names the object instead of its own "name" (a prefab instance's
+    // root). Returns what was built, or nullptr.
+    GameObject* build_object(const json& o, GameObject* parent, const std::string& where,
+                             Scope scope, int depth, const std::string* rename) {
         const std::string saved_object = object_;
-        const std::string where = parent ? parent->path() + "/" : "";
+        GameObject* built = build_object_here(o, parent, where, scope, depth, rename);
+        object_ = saved_object;
+        return built;
+    }
+
+    GameObject* build_object_here(const json& o, GameObject* parent, const std::string& where,
+                                  Scope scope, int depth, const std::string* rename) {
+        if (over_budget_) return nullptr;
         if (!o.is_object()) {
             object_ = where + "?";
             object_error("an object must be a JSON object, not " + json_kind(o));
-            object_ = saved_object;
-            return;
+            return nullptr;
         }
         if (depth > kMaxDepth) {
             object_ = where + "...";
-            object_error("the hierarchy is nested more than " + std::to_string(kMaxDepth) +
-                         " levels deep");
-            object_ = saved_object;
-            return;
+            if (!reported_depth_)
+                object_error("the hierarchy is nested more than " + std::to_string(kMaxDepth) +
+                             " levels deep");
+            reported_depth_ = true;
+            return nullptr;
         }
-        if (o.contains("prefab")) {
-            build_instance(o, parent, scope, depth);
-            object_ = saved_object;
-            return;
-        }
+        if (o.contains("prefab")) return build_instance(o, parent, where, scope, depth);
         std::string name = "?";
         if (o.contains("name") && o["name"].is_string()) name = o["name"].get<std::string>();
-        object_ = where + name;
+        object_ = where + (rename ? *rename : name);
         if (!o.contains("name") || !o["name"].is_string() || name.empty()) {
             object_error("an object needs a non-empty string \"name\"");
-            object_ = saved_object;
-            return;
+            return nullptr;
         }
         if (name.find_first_of("/:") != std::string::npos) {
             object_error("an object name may not contain '/' or ':'");
-            object_ = saved_object;
-            return;
+            return nullptr;
         }
-        GameObject& obj = make(name, parent);
+        if (!admit(objects_, kMaxObjects, "objects")) return nullptr;
+        GameObject& obj = make(rename ? *rename : name, parent);
         for (auto it = o.begin(); it != o.end(); ++it) {
             const std::string& k = it.key();
             if (k == "name" || k == "components" || k == "children") continue;
@@ -181,7 +205,7 @@ private:
         }
         if (o.contains("components")) add_components(obj, o["components"], scope);
         if (o.contains("children")) add_children(obj, o["children"], scope, depth);
-        object_ = saved_object;
+        return &obj;
     }
 
     // Object-level keys shared by plain objects and prefab instances. False for an unknown key.
@@ -193,7 +217,17 @@ private:
                 object_error(std::string("\"") + what + "\" must be an array of 3 numbers");
                 return;
             }
-            apply(Vec3(v[0].get<float>(), v[1].get<float>(), v[2].get<float>()));
+            float x[3];
+            for (std::size_t i = 0; i < 3; ++i) {
+                const std::optional<float> e = json_float(v[i]);
+                if (!e) {
+                    object_error(std::string("\"") + what + "\"[" + std::to_string(i) +
+                                 "]: " + float_range_message(v[i]));
+                    return;
+                }
+                x[i] = *e;
+            }
+            apply(Vec3(x[0], x[1], x[2]));
         };
         if (k == "tag") {
             if (v.is_string())
@@ -262,11 +296,27 @@ private:
             const Scope saved_scope = scope_;
             current_ = &obj;
             scope_ = scope;
-            f->type->load(f->address(static_cast<Object*>(&comp)), value, *this);
+            void* field = f->address(static_cast<Object*>(&comp));
+            // Loading a field again (an instance's "set" over what its prefab wrote) replaces
+            // its storage: a list is reassigned, an event's listeners cleared. The references
+            // still pending from the first load point into that old storage; they are dropped
+            // here, so that only the final value's references are ever resolved.
+            forget_pending(field);
+            loading_field_ = field;
+            f->type->load(field, value, *this);
+            loading_field_ = nullptr;
             current_ = saved_current;
             scope_ = saved_scope;
         }
         fields_.clear();
+    }
+
+    void forget_pending(const void* field) {
+        auto it = pending_by_field_.find(field);
+        if (it == pending_by_field_.end()) return;
+        for (std::size_t i : it->second)
+            deferred_[i].assign = nullptr;
+        pending_by_field_.erase(it);
     }
 
     void add_children(GameObject& obj, const json& list, Scope scope, int depth) {
@@ -274,64 +324,74 @@ private:
             object_error("\"children\" must be an array");
             return;
         }
+        const std::string where = object_ + "/";
         for (const json& c : list)
-            build_object(c, &obj, scope, depth + 1);
+            build_object(c, &obj, where, scope, depth + 1, nullptr);
     }
 
-    // A prefab's own tree: its file is the prefab file, and its paths stay inside it.
-    GameObject* instance(std::string_view name, GameObject* parent, int depth) {
+    // A prefab's own tree: its file is the prefab file, and its paths stay inside it. `rename`
+    // names its root (the instance's "name").
+    GameObject* instance(std::string_view name, GameObject* parent, const std::string& where,
+                         int depth, const std::string* rename) {
         auto it = lib_.prefabs_.find(name);
         if (it == lib_.prefabs_.end()) {
             error("no prefab named \"" + std::string(name) + "\"");
             return nullptr;
         }
-        if (depth > kMaxDepth / 10 ||
-            std::count(prefab_stack_.begin(), prefab_stack_.end(), name)) {
-            error("prefab \"" + std::string(name) + "\" contains itself");
+        if (top_file_.empty()) top_file_ = it->second.path.string();
+        const auto loop = std::find(prefab_stack_.begin(), prefab_stack_.end(), name);
+        if (loop != prefab_stack_.end()) {
+            // Reported once per loop: every instance on the way would otherwise repeat it.
+            const auto from = static_cast<std::size_t>(loop - prefab_stack_.begin());
+            if (first_report_of_loop(from))
+                error("prefab \"" + std::string(name) + "\" contains itself (" +
+                      join_chain(prefab_stack_, from) + " > " + std::string(name) + ")");
             return nullptr;
         }
         prefab_stack_.push_back(std::string(name));
+        if (!admit(instances_, kMaxInstances, "prefab instances")) {
+            prefab_stack_.pop_back();
+            return nullptr;
+        }
         const std::string saved_file = file_;
-        const std::string saved_object = object_;
         file_ = it->second.path.string();
-        object_.clear();
-        const json& doc = it->second.doc;
-        const std::size_t before =
-            parent ? parent->transform().child_count() : (scene_ ? scene_->roots().size() : 0);
         // The prefab root's own paths are relative to it; mark the scope once it exists.
-        build_object(doc, parent, Scope{nullptr, true}, depth);
-        GameObject* root = nullptr;
-        const std::size_t after =
-            parent ? parent->transform().child_count() : (scene_ ? scene_->roots().size() : 0);
-        if (after > before)
-            root = parent ? &parent->transform().child(after - 1).game_object()
-                          : scene_->roots()[after - 1];
+        GameObject* root =
+            build_object(it->second.doc, parent, where, Scope{nullptr, true}, depth, rename);
         file_ = saved_file;
-        object_ = saved_object;
         prefab_stack_.pop_back();
         return root;
     }
 
-    void build_instance(const json& o, GameObject* parent, Scope scope, int depth) {
-        const std::string where = parent ? parent->path() + "/" : "";
+    // A loop is one fault however many instances, scenes and prefabs lead into it: it is known
+    // by its prefabs in loop order, starting from the least name.
+    bool first_report_of_loop(std::size_t from) {
+        std::vector<std::string> loop(prefab_stack_.begin() + static_cast<std::ptrdiff_t>(from),
+                                      prefab_stack_.end());
+        std::rotate(loop.begin(), std::min_element(loop.begin(), loop.end()), loop.end());
+        std::set<std::string>& reported =
+            lib_.reported_loops_ ? *lib_.reported_loops_ : reported_loops_;
+        return reported.insert(join_chain(loop)).second;
+    }
+
+    GameObject* build_instance(const json& o, GameObject* parent, const std::string& where,
+                               Scope scope, int depth) {
         if (!o["prefab"].is_string()) {
             object_ = where + "?";
             object_error("\"prefab\" must be the name of a prefab");
-            return;
+            return nullptr;
         }
         const std::string prefab = o["prefab"].get<std::string>();
-        object_ =
-            where +
-            (o.contains("name") && o["name"].is_string() ? o["name"].get<std::string>() : prefab);
-        GameObject* root = instance(prefab, parent, depth + 1);
-        if (!root) return;
-        if (o.contains("name")) {
-            if (o["name"].is_string() && !o["name"].get<std::string>().empty())
-                root->set_name(o["name"].get<std::string>());
-            else
-                object_error("\"name\" must be a non-empty string");
-        }
-        object_ = root->path();
+        const bool named = o.contains("name") && o["name"].is_string() &&
+                           !o["name"].get<std::string>().empty() &&
+                           o["name"].get<std::string>().find_first_of("/:") == std::string::npos;
+        const std::string name = named ? o["name"].get<std::string>() : prefab;
+        object_ = where + name;
+        GameObject* root = instance(prefab, parent, where, depth + 1, named ? &name : nullptr);
+        if (!root) return nullptr;
+        object_ = where + root->name();
+        if (o.contains("name") && !named)
+            object_error("\"name\" must be a non-empty string without '/' or ':'");
         for (auto it = o.begin(); it != o.end(); ++it) {
             const std::string& k = it.key();
             if (k == "prefab" || k == "name" || k == "set" || k == "components" || k == "children")
@@ -344,6 +404,7 @@ private:
         if (o.contains("components")) add_components(*root, o["components"], scope);
         if (o.contains("children")) add_children(*root, o["children"], scope, depth);
         if (o.contains("set")) apply_overrides(*root, o["set"], scope);
+        return root;
     }
 
     // "set": {"Head/Zone:HitZone.multiplier": 2, ":Enemy.health": 50}
@@ -352,12 +413,12 @@ private:
             object_error("\"set\" must be an object of \"path:Class.field\": value");
             return;
         }
-        const std::string saved_object = object_;
+        const std::string root_path = object_;
         for (auto it = set.begin(); it != set.end(); ++it) {
             const std::string& key = it.key();
             const auto colon = key.find(':');
             const auto dot = colon == std::string::npos ? std::string::npos : key.find('.', colon);
-            object_ = root.path();
+            object_ = root_path;
             if (colon == std::string::npos || dot == std::string::npos || dot + 1 == key.size()) {
                 object_error("override \"" + key + "\" must read \"path:Class.field\"");
                 continue;
@@ -379,7 +440,7 @@ private:
             }
             load_field(target, *comp, *comp->class_info(), field, it.value(), scope);
         }
-        object_ = saved_object;
+        object_ = root_path;
     }
 
     // ---- references ------------------------------------------------------------------------
@@ -388,6 +449,7 @@ private:
         // Resolving can queue more (an event's object argument); walk by index.
         for (std::size_t i = 0; i < deferred_.size(); ++i) {
             Deferred d = std::move(deferred_[i]);
+            if (!d.assign) continue;
             file_ = d.file;
             object_ = d.object;
             fields_.assign(1, d.field);
@@ -401,6 +463,7 @@ private:
             if (!problem.empty()) error("\"" + d.path + "\" " + problem);
         }
         deferred_.clear();
+        pending_by_field_.clear();
         fields_.clear();
     }
 
@@ -512,7 +575,17 @@ private:
     GameObject* current_ = nullptr;
     Scope scope_{nullptr, false};
     std::vector<Deferred> deferred_;
+    // The field being loaded, and for each field the indices of its pending references.
+    const void* loading_field_ = nullptr;
+    std::unordered_map<const void*, std::vector<std::size_t>> pending_by_field_;
     std::vector<std::string> prefab_stack_;
+    // The file the build began with: budget problems belong to the whole build.
+    std::string top_file_;
+    std::size_t objects_ = 0;
+    std::size_t instances_ = 0;
+    bool over_budget_ = false;
+    bool reported_depth_ = false;
+    std::set<std::string> reported_loops_;
 };
 
 // ---- the library -----------------------------------------------------------------------------
@@ -524,16 +597,19 @@ bool SceneLibrary::open(const std::filesystem::path& dir, std::vector<SceneProbl
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) {
         problems.push_back({dir.string(), "", "", "is not a directory of scenes"});
+        project_files_ok_ = false;
         return false;
     }
     const fs::path build_file = dir / "build.json";
     json build;
     std::string err;
-    if (!read_json(build_file, build, err)) {
+    if (!read_json_file(build_file, build, err)) {
         problems.push_back({build_file.string(), "", "", err});
+        project_files_ok_ = false;
     } else if (!build.is_object() || !build.contains("scenes") || !build["scenes"].is_array()) {
         problems.push_back({build_file.string(), "", "",
                             "must be an object with a \"scenes\" array of scene names"});
+        project_files_ok_ = false;
     } else {
         for (std::size_t i = 0; i < build["scenes"].size(); ++i) {
             const json& n = build["scenes"][i];
@@ -551,24 +627,30 @@ bool SceneLibrary::open(const std::filesystem::path& dir, std::vector<SceneProbl
         }
     }
     const fs::path assets_file = dir / "assets.json";
-    if (fs::exists(assets_file, ec)) {
+    // The asset list is optional; one that is there must be readable.
+    if (fs::exists(fs::symlink_status(assets_file, ec))) {
         std::vector<std::string> errors;
-        assets_.load(assets_file, errors);
-        for (auto& e : errors)
-            problems.push_back({"", "", "", e});
+        if (!assets_.load(assets_file, errors)) project_files_ok_ = false;
+        const std::string prefix = assets_file.string() + ": ";
+        for (std::string& e : errors) {
+            if (e.rfind(prefix, 0) == 0) e.erase(0, prefix.size());
+            problems.push_back({assets_file.string(), "", "", std::move(e)});
+        }
     }
     auto read_dir = [&](const fs::path& d, std::map<std::string, File, std::less<>>& into,
                         bool skip_project_files) {
         if (!fs::is_directory(d, ec)) return;
         std::vector<fs::path> files;
-        for (const auto& e : fs::directory_iterator(d, ec))
-            if (e.is_regular_file() && e.path().extension() == ".json") files.push_back(e.path());
+        fs::directory_iterator it(d, ec);
+        for (; !ec && it != fs::directory_iterator(); it.increment(ec))
+            if (it->path().extension() == ".json") files.push_back(it->path());
+        if (ec) problems.push_back({d.string(), "", "", "cannot be read: " + ec.message()});
         std::sort(files.begin(), files.end());
         for (const fs::path& p : files) {
             const std::string stem = p.stem().string();
             if (skip_project_files && (stem == "build" || stem == "assets")) continue;
             File f{p, {}};
-            if (!read_json(p, f.doc, err)) {
+            if (!read_json_file(p, f.doc, err)) {
                 problems.push_back({p.string(), "", "", err});
                 continue;
             }
@@ -641,6 +723,12 @@ GameObject* SceneLibrary::instantiate(Runtime& rt, std::string_view prefab, Game
 
 std::vector<SceneProblem> SceneLibrary::check(const TypeRegistry& types) const {
     std::vector<SceneProblem> problems;
+    std::set<std::string> loops;
+    reported_loops_ = &loops;
+    struct Forget {
+        const SceneLibrary& lib;
+        ~Forget() { lib.reported_loops_ = nullptr; }
+    } forget{*this};
     RuntimeOptions opt;
     opt.types = &types;
     opt.scenes = this;
@@ -650,6 +738,10 @@ std::vector<SceneProblem> SceneLibrary::check(const TypeRegistry& types) const {
         rt.check_scene(name, problems);
     for (const auto& [name, file] : prefabs_)
         rt.check_prefab(name, problems);
+    // A prefab checked on its own repeats what its instances in scenes found; say it once.
+    std::set<std::string> seen;
+    std::erase_if(problems,
+                  [&](const SceneProblem& p) { return !seen.insert(p.to_string()).second; });
     return problems;
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,9 @@ public:
     // DIR/*.json scene. Returns false when a problem was found (what could be read is kept).
     bool open(const std::filesystem::path& dir, std::vector<SceneProblem>& problems);
 
+    // False when build.json or assets.json could not be read as a whole: no game starts on such
+    // a directory. (Problems inside scene files only show when those scenes load.)
+    bool project_files_ok() const { return project_files_ok_; }
     const std::filesystem::path& directory() const { return dir_; }
     const std::vector<std::string>& build_list() const { return build_; }
     std::optional<int> build_index(std::string_view name) const;
@@ -61,10 +65,13 @@ private:
         nlohmann::json doc;
     };
     std::filesystem::path dir_;
+    bool project_files_ok_ = true;
     std::vector<std::string> build_;
     AssetList assets_;
     std::map<std::string, File, std::less<>> scenes_;
     std::map<std::string, File, std::less<>> prefabs_;
+    // While check() runs: the prefab loops reported so far, so that each shows once.
+    mutable std::set<std::string>* reported_loops_ = nullptr;
     friend class SceneBuilder;
 };
 

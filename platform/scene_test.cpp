@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "platform/event.h"
+#include "platform/json_file.h"
 #include "platform/runtime.h"
 #include "platform/scene_library.h"
 #include "platform/test_support.h"
@@ -15,6 +18,7 @@ namespace sortie {
 namespace {
 
 namespace fs = std::filesystem;
+using nlohmann::json;
 using test::Recorder;
 using test::TestGame;
 
@@ -389,9 +393,10 @@ TEST_F(SceneTest, FindsByNameTagAndType) {
 
 struct BadCase {
     const char* name;
-    const char* scene;    // contents of Bad.json
-    const char* message;  // a fragment the report must contain
-    const char* where;    // object path and field, as reported
+    const char* scene;             // contents of Bad.json
+    const char* message;           // a fragment the report must contain
+    const char* where;             // object path and field, as reported
+    const char* prefab = nullptr;  // contents of prefabs/Extra.json, for the cases that need it
 };
 
 const BadCase kBadCases[] = {
@@ -481,6 +486,31 @@ const BadCase kBadCases[] = {
      "no object \"Lid\" in the prefab", "Box"},
     {"absolute path in prefab", R"({"objects": [{"prefab": "Leaky"}]})",
      "paths inside a prefab are relative", "Leaky: Probe.panel"},
+    // Numbers beyond a double's range reach the field they were meant for; so do numbers
+    // beyond a float's.
+    {"float beyond double",
+     R"({"objects": [{"name": "O", "components": [{"class": "Probe", "speed": 1e400}]}]})",
+     "the number is beyond the range of a double", "O: Probe.speed"},
+    {"int beyond double",
+     R"({"objects": [{"name": "O", "components": [{"class": "Probe", "number": -1e400}]}]})",
+     "the number is beyond the range of a double", "O: Probe.number"},
+    {"vector beyond double",
+     R"({"objects": [{"name": "O", "components": [{"class": "Probe", "offset": [0, 1e400, 0]}]}]})",
+     "element 1: the number is beyond the range of a double", "O: Probe.offset"},
+    {"position beyond float", R"({"objects": [{"name": "O", "position": [1e39, 0, 0]}]})",
+     "\"position\"[0]: the number 1e+39 is out of range for a float", "O"},
+    {"scale beyond double", R"({"objects": [{"name": "O", "scale": [1, 1, -1e999]}]})",
+     "\"scale\"[2]: the number is beyond the range of a double", "O"},
+    {"listener argument beyond double", R"({"objects": [{"name": "O", "components": [{"class":
+        "Probe", "clicked": [{"target": "O:Probe", "op": "Damage", "arg": 1e400}]}]}]})",
+     "the number is beyond the range of a double", "O: Probe.clicked[0]"},
+    {"listener argument beyond int", R"({"objects": [{"name": "O", "components": [{"class":
+        "Probe", "clicked": [{"target": "O:Probe", "op": "SelectLevel", "arg": 4294967296}]}]}]})",
+     "4294967296 does not fit in 32 bits", "O: Probe.clicked[0]"},
+    {"number beyond double in a prefab", R"({"objects": [{"prefab": "Extra"}]})",
+     "the number is beyond the range of a double", "Extra/Lid: Probe.speed",
+     R"({"name": "Extra", "children": [{"name": "Lid",
+         "components": [{"class": "Probe", "speed": 1e400}]}]})"},
 };
 
 struct BadSceneTest : ::testing::TestWithParam<BadCase> {};
@@ -494,6 +524,7 @@ TEST_P(BadSceneTest, ReportsWhereAndWhat) {
     files.write("prefabs/Box.json", R"({"name": "Box", "components": [{"class": "Probe"}]})");
     files.write("prefabs/Leaky.json",
                 R"({"name": "Leaky", "components": [{"class": "Probe", "panel": "Canvas"}]})");
+    if (c.prefab) files.write("prefabs/Extra.json", c.prefab);
     SceneLibrary lib;
     std::vector<SceneProblem> problems;
     lib.open(files.dir, problems);
@@ -541,6 +572,231 @@ TEST(Loader, ReportsEveryProblemOfAFileAtOnce) {
     TypeRegistry types;
     types.add<Probe>("Probe");
     EXPECT_EQ(lib.check(types).size(), 3u);
+}
+
+// An instance's "set" over a list, an event or a reference that its prefab already filled:
+// what counts is the instance's value alone, whatever the prefab's value had still pending.
+TEST_F(SceneTest, OverridesReplaceWhatThePrefabFilled) {
+    files.build({"Test"});
+    files.write("prefabs/Rack.json", R"({"name": "Rack",
+      "children": [{"name": "A", "components": [{"class": "Probe"}]},
+                   {"name": "B", "components": [{"class": "Probe"}]}],
+      "components": [{"class": "Probe", "panel": "./A", "other": "./A", "panels": ["./A", "./A"],
+                      "clicked": [{"target": "./A:Probe", "op": "Say", "arg": "prefab"}]}]})");
+    files.write("Test.json", R"({"objects": [
+      {"prefab": "Rack"},
+      {"prefab": "Rack", "name": "Grown", "set": {
+        ":Probe.panels": ["./B", "./B", "./B", "./B", "./B", "./B", "./B", "./B", "./B"],
+        ":Probe.clicked": [{"target": "./B:Probe", "op": "Say", "arg": "one"},
+                           {"target": "./B:Probe", "op": "Say", "arg": "two"},
+                           {"target": "./B:Probe", "op": "Say", "arg": "three"}]}},
+      {"prefab": "Rack", "name": "Emptied", "set": {
+        ":Probe.panels": [null], ":Probe.clicked": [], ":Probe.panel": null, ":Probe.other": null}},
+      {"prefab": "Rack", "name": "Lost", "set": {
+        ":Probe.clicked": [{"target": "./Gone:Probe", "op": "Say", "arg": "lost"}]}}]})");
+    open();
+    TestGame& g = *game;
+    std::vector<std::string> problems;
+    for (const SceneProblem& p : lib.check(g.types))
+        problems.push_back(p.object + ": " + p.field + ": " + p.message);
+    EXPECT_EQ(problems, std::vector<std::string>{
+                            "Lost: Probe.clicked[0]: reference \"./Gone:Probe\" is unresolved: "
+                            "\"Lost\" has no child \"Gone\""});
+    g.rt.load_scene("Test");
+    g.step();
+    auto probe = [&](const std::string& path) { return g.rt.find(path)->get_component<Probe>(); };
+    // What a click on the rack's event reaches, as "A: calls; B: calls".
+    auto click = [&](const std::string& rack) {
+        for (const char* child : {"/A", "/B"})
+            probe(rack + child)->calls.clear();
+        probe(rack)->clicked.invoke(g.rt);
+        std::string out;
+        for (const char* child : {"/A", "/B"}) {
+            out += std::string(out.empty() ? "" : "; ") + (child + 1) + ":";
+            for (const std::string& call : probe(rack + child)->calls)
+                out += " " + call;
+        }
+        return out;
+    };
+
+    Probe& plain = *probe("Rack");
+    ASSERT_EQ(plain.panels.size(), 2u);
+    EXPECT_EQ(plain.panels[1].get(), g.rt.find("Rack/A"));
+    EXPECT_EQ(plain.panel.get(), g.rt.find("Rack/A"));
+    EXPECT_EQ(click("Rack"), "A: Say prefab; B:");
+
+    Probe& grown = *probe("Grown");
+    ASSERT_EQ(grown.panels.size(), 9u);
+    for (const Ref<GameObject>& r : grown.panels)
+        EXPECT_EQ(r.get(), g.rt.find("Grown/B"));
+    EXPECT_EQ(click("Grown"), "A:; B: Say one Say two Say three");
+
+    Probe& emptied = *probe("Emptied");
+    ASSERT_EQ(emptied.panels.size(), 1u);
+    EXPECT_FALSE(emptied.panels[0]);
+    EXPECT_FALSE(emptied.panel);
+    EXPECT_FALSE(emptied.other);
+    EXPECT_EQ(click("Emptied"), "A:; B:");
+
+    // The listener that failed to resolve stays without a target; the prefab's does not return.
+    EXPECT_EQ(click("Lost"), "A:; B:");
+}
+
+// The six-level fan-out of forty children each: stopped at the budget, told once, with the chain
+// of prefabs that led there.
+TEST(Loader, PrefabFanOutStopsAtTheBudget) {
+    SceneDir files;
+    files.build({"Fan"});
+    for (int level = 0; level < 6; ++level) {
+        std::string kids;
+        for (int i = 0; level < 5 && i < 40; ++i)
+            kids +=
+                std::string(i ? ", " : "") + R"({"prefab": "F)" + std::to_string(level + 1) + "\"}";
+        files.write("prefabs/F" + std::to_string(level) + ".json",
+                    R"({"name": "F)" + std::to_string(level) + R"(", "children": [)" + kids + "]}");
+    }
+    files.write("Fan.json", R"({"objects": [{"prefab": "F0"}, {"name": "After"}]})");
+    SceneLibrary lib;
+    std::vector<SceneProblem> problems;
+    ASSERT_TRUE(lib.open(files.dir, problems));
+    TestGame g(&lib);
+    ASSERT_TRUE(g.rt.load_scene("Fan"));
+    g.step();
+    std::vector<std::string> lines;
+    for (const auto& l : g.rt.log().lines())
+        lines.push_back(l.text);
+    EXPECT_EQ(lines, std::vector<std::string>{
+                         (files.dir / "Fan.json").string() +
+                         ": F0/F1/F2/F3/F4/F5: more than 5000 prefab instances in one build; the "
+                         "rest is not built (prefab chain F0 > F1 > F2 > F3 > F4 > F5)"});
+    EXPECT_EQ(g.rt.find("After"), nullptr);  // the build stopped there
+    EXPECT_NE(g.rt.find("F0/F1/F2/F3/F4/F5"), nullptr);
+}
+
+TEST(Loader, ObjectsPerBuildHaveABudgetToo) {
+    SceneDir files;
+    files.build({"Rows"});
+    std::string children;
+    for (int i = 0; i < 300; ++i)
+        children += std::string(i ? ", " : "") + R"({"name": "C)" + std::to_string(i) + "\"}";
+    files.write("prefabs/Row.json", R"({"name": "Row", "children": [)" + children + "]}");
+    std::string rows;
+    for (int i = 0; i < 200; ++i)
+        rows += std::string(i ? ", " : "") + R"({"prefab": "Row", "name": "R)" + std::to_string(i) +
+                "\"}";
+    files.write("Rows.json", R"({"objects": [)" + rows + "]}");
+    SceneLibrary lib;
+    std::vector<SceneProblem> problems;
+    ASSERT_TRUE(lib.open(files.dir, problems));
+    TypeRegistry types;
+    problems = lib.check(types);
+    ASSERT_EQ(problems.size(), 1u);
+    // 166 rows of 301 objects fit in 50000; the 167th row stops at its 34th child.
+    EXPECT_EQ(problems[0].object, "R166/C33");
+    EXPECT_EQ(problems[0].message,
+              "more than 50000 objects in one build; the rest is not built (prefab chain Row)");
+}
+
+TEST(Loader, PrefabNestingReportsOnlyRealLoopsAndEachOnce) {
+    SceneDir files;
+    files.build({"Deep", "Looped"});
+    // Twelve prefabs deep, each one level further in: deep, but no loop.
+    for (int i = 0; i < 12; ++i)
+        files.write("prefabs/D" + std::to_string(i) + ".json",
+                    R"({"name": "D)" + std::to_string(i) + R"(", "children": [{"name": "Inner",
+                        "children": [)" +
+                        (i < 11 ? R"({"prefab": "D)" + std::to_string(i + 1) + "\"}" : "") +
+                        "]}]}");
+    files.write("Deep.json", R"({"objects": [{"prefab": "D0"}]})");
+    // L0 holds two L1, each two L2, each two L0 again: one loop, met by many instances.
+    files.write("prefabs/L0.json",
+                R"({"name": "L0", "children": [{"prefab": "L1"}, {"prefab": "L1"}]})");
+    files.write("prefabs/L1.json",
+                R"({"name": "L1", "children": [{"prefab": "L2"}, {"prefab": "L2"}]})");
+    files.write("prefabs/L2.json",
+                R"({"name": "L2", "children": [{"prefab": "L0"}, {"prefab": "L0"}]})");
+    files.write("Looped.json", R"({"objects": [{"prefab": "L0"}, {"prefab": "L1"}]})");
+    SceneLibrary lib;
+    std::vector<SceneProblem> problems;
+    ASSERT_TRUE(lib.open(files.dir, problems));
+    TypeRegistry types;
+    std::vector<std::string> lines;
+    for (const SceneProblem& p : lib.check(types))
+        lines.push_back(fs::path(p.file).filename().string() + ": " + p.object + ": " + p.message);
+    EXPECT_EQ(lines,
+              std::vector<std::string>{
+                  "L2.json: L0/L1/L2/L0: prefab \"L0\" contains itself (L0 > L1 > L2 > L0)"});
+
+    // A game loading the scene hears of it once as well.
+    TestGame g(&lib);
+    ASSERT_TRUE(g.rt.load_scene("Looped"));
+    g.step();
+    EXPECT_EQ(g.rt.log().lines().size(), 1u);  // L1 > L2 > L0 > L1 is the same loop
+}
+
+TEST(JsonFile, NumbersBeyondDoubleRangeBecomeInfinitiesInTheirPlace) {
+    json doc;
+    std::string error;
+    ASSERT_TRUE(parse_json_text(R"({"s": "1e400 \" -1e400", "a": [1e400, -1E+999, 2, 1e-400,
+        12345678901234567890123], "n": {"x": 1e400}, "long": )" +
+                                    std::string(400, '9') + "}",
+                                doc, error))
+        << error;
+    EXPECT_EQ(doc["s"], "1e400 \" -1e400");
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(doc["a"][0].get<double>(), inf);
+    EXPECT_EQ(doc["a"][1].get<double>(), -inf);
+    EXPECT_EQ(doc["a"][2].get<int>(), 2);
+    EXPECT_EQ(doc["a"][3].get<double>(), 0.0);
+    EXPECT_NEAR(doc["a"][4].get<double>(), 1.2345678901234568e22, 1e7);
+    EXPECT_EQ(doc["n"]["x"].get<double>(), inf);
+    EXPECT_EQ(doc["long"].get<double>(), inf);
+    // A syntax error after such a number is placed where it is in the file.
+    EXPECT_FALSE(parse_json_text("{\"a\": [1e400,\n  1e400 x]}", doc, error));
+    EXPECT_NE(error.find("line 2, column 9"), std::string::npos) << error;
+}
+
+// The build list and the asset list: a game cannot start without reading them whole.
+TEST(Loader, ProjectFilesThatCannotBeReadAreReported) {
+    struct Case {
+        const char* file;
+        const char* contents;  // nullptr: a directory in its place
+        const char* message;
+        bool fatal;
+    };
+    const Case cases[] = {
+        {"build.json", nullptr, "build.json: is a directory, not a file", true},
+        {"assets.json", nullptr, "assets.json: is a directory, not a file", true},
+        {"build.json", "{\"scenes\": [", "build.json: is not valid JSON", true},
+        {"assets.json", "{\"assets\": 1e400}",
+         "assets.json: needs an object with an \"assets\" array", true},
+        {"build.json", R"({"scenes": ["Main", 1e400]})",
+         "build.json: scenes[1]: must be a scene name", false},
+        {"assets.json", R"({"assets": [{"name": "a", "kind": "clip", "length": 1e400}]})",
+         "assets.json: assets[0]: \"length\" must be a number of at least 0 (the number is beyond "
+         "the range of a double)",
+         false},
+        {"Other.json", nullptr, "Other.json: is a directory, not a file", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + (c.contents ? c.contents : "(directory)"));
+        SceneDir files;
+        files.build({"Main"});
+        files.write("Main.json", R"({"objects": []})");
+        fs::remove(files.dir / c.file);
+        if (c.contents)
+            files.write(c.file, c.contents);
+        else
+            fs::create_directories(files.dir / c.file / "inside");
+        SceneLibrary lib;
+        std::vector<SceneProblem> problems;
+        EXPECT_FALSE(lib.open(files.dir, problems));
+        EXPECT_EQ(lib.project_files_ok(), !c.fatal);
+        ASSERT_FALSE(problems.empty());
+        const std::string line = problems[0].to_string();
+        EXPECT_EQ(line.substr(0, files.dir.string().size() + 1), files.dir.string() + "/");
+        EXPECT_EQ(line.substr(files.dir.string().size() + 1, std::strlen(c.message)), c.message);
+    }
 }
 
 TEST(Loader, GarbageNeverCrashesTheLoader) {
