@@ -41,6 +41,10 @@ constexpr int kBusyTimeoutMs = 25;
 // Past this many pages in the log a thread of the store folds it back into the file. Game keys
 // share a handful of pages, so folding them costs far less than the log's length suggests.
 constexpr int kFoldLogPages = 256;
+// The fold beside the game can never finish while the game writes without a pause: the log only
+// restarts when a write finds every page of it folded. Past this length the game thread folds
+// the last few pages itself, which the thread's fold leaves small.
+constexpr int kCatchUpLogPages = 1024;
 // Once the log has been folded and restarts, its file is cut back to this size.
 constexpr int64_t kLogSizeLimit = 4 * 1024 * 1024;
 
@@ -824,6 +828,20 @@ private:
         if (log_pages_ < kFoldLogPages) return;
         if (!folder_) folder_ = std::make_unique<LogFolder>(utf8_of(path_));
         folder_->request(commits_);
+        if (log_pages_ >= kCatchUpLogPages) catch_up();
+    }
+
+    // PASSIVE never waits: while the thread is folding, this returns at once and the next write
+    // tries again.
+    void catch_up() {
+        sqlite3_busy_timeout(db_.get(), 0);
+        int log = 0;
+        int folded = 0;
+        if (sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log,
+                                      &folded) == SQLITE_OK &&
+            log == folded) {
+            folded_through_ = commits_;
+        }
     }
 
     // `what` names the write for the report; it is only built when there is something to report.
