@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
+#include <string_view>
 
 #include "app/autoplay.h"
 #include "app/driver.h"
@@ -55,17 +57,24 @@ std::unique_ptr<Store> open_save(const std::filesystem::path& path) {
                            [](const std::string& line) { std::cerr << "save: " << line << "\n"; });
 }
 
+// The save the command line names (--save), or the player's own; nullopt, said on standard
+// error, when there is no place for the player's own.
+std::optional<std::filesystem::path> save_location(const std::string& given) {
+    if (!given.empty()) return std::filesystem::path(given);
+    if (auto path = default_save_path()) return path;
+    std::cerr << "sortie: no place for the save: neither XDG_DATA_HOME nor HOME names an "
+                 "absolute folder; set one, or pass --save FILE (or --fresh to save nothing)\n";
+    return std::nullopt;
+}
+
 // The game on the save the command line names: an empty in-memory one (--fresh), the given file
 // (--save) or the player's own. Problems with the scene data go to standard error.
-std::unique_ptr<Game> start_game(const std::string& scenes, std::uint64_t seed, bool fresh,
-                                 const std::string& save) {
+std::unique_ptr<Game> start_game(const std::string& scenes, std::uint64_t seed,
+                                 std::unique_ptr<Store> store) {
     GameOptions go;
     go.scenes_dir = scenes;
     go.seed = seed;
-    if (fresh)
-        go.store = make_memory_store();
-    else
-        go.store = open_save(save.empty() ? default_save_path() : std::filesystem::path(save));
+    go.store = std::move(store);
     std::vector<SceneProblem> problems;
     std::unique_ptr<Game> game = Game::create(std::move(go), problems);
     for (const SceneProblem& p : problems)
@@ -109,6 +118,13 @@ bool read_script(const std::string& path, std::string& text, std::string& why) {
     return true;
 }
 
+// The store the game plays on; nullptr when the player's own save has no place.
+std::unique_ptr<Store> game_store(bool fresh, const std::string& save) {
+    if (fresh) return make_memory_store();
+    auto path = save_location(save);
+    return path ? open_save(*path) : nullptr;
+}
+
 int run_drive(const DriveArgs& a) {
     std::string text;
     if (a.script.empty()) {
@@ -123,7 +139,9 @@ int run_drive(const DriveArgs& a) {
         std::cout << "fail " << error.line << ": " << one_line(error.message) << "\n";
         return 1;
     }
-    std::unique_ptr<Game> game = start_game(a.scenes, a.seed, a.fresh, a.save);
+    std::unique_ptr<Store> store = game_store(a.fresh, a.save);
+    if (!store) return 2;
+    std::unique_ptr<Game> game = start_game(a.scenes, a.seed, std::move(store));
     if (!game) return 1;
     DriveOptions opt;
     opt.fps = a.fps;
@@ -135,9 +153,15 @@ int run_drive(const DriveArgs& a) {
 // log out altogether. Returns the file's path, or empty when there is none.
 std::string route_autoplay_log(Log& log, const AutoplayArgs& a) {
     if (a.log) return {};
+    if (a.quiet) {
+        log.to_stderr(false);
+        return {};
+    }
+    // Without a data folder there is no place for the file: the log stays on the screen.
+    const std::optional<std::filesystem::path> save = default_save_path();
+    if (!save) return {};
     log.to_stderr(false);
-    if (a.quiet) return {};
-    const std::filesystem::path path = default_save_path().parent_path() / "autoplay.log";
+    const std::filesystem::path path = save->parent_path() / "autoplay.log";
     std::error_code ec;
     if (!path.parent_path().empty()) std::filesystem::create_directories(path.parent_path(), ec);
     { std::ofstream truncate(path, std::ios::trunc); }
@@ -166,7 +190,9 @@ int run_autoplay_command(const AutoplayArgs& a) {
             return 2;
         }
     }
-    std::unique_ptr<Game> game = start_game(a.scenes, a.seed, a.fresh, a.save);
+    std::unique_ptr<Store> store = game_store(a.fresh, a.save);
+    if (!store) return 2;
+    std::unique_ptr<Game> game = start_game(a.scenes, a.seed, std::move(store));
     if (!game) return 1;
     const std::string log_file = route_autoplay_log(game->runtime().log(), a);
     AutoplayResult r = run_autoplay(*game, opt, std::cout);
@@ -178,6 +204,81 @@ int run_autoplay_command(const AutoplayArgs& a) {
             if (!m.won) return 1;
     return 0;
 }
+
+// Escapes what a terminal would act on: control characters (C0, DEL and C1, which include the
+// escape sequences' introducers) and bytes that are not UTF-8. Returns whether anything was.
+bool escape_into(std::string_view s, std::string& out) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    bool escaped = false;
+    auto hex = [&](const char* prefix, unsigned v, int digits) {
+        out += prefix;
+        for (int d = digits - 1; d >= 0; --d)
+            out += kHex[(v >> (4 * d)) & 0xf];
+        escaped = true;
+    };
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            const char* named = c == '\n'   ? "\\n"
+                                : c == '\r' ? "\\r"
+                                : c == '\t' ? "\\t"
+                                : c == '"'  ? "\\\""
+                                : c == '\\' ? "\\\\"
+                                            : nullptr;
+            if (named) {
+                out += named;
+                escaped = true;
+            } else if (c < 0x20 || c == 0x7f) {
+                hex("\\x", c, 2);
+            } else {
+                out += static_cast<char>(c);
+            }
+            ++i;
+            continue;
+        }
+        // One UTF-8 sequence: its length from the lead byte, then continuation bytes only, and
+        // neither an overlong form, a surrogate nor a value past U+10FFFF.
+        const int len = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 ? 2 : 0;
+        char32_t cp = len == 4 ? c & 0x07 : len == 3 ? c & 0x0f : c & 0x1f;
+        bool ok = len > 0 && c <= 0xf4 && i + static_cast<std::size_t>(len) <= s.size();
+        for (int k = 1; ok && k < len; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+            ok = (cc & 0xc0) == 0x80;
+            cp = (cp << 6) | (cc & 0x3f);
+        }
+        ok = ok && !(len == 3 && (cp < 0x800 || (cp >= 0xd800 && cp <= 0xdfff))) &&
+             !(len == 4 && (cp < 0x10000 || cp > 0x10ffff));
+        if (!ok) {
+            hex("\\x", c, 2);
+            ++i;
+        } else if (cp <= 0x9f) {
+            hex("\\u", static_cast<unsigned>(cp), 4);
+            i += static_cast<std::size_t>(len);
+        } else {
+            out.append(s.substr(i, static_cast<std::size_t>(len)));
+            i += static_cast<std::size_t>(len);
+        }
+    }
+    return escaped;
+}
+
+}  // namespace
+
+std::string printable_string(std::string_view s) {
+    std::string out = "\"";
+    escape_into(s, out);
+    return out + "\"";
+}
+
+std::string printable_key(std::string_view key) {
+    std::string body;
+    const bool escaped = escape_into(key, body);
+    // Bare when that reads back unambiguously, so `save show` stays easy to read and to split.
+    if (!escaped && !body.empty() && body.find(' ') == std::string::npos) return body;
+    return "\"" + body + "\"";
+}
+
+namespace {
 
 const char* type_word(StoreType t) {
     switch (t) {
@@ -191,45 +292,71 @@ const char* type_word(StoreType t) {
     return "?";
 }
 
+void print_entries(const std::vector<StoreEntry>& entries, std::ostream& out) {
+    for (const StoreEntry& e : entries) {
+        out << printable_key(e.key) << " " << type_word(e.type) << " ";
+        switch (e.type) {
+            case StoreType::Int:
+                out << e.i;
+                break;
+            case StoreType::Float:
+                out << detail::format_float(e.f);
+                break;
+            case StoreType::String:
+                out << printable_string(e.s);
+                break;
+        }
+        out << "\n";
+    }
+}
+
+// Looks and never touches: no save is created, renamed or repaired by looking at it.
+int show_save(const std::filesystem::path& file) {
+    const SaveSnapshot seen = read_save(file);
+    for (const std::string& note : seen.notes)
+        std::cerr << "save: " << note << "\n";
+    switch (seen.state) {
+        case SaveSnapshot::State::Missing:
+            std::cerr << "save: no save at " << file.string() << "\n";
+            return 0;
+        case SaveSnapshot::State::Read:
+            print_entries(seen.entries, std::cout);
+            return 0;
+        case SaveSnapshot::State::Damaged:
+        case SaveSnapshot::State::Unreadable:
+            return 1;
+    }
+    return 1;
+}
+
+int reset_save(const std::filesystem::path& file, bool yes) {
+    if (!yes) {
+        std::cerr << "Delete every saved key in " << file.string() << "? Type yes: ";
+        std::string answer;
+        if (!std::getline(std::cin, answer) || answer != "yes") {
+            std::cerr << "nothing changed\n";
+            return 1;
+        }
+    }
+    open_save(file)->clear();
+    // A save that cannot be written takes the reset in memory only; say so rather than claim it.
+    if (!read_save(file).entries.empty()) {
+        std::cerr << "save reset failed: " << file.string() << " could not be written\n";
+        return 1;
+    }
+    std::cout << "save reset: " << file.string() << "\n";
+    return 0;
+}
+
 int run_save(const SaveArgs& a, bool show, bool path, bool reset) {
-    const std::filesystem::path file =
-        a.file.empty() ? default_save_path() : std::filesystem::path(a.file);
+    const std::optional<std::filesystem::path> file = save_location(a.file);
+    if (!file) return 2;
     if (path) {
-        std::cout << file.string() << "\n";
+        std::cout << file->string() << "\n";
         return 0;
     }
-    std::unique_ptr<Store> store = open_save(file);
-    if (show) {
-        for (const StoreEntry& e : store->entries()) {
-            std::cout << e.key << " " << type_word(e.type) << " ";
-            switch (e.type) {
-                case StoreType::Int:
-                    std::cout << e.i;
-                    break;
-                case StoreType::Float:
-                    std::cout << detail::format_float(e.f);
-                    break;
-                case StoreType::String:
-                    std::cout << detail::quote(e.s);
-                    break;
-            }
-            std::cout << "\n";
-        }
-        return 0;
-    }
-    if (reset) {
-        if (!a.yes) {
-            std::cerr << "Delete every saved key in " << file.string() << "? Type yes: ";
-            std::string answer;
-            if (!std::getline(std::cin, answer) || answer != "yes") {
-                std::cerr << "nothing changed\n";
-                return 1;
-            }
-        }
-        store->clear();
-        std::cout << "save reset: " << file.string() << "\n";
-        return 0;
-    }
+    if (show) return show_save(*file);
+    if (reset) return reset_save(*file, a.yes);
     return 2;
 }
 

@@ -2,15 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/cli.h"
+#include "game/game.h"
+#include "platform/store.h"
+#include "platform/test_support.h"
 
 namespace sortie {
 namespace {
@@ -115,6 +120,154 @@ TEST(Cli, ScenesCheckFailsOnABadDirectory) {
     EXPECT_EQ(run({"scenes", "check", "/nonexistent-sortie-dir"}), 1);
     EXPECT_EQ(run({"scenes", "check", SORTIE_SOURCE_DIR "/tests/scenes"}), 0);
     EXPECT_EQ(run({"scenes", "check"}), 0);
+}
+
+// What a run prints, both streams.
+struct Printed {
+    int code = 0;
+    std::string out;
+    std::string err;
+};
+
+Printed run_printing(std::initializer_list<const char*> args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    std::streambuf* old_out = std::cout.rdbuf(out.rdbuf());
+    std::streambuf* old_err = std::cerr.rdbuf(err.rdbuf());
+    const int code = run(args);
+    std::cout.rdbuf(old_out);
+    std::cerr.rdbuf(old_err);
+    return {code, out.str(), err.str()};
+}
+
+std::vector<std::string> files_in(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Cli, SavedTextIsPrintedSoItCanNeitherForgeALineNorDriveTheTerminal) {
+    const struct {
+        std::string raw;
+        const char* key;
+        const char* string;
+    } cases[] = {
+        {"TotalCoins", "TotalCoins", "\"TotalCoins\""},
+        {"", "\"\"", "\"\""},
+        {"two words", "\"two words\"", "\"two words\""},
+        {"a\nTotalCoins int 99999", "\"a\\nTotalCoins int 99999\"", "\"a\\nTotalCoins int 99999\""},
+        {"cr\rtab\t", "\"cr\\rtab\\t\"", "\"cr\\rtab\\t\""},
+        {"\x1b[2J\x1b]0;owned\x07", "\"\\x1b[2J\\x1b]0;owned\\x07\"",
+         "\"\\x1b[2J\\x1b]0;owned\\x07\""},
+        {"del\x7f", "\"del\\x7f\"", "\"del\\x7f\""},
+        {"c1 \xc2\x9b"
+         "31m",
+         "\"c1 \\u009b31m\"", "\"c1 \\u009b31m\""},
+        {"bad \xff\xc3", "\"bad \\xff\\xc3\"", "\"bad \\xff\\xc3\""},
+        {"overlong \xc0\xaf", "\"overlong \\xc0\\xaf\"", "\"overlong \\xc0\\xaf\""},
+        {"say \"hi\" \\o/", "\"say \\\"hi\\\" \\\\o/\"", "\"say \\\"hi\\\" \\\\o/\""},
+        {"héros—勇者🚀", "héros—勇者🚀", "\"héros—勇者🚀\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.raw);
+        EXPECT_EQ(printable_key(c.raw), c.key);
+        EXPECT_EQ(printable_string(c.raw), c.string);
+    }
+}
+
+TEST(Cli, SaveShowInspectsWithoutCreatingOrMovingAnything) {
+    test::TempDir dir;
+    const auto file = dir / "save.db";
+
+    const Printed missing = run_printing({"save", "show", "--save", file.c_str()});
+    EXPECT_EQ(missing.code, 0);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_NE(missing.err.find("no save"), std::string::npos) << missing.err;
+    EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{});
+
+    {
+        auto store = open_file_store(file, {});
+        store->set_int("TotalCoins", 5);
+        store->set_string("Name", "x\nTotalCoins int 99999\x1b[31m");
+        store->set_float("key with spaces", 0.5f);
+    }
+    const Printed shown = run_printing({"save", "show", "--save", file.c_str()});
+    EXPECT_EQ(shown.code, 0);
+    EXPECT_EQ(shown.out,
+              "Name string \"x\\nTotalCoins int 99999\\x1b[31m\"\n"
+              "TotalCoins int 5\n"
+              "\"key with spaces\" float 0.5\n");
+    EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"save.db"});
+
+    std::ofstream(file, std::ios::trunc) << "not a database, not even close; "
+                                            "long enough to be taken for one's header";
+    const Printed damaged = run_printing({"save", "show", "--save", file.c_str()});
+    EXPECT_EQ(damaged.code, 1);
+    EXPECT_NE(damaged.err.find("damaged"), std::string::npos) << damaged.err;
+    EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"save.db"});
+}
+
+// Sets environment variables for one scope and puts the old values back.
+class Env {
+public:
+    Env(std::initializer_list<std::pair<const char*, const char*>> vars) {
+        for (const auto& [name, value] : vars) {
+            const char* old = std::getenv(name);
+            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            if (value)
+                setenv(name, value, 1);
+            else
+                unsetenv(name);
+        }
+    }
+    ~Env() {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+    Env(const Env&) = delete;
+    Env& operator=(const Env&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(Cli, TheSaveGoesWhereTheDesktopRulesSayOrNowhere) {
+    const struct {
+        const char* xdg;
+        const char* home;
+        std::optional<std::string> path;
+    } cases[] = {
+        {"/data", "/home/p", "/data/sortie/save.db"},
+        {"relative/data", "/home/p", "/home/p/.local/share/sortie/save.db"},
+        {"", "/home/p", "/home/p/.local/share/sortie/save.db"},
+        {nullptr, "/home/p", "/home/p/.local/share/sortie/save.db"},
+        {"/data", nullptr, "/data/sortie/save.db"},
+        {nullptr, nullptr, std::nullopt},
+        {"relative", "also/relative", std::nullopt},
+        {"", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("XDG_DATA_HOME=") + (c.xdg ? c.xdg : "(unset)") +
+                     " HOME=" + (c.home ? c.home : "(unset)"));
+        Env env{{"XDG_DATA_HOME", c.xdg}, {"HOME", c.home}};
+        const auto path = default_save_path();
+        EXPECT_EQ(path ? std::optional<std::string>(path->string()) : std::nullopt, c.path);
+        if (c.path) continue;
+        // Nowhere to save: every command that needs the player's save refuses, saying why.
+        for (const auto& args : {std::initializer_list<const char*>{"save", "path"},
+                                 std::initializer_list<const char*>{"save", "show"},
+                                 std::initializer_list<const char*>{"drive", "/dev/null"}}) {
+            const Printed p = run_printing(args);
+            EXPECT_EQ(p.code, 2);
+            EXPECT_NE(p.err.find("--save"), std::string::npos) << p.err;
+        }
+    }
 }
 
 }  // namespace

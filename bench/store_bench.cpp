@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/store.h"
@@ -50,29 +51,80 @@ void report_latencies(benchmark::State& state, std::vector<double>& us) {
     state.counters["median_us"] = us[us.size() / 2];
     state.counters["p99_us"] = us[us.size() * 99 / 100];
     state.counters["max_us"] = us.back();
+    state.counters["over_1ms"] =
+        static_cast<double>(us.end() - std::upper_bound(us.begin(), us.end(), 1000.0));
 }
 
+// The slowest write is what a frame must afford. The long run passes the length at which the log
+// is folded beside the game many times over, so the folds' effect on writes shows in max_us, and
+// the log's size shows that it is folded at all.
 void BM_SetIntLatency(benchmark::State& state) {
     const auto keys = game_keys();
+    const int writes = static_cast<int>(state.range(0));
     for (auto _ : state) {
         const fs::path dir = fresh_dir("set_int");
+        const fs::path log = dir / "save.db-wal";
         auto store = open_store(dir);
         std::vector<double> us;
-        us.reserve(kWrites);
-        for (int i = 0; i < kWrites; ++i) {
+        us.reserve(static_cast<size_t>(writes));
+        uintmax_t longest_log = 0;
+        for (int i = 0; i < writes; ++i) {
             const auto t0 = std::chrono::steady_clock::now();
             store->set_int(keys[static_cast<size_t>(i) % keys.size()], i);
             const auto t1 = std::chrono::steady_clock::now();
             us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+            if (i % 256 == 0) {
+                std::error_code ec;
+                longest_log = std::max(longest_log, fs::file_size(log, ec));
+            }
         }
         state.SetIterationTime(1e-6 * std::accumulate(us.begin(), us.end(), 0.0));
         report_latencies(state, us);
+        state.counters["log_max_kb"] = static_cast<double>(longest_log) / 1024.0;
         store.reset();
         fs::remove_all(dir);
     }
-    state.SetItemsProcessed(state.iterations() * kWrites);
+    state.SetItemsProcessed(state.iterations() * writes);
 }
-BENCHMARK(BM_SetIntLatency)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetIntLatency)
+    ->Arg(kWrites)
+    ->Arg(40'000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// Writes as a game makes them: a few a frame, then the rest of the frame (shortened here) in
+// which the fold beside the game catches up, so no write has to fold the log itself.
+void BM_SetIntLatencyPaced(benchmark::State& state) {
+    const auto keys = game_keys();
+    constexpr int kPerFrame = 10;
+    constexpr int kFrames = 1000;
+    for (auto _ : state) {
+        const fs::path dir = fresh_dir("paced");
+        const fs::path log = dir / "save.db-wal";
+        auto store = open_store(dir);
+        std::vector<double> us;
+        uintmax_t longest_log = 0;
+        for (int frame = 0; frame < kFrames; ++frame) {
+            for (int i = 0; i < kPerFrame; ++i) {
+                const int n = frame * kPerFrame + i;
+                const auto t0 = std::chrono::steady_clock::now();
+                store->set_int(keys[static_cast<size_t>(n) % keys.size()], n);
+                const auto t1 = std::chrono::steady_clock::now();
+                us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+            }
+            std::error_code ec;
+            longest_log = std::max(longest_log, fs::file_size(log, ec));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        state.SetIterationTime(1e-6 * std::accumulate(us.begin(), us.end(), 0.0));
+        report_latencies(state, us);
+        state.counters["log_max_kb"] = static_cast<double>(longest_log) / 1024.0;
+        store.reset();
+        fs::remove_all(dir);
+    }
+}
+BENCHMARK(BM_SetIntLatencyPaced)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The pause a scene load pays to fold the writes above back into the file.
 void BM_CheckpointAfterWrites(benchmark::State& state) {

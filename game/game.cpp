@@ -43,13 +43,16 @@ bool Game::boot() {
     return runtime_->load_scene(0);
 }
 
-std::filesystem::path default_save_path() {
+std::optional<std::filesystem::path> default_save_path() {
     namespace fs = std::filesystem;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-        return fs::path(xdg) / "sortie" / "save.db";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return fs::path(home) / ".local" / "share" / "sortie" / "save.db";
-    return fs::path("sortie-save.db");
+    auto absolute_env = [](const char* name) -> std::optional<fs::path> {
+        const char* v = std::getenv(name);
+        if (!v || !*v || !fs::path(v).is_absolute()) return std::nullopt;
+        return fs::path(v);
+    };
+    if (auto xdg = absolute_env("XDG_DATA_HOME")) return *xdg / "sortie" / "save.db";
+    if (auto home = absolute_env("HOME")) return *home / ".local" / "share" / "sortie" / "save.db";
+    return std::nullopt;
 }
 
 }  // namespace sortie

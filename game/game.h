@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,8 @@ std::unique_ptr<Runtime> make_game_runtime(const TypeRegistry& types, const Scen
                                            std::uint64_t seed = 1);
 
 // Where the player's own save lives: $XDG_DATA_HOME/sortie/save.db, else
-// ~/.local/share/sortie/save.db.
-std::filesystem::path default_save_path();
+// $HOME/.local/share/sortie/save.db. A relative value counts as unset, as the desktop rules say.
+// nullopt when neither names a folder: guessing (the current folder, say) would scatter saves.
+std::optional<std::filesystem::path> default_save_path();
 
 }  // namespace sortie

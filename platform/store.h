@@ -49,8 +49,10 @@ public:
     // Save reset for the developer tools; on a file store it is one transaction.
     virtual void clear() = 0;
 
-    // Folds the write-ahead log back into the file. Writes never do this themselves because it
-    // costs milliseconds; the runtime calls it where a pause is invisible (scene loads, close).
+    // Folds the write-ahead log back into the file and retries writes the disk refused. Writes
+    // never fold the log themselves because it costs milliseconds; a long log is folded on a
+    // thread of the store's own, and the runtime calls this where a pause is invisible (scene
+    // loads, close).
     virtual void checkpoint() {}
 };
 
@@ -63,12 +65,31 @@ std::unique_ptr<Store> make_memory_store();
 //
 // Never throws over a bad file. A file that is not a database, fails its integrity check or has
 // another layout is renamed aside to the first unused "<path>.damaged-N" (with its -wal, -shm and
-// -journal files) and a fresh save is started at `path`; nothing is overwritten or deleted. When
-// no save can be kept at `path` at all, the problem is reported and an in-memory store is returned
-// so the game goes on without persistence.
+// -journal files) and a fresh save is started at `path`; nothing is overwritten or deleted. A
+// write-ahead log that was written on top of another copy of the file (a backup put back after a
+// crash) is kept aside with a copy of the file the same way, and the file is opened without it.
+//
+// A save that can be read but not written (read-only file or folder, full disk, another program
+// holding it) is shown as it is, and the session's writes are kept in memory. A write the disk
+// refuses later stays pending, and is written with the next write or checkpoint that succeeds.
+// When no save can be read at `path` at all, the problem is reported and an empty in-memory store
+// is returned so the game goes on without persistence.
 //
 // `report` may be empty. The store keeps it to report failed writes and checkpoints later, so
-// whatever it refers to must outlive the store.
+// whatever it refers to must outlive the store. It is only called on the thread that uses the
+// store.
 std::unique_ptr<Store> open_file_store(const std::filesystem::path& path, StoreReport report);
+
+// The save at a path as a look at it finds it, for tools that inspect a save.
+struct SaveSnapshot {
+    enum class State { Missing, Read, Damaged, Unreadable };
+    State state = State::Missing;
+    std::vector<StoreEntry> entries;  // sorted by key, byte by byte
+    std::vector<std::string> notes;   // one line each, naming the file
+};
+
+// Reads the save at `path` without creating, renaming or writing any file in its folder, and
+// without the repairs open_file_store would make.
+SaveSnapshot read_save(const std::filesystem::path& path);
 
 }  // namespace sortie

@@ -476,7 +476,7 @@ TEST(FileStore, EveryWriteIsCommittedBeforeItReturns) {
     EXPECT_EQ(reports.lines, std::vector<std::string>{});
 }
 
-TEST(FileStore, OnlyAnExplicitCheckpointTouchesTheMainFile) {
+TEST(FileStore, OnlyACheckpointTouchesTheMainFile) {
     TempDir dir;
     const fs::path path = dir / "save.db";
     const fs::path log = dir / "save.db-wal";
@@ -485,17 +485,17 @@ TEST(FileStore, OnlyAnExplicitCheckpointTouchesTheMainFile) {
     store->set_int("warm", 1);
     const std::string before = read_bytes(path);
 
-    // Well past the 1000 pages at which SQLite would checkpoint on its own.
-    for (int i = 0; i < 1500; ++i) {
+    // A short run of writes, below the length at which the log is folded on its own.
+    for (int i = 0; i < 100; ++i) {
         store->set_int(std::string("k").append(std::to_string(i % 10)), i);
     }
     EXPECT_TRUE(holds_bytes(path, before));
-    EXPECT_GT(fs::file_size(log), 1000u * 4096u);
+    EXPECT_GT(fs::file_size(log), 100u * 4096u);
 
     store->checkpoint();
     EXPECT_EQ(fs::file_size(log), 0u);
     EXPECT_FALSE(holds_bytes(path, before));
-    EXPECT_EQ(RawDb(path, true).text("SELECT value FROM kv WHERE key = 'k9'"), "1499");
+    EXPECT_EQ(RawDb(path, true).text("SELECT value FROM kv WHERE key = 'k9'"), "99");
     EXPECT_EQ(reports.lines, std::vector<std::string>{});
 }
 
@@ -737,7 +737,7 @@ const DamageCase kDamageCases[] = {
     {"our save from a newer format",
      [](const fs::path& p) {
          make_save(p);
-         RawDb(p).exec("PRAGMA user_version = 2");
+         RawDb(p).exec("PRAGMA user_version = 3");
      }},
 };
 
@@ -784,7 +784,7 @@ TEST(FileStoreDamage, LogAndIndexFilesMoveAsideWithTheFileUntouched) {
         {"newer format, written only to the log",
          [](const fs::path& p) {
              RawDb(p, true).exec(
-                 "INSERT INTO kv VALUES ('from the log', 0, 1); PRAGMA user_version = 2");
+                 "INSERT INTO kv VALUES ('from the log', 0, 1); PRAGMA user_version = 3");
          }},
     };
     for (const auto& [name, damage] : cases) {
@@ -834,22 +834,33 @@ TEST(FileStoreDamage, RepeatedDamageNeverReusesAnAsideName) {
     EXPECT_EQ(open_file_store(path, {})->get_int("round", -1), 2);
 }
 
-// Files that are empty databases hold nothing to lose: they simply become the save.
+// Files that are empty databases hold nothing to lose: they simply become the save. An empty file
+// may also be a save cut short, so that is said, once.
 TEST(FileStoreDamage, EmptyDatabasesAreAdoptedInPlace) {
-    const std::pair<const char*, void (*)(const fs::path&)> cases[] = {
-        {"zero-length file", [](const fs::path& p) { write_bytes(p, ""); }},
+    const struct {
+        const char* name;
+        void (*make)(const fs::path&);
+        bool said;
+    } cases[] = {
+        {"zero-length file", [](const fs::path& p) { write_bytes(p, ""); }, true},
         {"database without tables",
-         [](const fs::path& p) { RawDb(p).exec("PRAGMA user_version = 7; VACUUM"); }},
+         [](const fs::path& p) { RawDb(p).exec("PRAGMA user_version = 7; VACUUM"); }, false},
     };
-    for (const auto& [name, make] : cases) {
-        SCOPED_TRACE(name);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         TempDir dir;
         const fs::path path = dir / "save.db";
-        make(path);
+        c.make(path);
         Reports reports;
         open_file_store(path, reports.sink())->set_string("name", "hero");
-        EXPECT_EQ(open_file_store(path, reports.sink())->get_string("name"), "hero");
-        EXPECT_EQ(reports.lines, std::vector<std::string>{});
+        ASSERT_EQ(reports.lines.size(), c.said ? 1u : 0u);
+        if (c.said) {
+            EXPECT_TRUE(contains(reports.lines[0], path.string())) << reports.lines[0];
+            EXPECT_TRUE(contains(reports.lines[0], "empty")) << reports.lines[0];
+        }
+        Reports again;
+        EXPECT_EQ(open_file_store(path, again.sink())->get_string("name"), "hero");
+        EXPECT_EQ(again.lines, std::vector<std::string>{});
         EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"save.db"});
     }
 }
@@ -905,8 +916,14 @@ TEST(FileStoreUnusable, ASaveLockedByAnotherProgramIsLeftAlone) {
         auto store = open_file_store(path, reports.sink());
         ASSERT_EQ(reports.lines.size(), 1u);
         EXPECT_TRUE(contains(reports.lines[0], path.string())) << reports.lines[0];
+        EXPECT_TRUE(contains(reports.lines[0], "showing the saved progress")) << reports.lines[0];
+        // The player's progress stays in view, the other program's last commit included.
+        EXPECT_EQ(store->get_int("coins"), 1);
+        EXPECT_EQ(store->get_int("gems"), 2);
         store->set_int("coins", 5);
         EXPECT_EQ(store->get_int("coins"), 5);
+        store.reset();
+        EXPECT_EQ(reports.lines.size(), 1u);
     }
     Reports reports;
     auto store = open_file_store(path, reports.sink());
@@ -939,6 +956,291 @@ TEST(FileStoreUnusable, FallsBackToMemoryWithoutTouchingWhatIsThere) {
     EXPECT_EQ(read_bytes(blocker), "a file where a folder should be");
     EXPECT_TRUE(fs::is_directory(dir / "folder/inside"));
     EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"blocker", "folder"}));
+}
+
+// A file the game may not write, set up the way the player's system would; root writes anyway.
+TEST(FileStoreUnusable, AReadOnlySaveShowsItsProgressAndLeavesNoFilesBehind) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files and folders anyway";
+    const std::pair<const char*, bool> cases[] = {{"read-only file", false},
+                                                  {"read-only folder", true}};
+    for (const auto& [name, folder] : cases) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const fs::path path = dir / "save.db";
+        open_file_store(path, {})->set_int("coins", 40);
+        const std::string bytes = read_bytes(path);
+        const fs::path locked = folder ? dir.path() : path;
+        fs::permissions(locked, fs::perms::owner_write, fs::perm_options::remove);
+
+        Reports reports;
+        auto store = open_file_store(path, reports.sink());
+        EXPECT_EQ(store->get_int("coins"), 40);
+        store->set_int("coins", 41);
+        EXPECT_EQ(store->get_int("coins"), 41);
+        store.reset();
+        ASSERT_EQ(reports.lines.size(), 1u);
+        EXPECT_TRUE(contains(reports.lines[0], "showing the saved progress")) << reports.lines[0];
+        EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"save.db"});
+        EXPECT_TRUE(holds_bytes(path, bytes));
+        fs::permissions(locked, fs::perms::owner_write, fs::perm_options::add);
+    }
+}
+
+// No file may grow: the index file cannot be made, the log cannot take a page.
+TEST(FileStoreUnusable, AFullDiskAtStartShowsTheProgressAndKeepsWritesInMemory) {
+    TempDir dir;
+    const fs::path path = dir / "save.db";
+    {
+        auto store = open_file_store(path, {});
+        store->set_int("coins", 70);
+        store->set_string("name", "hero");
+    }
+    const std::string bytes = read_bytes(path);
+    const std::string failures = run_in_child([&](std::string& failures) {
+        const rlimit none{0, 0};
+        signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &none);
+        Reports reports;
+        auto store = open_file_store(path, reports.sink());
+        if (store->get_int("coins") != 70 || store->get_string("name") != "hero") {
+            failures += "the saved progress is not shown\n";
+        }
+        store->set_int("coins", 71);
+        if (store->get_int("coins") != 71) failures += "a write is not kept in memory\n";
+        store.reset();
+        if (reports.lines.size() != 1) {
+            failures += std::to_string(reports.lines.size()) + " report lines, not one\n";
+        }
+    });
+    EXPECT_EQ(failures, "");
+    EXPECT_TRUE(holds_bytes(path, bytes));
+    EXPECT_EQ(open_file_store(path, {})->get_int("coins"), 70);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writes the disk refuses for a while
+
+// Another connection holds the write lock for longer than the store waits.
+TEST(FileStoreRetry, WritesRefusedByALockAreKeptAndWrittenLater) {
+    const std::pair<const char*, void (*)(std::unique_ptr<Store>&)> later[] = {
+        {"by the next write", [](std::unique_ptr<Store>& s) { s->set_int("later", 1); }},
+        {"by a checkpoint", [](std::unique_ptr<Store>& s) { s->checkpoint(); }},
+        {"on closing", [](std::unique_ptr<Store>& s) { s.reset(); }},
+    };
+    for (const auto& [name, release] : later) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const fs::path path = dir / "save.db";
+        Reports reports;
+        auto store = open_file_store(path, reports.sink());
+        store->set_int("coins", 1);
+        {
+            RawDb other(path);
+            other.exec("BEGIN IMMEDIATE; INSERT INTO kv VALUES ('theirs', 0, 9)");
+            store->set_int("coins", 2);
+            store->set_int("coins", 3);
+            store->set_string("name", "hero");
+            ASSERT_EQ(reports.lines.size(), 1u);
+            EXPECT_TRUE(contains(reports.lines[0], "'coins'")) << reports.lines[0];
+            EXPECT_EQ(store->get_int("coins"), 3);  // reads see what is still pending
+            EXPECT_EQ(other.text("SELECT value FROM kv WHERE key = 'coins'"), "1");
+            other.exec("COMMIT");
+        }
+        release(store);
+        RawDb after(path, true);
+        EXPECT_EQ(after.text("SELECT value FROM kv WHERE key = 'coins'"), "3");
+        EXPECT_EQ(after.text("SELECT value FROM kv WHERE key = 'name'"), "hero");
+        EXPECT_EQ(after.text("SELECT value FROM kv WHERE key = 'theirs'"), "9");
+    }
+}
+
+TEST(FileStoreRetry, AResetRefusedByALockIsWrittenBeforeTheWritesAfterIt) {
+    TempDir dir;
+    const fs::path path = dir / "save.db";
+    auto store = open_file_store(path, {});
+    store->set_int("coins", 1);
+    {
+        RawDb other(path);
+        other.exec("BEGIN IMMEDIATE");
+        store->set_int("coins", 2);
+        store->clear();
+        store->set_int("gems", 4);
+        other.exec("COMMIT");
+    }
+    store->checkpoint();
+    RawDb after(path, true);
+    EXPECT_EQ(after.text("SELECT count(*) FROM kv WHERE key = 'coins'"), "0");
+    EXPECT_EQ(after.text("SELECT value FROM kv WHERE key = 'gems'"), "4");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The write-ahead log left by a killed game
+
+// Runs a session that dies without closing its store, as a killed game does.
+void write_then_die(const fs::path& path, void (*writes)(Store&)) {
+    const std::string failures = run_in_child([&](std::string&) {
+        auto store = open_file_store(path, {});
+        writes(*store);
+        (void)store.release();
+    });
+    ASSERT_EQ(failures, "");
+    ASSERT_GT(fs::file_size(path.string() + "-wal"), 0u);
+}
+
+TEST(FileStoreLog, AKilledSessionsLogIsReplayedWhateverFoldsItSaw) {
+    TempDir dir;
+    const fs::path path = dir / "save.db";
+    make_save(path);
+    write_then_die(path, [](Store& s) {
+        s.set_int("a", 1);
+        s.checkpoint();
+        s.set_int("b", 2);
+        s.checkpoint();
+        // Long enough for the log to be folded on its own, perhaps more than once.
+        for (int i = 0; i < 3000; ++i) {
+            s.set_int("c", i);
+        }
+    });
+    Reports reports;
+    auto store = open_file_store(path, reports.sink());
+    EXPECT_EQ(store->get_int("a"), 1);
+    EXPECT_EQ(store->get_int("b"), 2);
+    EXPECT_EQ(store->get_int("c"), 2999);
+    EXPECT_EQ(store->entries().size(), 403u);
+    EXPECT_EQ(reports.lines, std::vector<std::string>{});
+}
+
+// The player puts a backup back while the killed game's log still lies beside the file.
+TEST(FileStoreLog, ALogFromBeforeARestoredBackupIsKeptAsideAndNotReplayed) {
+    TempDir dir;
+    const fs::path path = dir / "save.db";
+    make_save(path);
+    const std::string backup = read_bytes(path);
+    open_file_store(path, {})->set_int("played on", 1);
+    write_then_die(path, [](Store& s) {
+        s.clear();
+        s.set_int("after a reset", 1);
+    });
+    const std::string log = read_bytes(dir / "save.db-wal");
+    write_bytes(path, backup);
+
+    Reports reports;
+    auto store = open_file_store(path, reports.sink());
+    EXPECT_EQ(store->entries().size(), 400u);
+    EXPECT_FALSE(store->has_key("after a reset"));
+    ASSERT_EQ(reports.lines.size(), 1u);
+    EXPECT_TRUE(contains(reports.lines[0], (dir / "save.db.damaged-1").string()))
+        << reports.lines[0];
+    EXPECT_TRUE(holds_bytes(dir / "save.db.damaged-1", backup));
+    EXPECT_TRUE(holds_bytes(dir / "save.db.damaged-1-wal", log));
+
+    store->set_int("coins", 5);
+    store.reset();
+    Reports again;
+    EXPECT_EQ(open_file_store(path, again.sink())->entries().size(), 401u);
+    EXPECT_EQ(again.lines, std::vector<std::string>{});
+}
+
+// SQLite would delete a log beside an empty file; it may be all that is left of the save.
+TEST(FileStoreLog, AnEmptyFileWithALogIsKeptAsideAsAPair) {
+    TempDir dir;
+    const fs::path path = dir / "save.db";
+    write_then_die(path, [](Store& s) { s.set_int("coins", 3); });
+    fs::resize_file(path, 0);
+    const std::string log = read_bytes(dir / "save.db-wal");
+
+    Reports reports;
+    auto store = open_file_store(path, reports.sink());
+    ASSERT_EQ(reports.lines.size(), 1u);
+    EXPECT_TRUE(contains(reports.lines[0], "damaged-1")) << reports.lines[0];
+    EXPECT_TRUE(holds_bytes(dir / "save.db.damaged-1", ""));
+    EXPECT_TRUE(holds_bytes(dir / "save.db.damaged-1-wal", log));
+    EXPECT_EQ(store->entries(), std::vector<StoreEntry>{});
+}
+
+// The file as it lies, without its log: what a player copying only save.db would keep.
+std::optional<std::string> file_alone(const fs::path& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    const std::string uri = "file:" + path.string() + "?immutable=1";
+    std::optional<std::string> out;
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW) {
+            out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+// Between scene loads nothing asks for a checkpoint; the log must not grow without bound.
+TEST(FileStoreLog, ALongRunOfWritesIsFoldedIntoTheFileByItself) {
+    TempDir dir;
+    const fs::path path = dir / "save.db";
+    const fs::path log = dir / "save.db-wal";
+    auto store = open_file_store(path, {});
+    constexpr int kRounds = 5;
+    constexpr int kWritesPerRound = 600;
+    uintmax_t longest = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        for (int i = 0; i < kWritesPerRound; ++i) {
+            store->set_int("k" + std::to_string(i % 10), round * kWritesPerRound + i);
+        }
+        longest = std::max(longest, fs::file_size(log));
+        // The fold runs beside the game; give it what a loaded machine may need.
+        const std::string last = std::to_string((round + 1) * kWritesPerRound - 1);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (file_alone(path, "SELECT value FROM kv WHERE key = 'k9'") != last &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_EQ(file_alone(path, "SELECT value FROM kv WHERE key = 'k9'"), last);
+    }
+    // Each folded log starts again from its beginning, so the file never holds more than about
+    // a round; unfolded, it would hold every write.
+    EXPECT_LT(longest, 2u * kWritesPerRound * 4096u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Looking at a save without opening it for the game
+
+TEST(ReadSave, ReadsWhatTheGameWouldSeeWithoutTouchingAFile) {
+    TempDir dir;
+    const fs::path path = dir / "save.db";
+
+    SaveSnapshot missing = read_save(path);
+    EXPECT_EQ(missing.state, SaveSnapshot::State::Missing);
+    EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{});
+
+    make_save(path);
+    write_then_die(path, [](Store& s) { s.set_string("key0", "from the log"); });
+    const std::vector<std::string> names = files_in(dir.path());
+    const std::string bytes = read_bytes(path);
+    const std::string log = read_bytes(dir / "save.db-wal");
+
+    SaveSnapshot seen = read_save(path);
+    EXPECT_EQ(seen.state, SaveSnapshot::State::Read);
+    ASSERT_EQ(seen.entries.size(), 400u);
+    EXPECT_EQ(seen.entries[0], string_entry("key0", "from the log"));
+    EXPECT_TRUE(std::is_sorted(seen.entries.begin(), seen.entries.end(),
+                               [](const auto& a, const auto& b) { return a.key < b.key; }));
+    EXPECT_EQ(seen.notes, std::vector<std::string>{});
+    EXPECT_EQ(files_in(dir.path()), names);
+    EXPECT_TRUE(holds_bytes(path, bytes));
+    EXPECT_TRUE(holds_bytes(dir / "save.db-wal", log));
+
+    write_bytes(path, random_bytes(8192, 5));
+    fs::remove(dir / "save.db-wal");
+    fs::remove(dir / "save.db-shm");
+    SaveSnapshot damaged = read_save(path);
+    EXPECT_EQ(damaged.state, SaveSnapshot::State::Damaged);
+    ASSERT_EQ(damaged.notes.size(), 1u);
+    EXPECT_TRUE(contains(damaged.notes[0], path.string())) << damaged.notes[0];
+    EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"save.db"});
 }
 
 }  // namespace

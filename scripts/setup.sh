@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(g++ cmake ninja-build pkg-config libsqlite3-dev sqlite3 nlohmann-json3-dev libcli11-dev
+packages=(g++ cmake ninja-build pkg-config python3 libsqlite3-dev sqlite3 nlohmann-json3-dev libcli11-dev
           libglm-dev libgtest-dev libgmock-dev googletest libbenchmark-dev clang-format)
 missing=()
 for p in "${packages[@]}"; do
