@@ -69,6 +69,9 @@ public:
                     out_ << dump_;
                     dump_.clear();
                 }
+                // An answer is out as soon as its command is done: a program reading through a
+                // pipe (or killing the game) may rely on every "ok" it has read.
+                out_.flush();
             } catch (const Failure& f) {
                 out_ << "fail " << c.line << ": " << one_line(f.message) << "\n";
                 out_.flush();

@@ -542,10 +542,13 @@ Counter read_counter(const fs::path& path) {
 }
 
 constexpr int32_t kReportedProblem = -1;
+// A kill while the very first open creates the file can leave it empty; the next start says so.
+constexpr int32_t kReportedEmptyFile = -2;
 
 [[noreturn]] void count_until_killed(const fs::path& path, int out) {
-    auto store = open_file_store(path, [out](const std::string&) {
-        const int32_t marker = kReportedProblem;
+    auto store = open_file_store(path, [out](const std::string& message) {
+        const int32_t marker =
+            message.find("was empty") != std::string::npos ? kReportedEmptyFile : kReportedProblem;
         (void)!write(out, &marker, sizeof marker);
     });
     for (int32_t v = store->get_int("counter") + 1;; ++v) {
@@ -601,6 +604,10 @@ TEST(FileStoreCrash, KilledWriterNeverLosesACommittedWriteNorCorruptsTheFile) {
         int32_t last = on_disk;
         for (const int32_t r : reported) {
             ASSERT_NE(r, kReportedProblem) << "the writer reported a problem";
+            if (r == kReportedEmptyFile) {
+                ASSERT_EQ(on_disk, 0) << "a save with commits was found empty";
+                continue;
+            }
             ASSERT_EQ(r, last + 1) << "the writer did not go on from what the file held";
             last = r;
         }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: once plainly, once under address and
-# undefined-behaviour sanitizers.
+# undefined-behaviour sanitizers, then the scene-loader and driver fuzzers for 60 s each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
@@ -15,3 +15,6 @@ cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j"$jobs"
 echo "all tests passed (plain and sanitized)"
+
+scripts/fuzz.sh 60
+echo "fuzzers found nothing"

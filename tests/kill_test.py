@@ -60,7 +60,7 @@ def stored_values(path):
 def run_round(sortie, save, script_path, acks, rng):
     proc = subprocess.Popen(
         # Line-buffered, so each acknowledgement leaves the process as soon as it is printed.
-        ["stdbuf", "-oL", sortie, "drive", "--save", save, script_path],
+        [sortie, "drive", "--save", save, script_path],
         stdout=subprocess.PIPE,
         stderr=subprocess.DEVNULL,
     )
