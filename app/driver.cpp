@@ -367,9 +367,12 @@ private:
     }
 
     // A pose takes "x, y, z" or another object's same pose, which is copied.
+    // A word with a comma was meant as numbers, so its error is the one to show.
     Vec3 pose_from(const Node& node, const std::string& value) {
         Vec3 v;
-        if (detail::parse_vec3(&v, value).empty()) return v;
+        const std::string err = detail::parse_vec3(&v, value);
+        if (err.empty()) return v;
+        if (value.find(',') != std::string::npos) fail(err);
         return pose_value(as_object(resolve(value), value)->transform(), node.pose);
     }
 

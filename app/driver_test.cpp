@@ -732,6 +732,7 @@ expect /Canvas/Play:RectTransform.anchoredPosition.y >= 300
          "fail 2: only = and != compare vectors; compare one part (.x, .y, .z) for the others"},
         {"boot\nset /Mover.forward \"1, 0, 0\"\n",
          "fail 2: \"/Mover.forward\" follows the rotation: set the rotation instead"},
+        {"boot\nset /Mover.position \"1, 2\"\n", "fail 2: expected 3 numbers"},
         {"boot\nset /Mover.scale.x 3\n",
          "fail 2: \"/Mover.scale.x\" is part of a vector: set the whole vector"},
     });
