@@ -5,27 +5,61 @@
 #include <ostream>
 
 #include "app/driver_modules.h"
+#include "platform/assets.h"
 #include "platform/binding.h"
+#include "platform/scene_library.h"
 
 namespace sortie {
 
 namespace {
+
+// The values every object has of its own: where it is, how it is turned and sized. Read into a
+// scratch vector; set through the transform.
+enum class Pose { None, Position, LocalPosition, Rotation, Forward, Scale };
+
+Pose pose_named(const std::string& name) {
+    if (name == "position") return Pose::Position;
+    if (name == "local_position") return Pose::LocalPosition;
+    if (name == "rotation") return Pose::Rotation;
+    if (name == "forward") return Pose::Forward;
+    if (name == "scale") return Pose::Scale;
+    return Pose::None;
+}
+
+Vec3 pose_value(const Transform& t, Pose p) {
+    switch (p) {
+        case Pose::LocalPosition:
+            return t.local_position();
+        case Pose::Rotation:
+            return t.euler_angles();
+        case Pose::Forward:
+            return t.forward();
+        case Pose::Scale:
+            return t.local_scale();
+        default:
+            return t.position();
+    }
+}
 
 // What a target names: an object or component, or a field (possibly an array element).
 struct Node {
     Object* object = nullptr;
     void* address = nullptr;
     const TypeDesc* type = nullptr;
-    Object* owner = nullptr;            // the component holding the field
-    const FieldInfo* field = nullptr;   // null for array elements
-    std::string text;                   // how the target was written, for messages
-    GameObject* position_of = nullptr;  // the object's world position, read into the scratch
-    bool part = false;                  // a vector's x, y or z: read, never set on its own
+    Object* owner = nullptr;           // the component holding the field
+    const FieldInfo* field = nullptr;  // null for array elements
+    std::string text;                  // how the target was written, for messages
+    GameObject* pose_of = nullptr;     // an object's own vector (pose), read into the scratch
+    Pose pose = Pose::None;
+    bool part = false;  // a vector's x, y or z: read, never set on its own
     bool is_slot() const { return type != nullptr; }
 };
 
 struct Failure {
     std::string message;
+    // What the target names is not there (destroyed, never made, an empty reference), as
+    // opposed to a target written wrong.
+    bool missing = false;
 };
 
 // The most one command may step: a day of game time, at the highest frame rate there is. A
@@ -33,6 +67,29 @@ struct Failure {
 constexpr double kMaxWaitSeconds = 86400;
 constexpr long long kMaxFrames = 86400LL * DriveOptions::kMaxFps;
 const std::string kWaitRange = "0 to 86400 seconds";
+
+// Asset fields of every kind hold one pointer to the asset; the driver reaches it through the
+// field's exact type, so a sprite field never takes a clip.
+struct AssetAccess {
+    const char* kind;
+    const Asset* (*get)(const void* field);
+    void (*put)(void* field, const Asset* asset);
+};
+
+template <class Tag>
+AssetAccess asset_access_of() {
+    return {Tag::kind, [](const void* f) { return static_cast<const AssetRef<Tag>*>(f)->asset; },
+            [](void* f, const Asset* a) { static_cast<AssetRef<Tag>*>(f)->asset = a; }};
+}
+
+std::optional<AssetAccess> asset_access(const TypeDesc* t) {
+    if (t == type_desc<SpriteRef>()) return asset_access_of<SpriteTag>();
+    if (t == type_desc<TextureRef>()) return asset_access_of<TextureTag>();
+    if (t == type_desc<ClipRef>()) return asset_access_of<ClipTag>();
+    if (t == type_desc<MaterialRef>()) return asset_access_of<MaterialTag>();
+    if (t == type_desc<FontRef>()) return asset_access_of<FontTag>();
+    return std::nullopt;
+}
 
 bool parse_number(const std::string& s, double& out) {
     const char* b = s.data();
@@ -84,6 +141,9 @@ public:
 
 private:
     [[noreturn]] static void fail(std::string message) { throw Failure{std::move(message)}; }
+    [[noreturn]] static void missing(std::string message) {
+        throw Failure{std::move(message), true};
+    }
 
     float frame_time() const { return 1.0f / static_cast<float>(opt_.fps); }
 
@@ -139,12 +199,17 @@ private:
             return {};
         }
         if (n == "get") {
+            if (c.arg(0) == "overlay") return modules_.overlay_listing();
             Node node = resolve(c.arg(0));
             return show(node);
         }
         if (n == "set") return set(c);
         if (n == "pref") return pref(c);
         if (n == "dump") return dump(c);
+        if (n == "log") {
+            log_start_ = rt_.log().lines().size();
+            return {};
+        }
         if (n == "expect") {
             std::string why = condition(c.words, 1);
             if (!why.empty()) fail(why);
@@ -163,7 +228,7 @@ private:
         if (node.is_slot()) {
             if (!node.type->target) fail("\"" + t + "\" is a value, not an object");
             Object* o = node.type->target(node.address);
-            if (!o) fail("\"" + t + "\" is empty");
+            if (!o) missing("\"" + t + "\" is empty");
             return o;
         }
         return node.object;
@@ -265,12 +330,20 @@ private:
         if (!node.is_slot()) fail("\"" + c.arg(0) + "\" is not a field");
         if (node.part) fail("\"" + c.arg(0) + "\" is part of a vector: set the whole vector");
         const std::string& value = c.arg(1);
-        if (node.position_of) {
-            // A position takes "x, y, z" or the position of another object.
-            Vec3 p;
-            if (!detail::parse_vec3(&p, value).empty())
-                p = as_object(resolve(value), value)->transform().position();
-            node.position_of->transform().set_position(p);
+        if (node.pose_of) {
+            set_pose(*node.pose_of, node.pose, pose_from(node, value), c.arg(0));
+            return {};
+        }
+        if (const std::optional<AssetAccess> access = asset_access(node.type)) {
+            const Asset* asset = value == "none" ? nullptr : find_asset(value, access->kind);
+            void* temp = node.type->create();
+            node.type->copy(temp, node.address);
+            access->put(temp, asset);
+            if (node.field)
+                node.field->assign(static_cast<void*>(node.owner), temp);
+            else
+                node.type->copy(node.address, temp);
+            node.type->destroy(temp);
             return {};
         }
         if (node.type->assign) {
@@ -294,6 +367,44 @@ private:
         node.type->destroy(temp);
         if (!err.empty()) fail(err);
         return {};
+    }
+
+    // A pose takes "x, y, z" or another object's same pose, which is copied.
+    // A word with a comma was meant as numbers, so its error is the one to show.
+    Vec3 pose_from(const Node& node, const std::string& value) {
+        Vec3 v;
+        const std::string err = detail::parse_vec3(&v, value);
+        if (err.empty()) return v;
+        if (value.find(',') != std::string::npos) fail(err);
+        return pose_value(as_object(resolve(value), value)->transform(), node.pose);
+    }
+
+    static void set_pose(GameObject& o, Pose pose, Vec3 v, const std::string& text) {
+        Transform& t = o.transform();
+        switch (pose) {
+            case Pose::Position:
+                t.set_position(v);
+                break;
+            case Pose::LocalPosition:
+                t.set_local_position(v);
+                break;
+            case Pose::Rotation:
+                t.set_euler_angles(v);
+                break;
+            case Pose::Scale:
+                t.set_local_scale(v);
+                break;
+            default:
+                fail("\"" + text + "\" follows the rotation: set the rotation instead");
+        }
+    }
+
+    const Asset* find_asset(const std::string& name, const char* kind) const {
+        const SceneLibrary* lib = rt_.library();
+        const Asset* a = lib ? lib->assets().find(name) : nullptr;
+        if (!a || a->kind != kind)
+            fail("no " + std::string(kind) + " \"" + name + "\" in the asset list");
+        return a;
     }
 
     std::string pref(const Command& c) {
@@ -388,26 +499,34 @@ private:
                                    : (got ? "shown" : "hidden");
             return "\"" + at(1) + "\" is " + word;
         }
-        if (kind == "interactable" || kind == "not-interactable") {
-            Object* target = resolve_object_for_module(at(1));
-            std::optional<bool> got = modules_.interactable(target);
-            if (!got) return "\"" + at(1) + "\" has no button, toggle or slider";
-            if (*got == (kind == "interactable")) return {};
-            return "\"" + at(1) + "\" is " + (*got ? "interactable" : "not interactable");
-        }
         if (kind == "text") {
             Object* target = resolve_object_for_module(at(1));
             std::optional<std::string> got = modules_.text_of(target);
             if (!got) return "\"" + at(1) + "\" has no text";
-            if (*got == at(3)) return {};
+            if ((*got == at(3)) == (at(2) == "=")) return {};
             return "text is " + detail::quote(*got);
         }
         if (kind == "same") {
             Object* a = resolve_object_for_module(at(1));
             Object* b = resolve_object_for_module(at(2));
+            // An object and a component are the same when the component is on that object.
+            const bool a_object = dynamic_cast<GameObject*>(a) != nullptr;
+            const bool b_object = dynamic_cast<GameObject*>(b) != nullptr;
+            if (a_object != b_object) {
+                auto object_of = [](Object* o) {
+                    auto* go = dynamic_cast<GameObject*>(o);
+                    return go ? go : &static_cast<Component*>(o)->game_object();
+                };
+                GameObject* oa = object_of(a);
+                GameObject* ob = object_of(b);
+                if (oa == ob) return {};
+                return show_object(oa) + " is not " + show_object(ob);
+            }
             if (a == b) return {};
             return show_object(a) + " is not " + show_object(b);
         }
+        if (kind == "exists" || kind == "gone") return expect_exists(at(1), kind == "exists");
+        if (kind == "count") return expect_count(at(1), at(2), at(3));
         if (kind == "scene" || kind == "no-scene") {
             const bool loaded = rt_.find_scene(at(1)) != nullptr;
             if (loaded == (kind == "scene")) return {};
@@ -415,26 +534,71 @@ private:
         }
         if (kind == "timescale")
             return compare_number(rt_.time().time_scale, at(1), at(2), "time scale");
+        if (kind == "log" && n == 3) {
+            long long want = 0;
+            parse_whole(at(2), 0, INT32_MAX, want);  // the syntax check saw it in range
+            const long long got = log_lines_with(at(1));
+            if (got == want) return {};
+            return std::to_string(got) + (got == 1 ? " log line has " : " log lines have ") +
+                   detail::quote(at(1));
+        }
         if (kind == "log" || kind == "no-log") {
-            bool seen = false;
-            const auto& lines = rt_.log().lines();
-            for (std::size_t i = log_start_; i < lines.size() && !seen; ++i)
-                seen = lines[i].text.find(at(1)) != std::string::npos;
+            const bool seen = log_lines_with(at(1)) > 0;
             if (seen == (kind == "log")) return {};
             return seen ? "the log has " + detail::quote(at(1))
                         : "no log line has " + detail::quote(at(1));
         }
-        if (kind == "volume" || kind == "audio-paused" || kind == "url" || kind == "quit" ||
-            kind == "banner" || kind == "ad-shown") {
-            std::string result;
+        if (DriverModules::expects(kind)) {
             std::vector<std::string> words;
             for (std::size_t i = from; i < w.size(); ++i)
                 words.push_back(w[i].text);
-            return modules_.expect(words);
+            return modules_.expect(
+                words, [this](const std::string& t) { return resolve_object_for_module(t); });
         }
         // TARGET.FIELD OP VALUE
         Node node = resolve(at(0));
         return compare_node(node, at(1), at(2));
+    }
+
+    // Lines written since the script began or the log was last cleared.
+    long long log_lines_with(const std::string& text) const {
+        long long count = 0;
+        const auto& lines = rt_.log().lines();
+        for (std::size_t i = log_start_; i < lines.size(); ++i)
+            count += lines[i].text.find(text) != std::string::npos ? 1 : 0;
+        return count;
+    }
+
+    // Destroyed or never there reads as gone; a target written wrong (an unknown class or
+    // field) still fails, so a typo never passes for a missing object.
+    std::string expect_exists(const std::string& target, bool want) {
+        std::string absence;
+        try {
+            Node node = resolve(target);
+            if (node.is_slot() && node.type->target && !node.type->target(node.address))
+                absence = "\"" + target + "\" is empty";
+            else if (!want)
+                return "\"" + target + "\" exists: " + show(node);
+        } catch (const Failure& f) {
+            if (!f.missing) throw;
+            absence = f.message;
+        }
+        if (absence.empty() || !want) return {};
+        return "gone: " + absence;
+    }
+
+    std::string expect_count(const std::string& cls_name, const std::string& op,
+                             const std::string& value) {
+        const ClassInfo* cls = rt_.types().find(cls_name);
+        if (!cls) fail("no class \"" + cls_name + "\"");
+        long long got = 0;
+        rt_.for_each_object([&](GameObject& o) {
+            for (std::size_t i = 0; i < o.component_count(); ++i) {
+                const Component& c = o.component(i);
+                if (!c.destroyed() && c.class_info() && c.class_info()->is_a(*cls)) ++got;
+            }
+        });
+        return compare_number(static_cast<double>(got), op, value, "the count of " + cls_name);
     }
 
     std::string expect_pref(const std::string& key, const std::string& op,
@@ -442,7 +606,8 @@ private:
         Store& s = rt_.store();
         auto t = s.type_of(key);
         if (op == "absent") return t ? "pref " + key + " is " + show_pref(key) : std::string();
-        if (!t) return "pref " + key + " is absent";
+        // An absent key differs from every value.
+        if (!t) return op == "!=" ? std::string() : "pref " + key + " is absent";
         switch (*t) {
             case StoreType::Int:
                 return compare_number(s.get_int(key), op, value, "pref " + key);
@@ -458,20 +623,7 @@ private:
                                       const std::string& what) {
         double want = 0;
         if (!parse_number(value, want)) fail("\"" + value + "\" is not a number");
-        constexpr double kTol = 1e-4;
-        bool ok = false;
-        if (op == "=")
-            ok = std::fabs(got - want) <= kTol;
-        else if (op == "!=")
-            ok = std::fabs(got - want) > kTol;
-        else if (op == "<")
-            ok = got < want - kTol;
-        else if (op == ">")
-            ok = got > want + kTol;
-        else if (op == "<=")
-            ok = got <= want + kTol;
-        else if (op == ">=")
-            ok = got >= want - kTol;
+        const bool ok = number_holds(got, op, want);
         if (ok) return {};
         return what + " is " + detail::format_float(got);
     }
@@ -501,6 +653,17 @@ private:
         if (t.name == "string")
             return compare_text(*static_cast<const std::string*>(node.address), op, value,
                                 node.text);
+        if (&t == type_desc<Vec3>() || &t == type_desc<Vec2>())
+            return compare_vector(node, op, value);
+        if (const std::optional<AssetAccess> access = asset_access(&t)) {
+            // By name, quoted or not; a name that is no such asset is a mistake in the script,
+            // which would otherwise pass every != comparison.
+            if (op != "=" && op != "!=") fail("only = and != compare assets");
+            if (value != "none") find_asset(value, access->kind);
+            const Asset* got = access->get(node.address);
+            if ((value == (got ? got->name : "none")) == (op == "=")) return {};
+            return node.text + " is " + t.show(node.address);
+        }
         if (op != "=" && op != "!=") fail("only = and != compare " + t.name + " values");
         // Anything else compares in its parsed form where it has one, else as shown.
         if (t.parse) {
@@ -518,6 +681,45 @@ private:
         return node.text + " is " + got;
     }
 
+    // Within 1e-3 per component: positions and scales come out of float arithmetic. Angles
+    // compare around the circle, so -90 and 270 are one rotation.
+    std::string compare_vector(const Node& node, const std::string& op, const std::string& value) {
+        if (op != "=" && op != "!=")
+            fail("only = and != compare vectors; compare one part (.x, .y, .z) for the others");
+        const bool three = node.type == type_desc<Vec3>();
+        Vec3 got{0, 0, 0};
+        Vec3 want{0, 0, 0};
+        if (three) {
+            got = *static_cast<const Vec3*>(node.address);
+        } else {
+            const Vec2 g = *static_cast<const Vec2*>(node.address);
+            got = {g.x, g.y, 0};
+        }
+        std::string err;
+        if (three) {
+            err = detail::parse_vec3(&want, value);
+        } else {
+            Vec2 w{0, 0};
+            err = detail::parse_vec2(&w, value);
+            want = {w.x, w.y, 0};
+        }
+        if (!err.empty()) {
+            if (!node.pose_of) fail(err);
+            want = pose_from(node, value);
+        }
+        constexpr double kTol = 1e-3;
+        bool same = true;
+        for (int i = 0; i < (three ? 3 : 2); ++i) {
+            double d = static_cast<double>(got[i]) - static_cast<double>(want[i]);
+            if (node.pose == Pose::Rotation) d = std::remainder(d, 360.0);
+            same = same && std::fabs(d) <= kTol;
+        }
+        if (same == (op == "=")) return {};
+        got += Vec3(0, 0, 0);  // -0 reads as 0
+        return node.text + " is " +
+               node.type->show(three ? static_cast<const void*>(&got) : node.address);
+    }
+
     std::string show(const Node& node) {
         if (!node.is_slot()) return show_object(node.object);
         return node.type->show(node.address);
@@ -530,7 +732,7 @@ private:
         if (node.is_slot()) {
             if (!node.type->target) fail("\"" + text + "\" is a value, not an object");
             o = node.type->target(node.address);
-            if (!o) fail("\"" + text + "\" is empty");
+            if (!o) missing("\"" + text + "\" is empty");
         }
         if (auto* go = dynamic_cast<GameObject*>(o)) return go;
         return &static_cast<Component*>(o)->game_object();
@@ -549,7 +751,7 @@ private:
             const std::size_t e = stop(1, ".:[");
             const std::string path = text.substr(1, e - 1);
             node.object = find_path(path);
-            if (!node.object) fail("no object at \"/" + path + "\" in the loaded scenes");
+            if (!node.object) missing("no object at \"/" + path + "\" in the loaded scenes");
             i = e;
         } else {
             const std::size_t e = stop(0, ".:[");
@@ -575,7 +777,7 @@ private:
                 if (name == "parent") {
                     GameObject* o = as_object(node, text);
                     Transform* p = o->transform().parent();
-                    if (!p) fail("\"" + text + "\": \"" + o->name() + "\" has no parent");
+                    if (!p) missing("\"" + text + "\": \"" + o->name() + "\" has no parent");
                     node = Node{&p->game_object(), nullptr, nullptr, nullptr, nullptr, text};
                 } else if (name == "child") {
                     if (i >= text.size() || text[i] != '[')
@@ -588,8 +790,8 @@ private:
                     i = close + 1;
                     GameObject* o = as_object(node, text);
                     if (k < 0 || static_cast<std::size_t>(k) >= o->transform().child_count())
-                        fail("\"" + text + "\": \"" + o->name() + "\" has " +
-                             std::to_string(o->transform().child_count()) + " children");
+                        missing("\"" + text + "\": \"" + o->name() + "\" has " +
+                                std::to_string(o->transform().child_count()) + " children");
                     node = Node{&o->transform().child(static_cast<std::size_t>(k)).game_object(),
                                 nullptr,
                                 nullptr,
@@ -609,8 +811,8 @@ private:
                     fail("\"" + text + "\": only arrays take [N]");
                 const std::size_t size = node.type->size(node.address);
                 if (k < 0 || static_cast<std::size_t>(k) >= size)
-                    fail("\"" + text + "\": index " + std::to_string(k) +
-                         " is outside the array of " + std::to_string(size));
+                    missing("\"" + text + "\": index " + std::to_string(k) +
+                            " is outside the array of " + std::to_string(size));
                 Node el;
                 el.address = node.type->at(node.address, static_cast<std::size_t>(k));
                 el.type = node.type->element;
@@ -623,7 +825,10 @@ private:
                 i = e;
                 GameObject* o = as_object(node, text);
                 Component* comp = o->get_component(cls);
-                if (!comp) fail("\"" + text + "\": \"" + o->name() + "\" has no " + cls);
+                if (!comp) {
+                    if (!rt_.types().find(cls)) fail("\"" + text + "\": no class \"" + cls + "\"");
+                    missing("\"" + text + "\": \"" + o->name() + "\" has no " + cls);
+                }
                 node = Node{comp, nullptr, nullptr, nullptr, nullptr, text};
             } else {
                 fail("\"" + text + "\": unexpected '" + std::string(1, c) + "'");
@@ -635,24 +840,30 @@ private:
     Node field_of(const Node& node, const std::string& name, const std::string& text) {
         Object* o = node.object;
         // A vector's parts read as numbers ("Player.position.y"), so a script can compare them.
-        if (node.is_slot() && node.type == type_desc<Vec3>() &&
-            (name == "x" || name == "y" || name == "z")) {
+        const bool vec3 = node.is_slot() && node.type == type_desc<Vec3>();
+        const bool vec2 = node.is_slot() && node.type == type_desc<Vec2>();
+        if ((vec3 && (name == "x" || name == "y" || name == "z")) ||
+            (vec2 && (name == "x" || name == "y"))) {
             Node out;
-            out.address = &(*static_cast<Vec3*>(node.address))[name[0] - 'x'];
+            const auto i = static_cast<std::size_t>(name[0] - 'x');
+            out.address = vec3 ? &(*static_cast<Vec3*>(node.address))[static_cast<int>(i)]
+                               : &(*static_cast<Vec2*>(node.address))[static_cast<int>(i)];
             out.type = type_desc<float>();
             out.text = text;
             out.part = true;
             return out;
         }
-        // Objects have one field of their own: where they are in the world.
-        if (auto* go = dynamic_cast<GameObject*>(o); go && !node.is_slot() && name == "position") {
-            position_scratch_ = go->transform().position();
-            Node out;
-            out.address = &position_scratch_;
-            out.type = type_desc<Vec3>();
-            out.text = text;
-            out.position_of = go;
-            return out;
+        if (const Pose pose = pose_named(name); pose != Pose::None) {
+            if (GameObject* go = pose_owner(node, name, text)) {
+                pose_scratch_ = pose_value(go->transform(), pose);
+                Node out;
+                out.address = &pose_scratch_;
+                out.type = type_desc<Vec3>();
+                out.text = text;
+                out.pose_of = go;
+                out.pose = pose;
+                return out;
+            }
         }
         if (node.is_slot()) {
             if (node.type->record) {
@@ -669,7 +880,7 @@ private:
             if (!node.type->target)
                 fail("\"" + text + "\": a " + node.type->name + " has no field \"" + name + "\"");
             o = node.type->target(node.address);
-            if (!o) fail("\"" + text + "\": the reference before \"." + name + "\" is empty");
+            if (!o) missing("\"" + text + "\": the reference before \"." + name + "\" is empty");
         }
         auto* comp = dynamic_cast<Component*>(o);
         if (!comp)
@@ -687,6 +898,22 @@ private:
         out.field = f;
         out.text = text;
         return out;
+    }
+
+    // The object whose own vector `name` names: the object itself, a referenced object, or the
+    // object of a component (or of a referenced one) whose class has no field of that name.
+    GameObject* pose_owner(const Node& node, const std::string& name, const std::string& text) {
+        Object* o = node.object;
+        if (node.is_slot()) {
+            if (!node.type->target) return nullptr;
+            o = node.type->target(node.address);
+            if (!o) missing("\"" + text + "\": the reference before \"." + name + "\" is empty");
+        }
+        if (auto* go = dynamic_cast<GameObject*>(o)) return go;
+        auto* comp = static_cast<Component*>(o);
+        const ClassInfo* cls = comp->class_info();
+        if (cls && cls->field(name)) return nullptr;
+        return &comp->game_object();
     }
 
     GameObject* find_path(const std::string& path) {
@@ -717,9 +944,10 @@ private:
             }
         });
         pool.insert(pool.end(), hidden.begin(), hidden.end());
-        if (pool.empty()) fail("no " + cls_name + " in the loaded scenes");
+        if (pool.empty()) missing("no " + cls_name + " in the loaded scenes");
         if (nth > pool.size())
-            fail("only " + std::to_string(pool.size()) + " " + cls_name + " in the loaded scenes");
+            missing("only " + std::to_string(pool.size()) + " " + cls_name +
+                    " in the loaded scenes");
         return pool[nth - 1];
     }
 
@@ -730,7 +958,7 @@ private:
     DriverModules modules_;
     std::size_t log_start_ = 0;
     long long frames_run_ = 0;
-    Vec3 position_scratch_{0, 0, 0};
+    Vec3 pose_scratch_{0, 0, 0};
     std::string dump_;
 };
 

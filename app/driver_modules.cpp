@@ -3,8 +3,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "platform/ads/ad_networks.h"
+#include "platform/audio.h"
+#include "platform/device.h"
+#include "platform/scene_library.h"
 #include "platform/services.h"
 #include "platform/ui.h"
 
@@ -38,6 +42,46 @@ std::string float_error(const std::string& word) {
     return {};
 }
 
+std::string where(const GameObject& o) {
+    return "/" + o.path();
+}
+
+std::string pair(Vec2 p) {
+    return detail::format_float(p.x) + ", " + detail::format_float(p.y);
+}
+
+// The rectangle a finger aims at: the element's own, or for a graphic without one the parent's
+// it fills.
+std::optional<UiRect> screen_rect_of(const UiModule& ui, const GameObject& o) {
+    if (const auto* r = o.get_component<RectTransform>()) return r->screen_rect();
+    if (const auto* g = o.get_component<Graphic>()) {
+        const UiRect c = g->placement().canvas();
+        const float s = ui.scale_factor();
+        return UiRect{c.x * s, c.y * s, c.width * s, c.height * s};
+    }
+    return std::nullopt;
+}
+
+// Why a control would refuse a press whatever the screen shows now (hidden panels included),
+// or empty when it would take one.
+std::string refusal(const Selectable& s) {
+    const std::string cls(s.class_name());
+    if (!s.enabled()) return "its " + cls + " is disabled";
+    if (!s.interactable()) return "its " + cls + " is not interactable";
+    for (const Transform* t = &s.game_object().transform(); t; t = t->parent()) {
+        const GameObject& g = t->game_object();
+        for (std::size_t i = 0; i < g.component_count(); ++i)
+            if (auto* cg = dynamic_cast<const CanvasGroup*>(&g.component(i));
+                cg && cg->enabled() && !cg->interactable())
+                return "the CanvasGroup on " + where(g) + " is not interactable";
+    }
+    return {};
+}
+
+bool within(const GameObject& inner, const GameObject& outer) {
+    return &inner == &outer || inner.transform().is_child_of(outer.transform());
+}
+
 }  // namespace
 
 void DriverModules::before_frame() {}
@@ -46,13 +90,14 @@ void DriverModules::after_frame() {}
 std::string DriverModules::execute(const Command& c, const Resolve& resolve, std::string& result) {
     const std::string& n = c.name();
     UiModule* ui = rt_.module<UiModule>();
+    if (n == "tap" && c.args() == 2) {
+        if (!ui) return "this game has no UI";
+        return tap_pixel(*ui, c, result);
+    }
     if (n == "click" || n == "toggle" || n == "slide" || n == "type") {
         if (!ui) return "this game has no UI";
         Object* target = resolve(c.arg(0));
-        if (n == "click") {
-            if (!ui->tap(object_of(target))) result = "ignored";
-            return {};
-        }
+        if (n == "click") return click(*ui, object_of(target), c.arg(0), result);
         if (n == "toggle") {
             auto* t = control<Toggle>(target);
             if (!t) return "\"" + c.arg(0) + "\" has no Toggle";
@@ -71,28 +116,6 @@ std::string DriverModules::execute(const Command& c, const Resolve& resolve, std
         auto* f = control<InputField>(target);
         if (!f) return "\"" + c.arg(0) + "\" has no InputField";
         if (!f->edit_by_player(c.arg(1))) result = "ignored";
-        return {};
-    }
-    if (n == "tap-at") {
-        if (!ui) return "this game has no UI";
-        Vec2 at{0, 0};
-        double x = 0, y = 0;
-        if (c.args() == 2) {
-            if (!parse_number(c.arg(0), x) || !parse_number(c.arg(1), y))
-                return "tap-at takes a target or two pixel numbers";
-            at = {static_cast<float>(x), static_cast<float>(y)};
-        } else {
-            const RectTransform* r = object_of(resolve(c.arg(0))).get_component<RectTransform>();
-            if (!r) return "\"" + c.arg(0) + "\" has no RectTransform";
-            at = r->screen_rect().center();
-        }
-        // A finger at that pixel: the pointer goes down and up there, and whatever is drawn on
-        // top takes the tap, whether or not it is the element aimed at.
-        if (Input* in = rt_.module<Input>()) {
-            in->pointer_press(at);
-            in->pointer_release(at);
-        }
-        if (!ui->tap_at(at)) result = "ignored";
         return {};
     }
     if (n == "tap") {
@@ -179,6 +202,94 @@ std::string DriverModules::execute(const Command& c, const Resolve& resolve, std
     return "\"" + n + "\" is not a module command";
 }
 
+DriverModules::Reach DriverModules::reach(UiModule& ui, GameObject& element,
+                                          const std::string& name) const {
+    Reach r;
+    if (ui.covered()) {
+        r.blocked = "under an ad";
+        return r;
+    }
+    const std::optional<UiRect> rect = screen_rect_of(ui, element);
+    if (!rect) {
+        r.error = "\"" + name + "\" has no RectTransform";
+        return r;
+    }
+    r.at = rect->center();
+    // Hidden, or shrunk to nothing by a zero scale: nothing is drawn there to aim at.
+    if (!element.active_in_hierarchy() || !(rect->width > 0 && rect->height > 0)) {
+        r.blocked = "not shown";
+        return r;
+    }
+    // The finger reaches the element when what is drawn on top at its centre is the element
+    // (or inside it) and the tap goes to the element or to the control that holds it.
+    const Graphic* hit = ui.hit_test(r.at);
+    GameObject* taker = ui.tap_target(r.at);
+    if (!hit || !taker) {
+        r.blocked = "nothing at its centre takes taps";
+        return r;
+    }
+    if (!within(hit->game_object(), element) || !within(element, *taker)) {
+        r.blocked = "covered by " + where(*taker);
+        return r;
+    }
+    if (const auto* s = taker->get_component<Selectable>(); s && !s->can_press())
+        r.blocked = "not interactable";
+    return r;
+}
+
+// A finger on the screen: the input module hears the pointer go down and up there.
+void DriverModules::finger_at(Vec2 at) {
+    if (Input* in = rt_.module<Input>()) {
+        in->pointer_press(at);
+        in->pointer_release(at);
+    }
+}
+
+std::string DriverModules::click(UiModule& ui, GameObject& element, const std::string& name,
+                                 std::string& result) {
+    const Reach r = reach(ui, element, name);
+    if (!r.error.empty()) return r.error;
+    // A control that refuses the press still feels the finger (a locked button clicks its
+    // sound); anything else in the way means the finger never got there.
+    if (!r.blocked.empty() && r.blocked != "not interactable") {
+        result = "ignored: " + r.blocked;
+        return {};
+    }
+    finger_at(r.at);
+    if (!ui.tap_at(r.at)) result = "ignored: " + (r.blocked.empty() ? "not taken" : r.blocked);
+    return {};
+}
+
+std::string DriverModules::pixel(UiModule& ui, const std::string& x, const std::string& y,
+                                 Vec2& out) const {
+    const double w = ui.screen_width();
+    const double h = ui.screen_height();
+    double px = 0, py = 0;
+    if (!parse_real(x, 0, w, px) || !parse_real(y, 0, h, py))
+        return "a pixel of this " + detail::format_float(w) + " x " + detail::format_float(h) +
+               " screen is X from 0 to " + detail::format_float(w) + " and Y from 0 to " +
+               detail::format_float(h) + ", not " + x + ", " + y;
+    out = {static_cast<float>(px), static_cast<float>(py)};
+    return {};
+}
+
+std::string DriverModules::tap_pixel(UiModule& ui, const Command& c, std::string& result) {
+    Vec2 at{0, 0};
+    if (std::string why = pixel(ui, c.arg(0), c.arg(1), at); !why.empty()) return why;
+    if (ui.covered()) {
+        result = "ignored: under an ad";
+        return {};
+    }
+    // Whatever is drawn on top at that pixel and takes taps gets it, as on a phone.
+    finger_at(at);
+    GameObject* taker = ui.tap_target(at);
+    if (!taker)
+        result = "ignored: nothing takes taps there";
+    else if (!ui.tap(*taker))
+        result = "ignored: " + where(*taker) + " is not interactable";
+    return {};
+}
+
 Vec2 DriverModules::screen_centre() const {
     if (Device* d = rt_.module<Device>())
         return {static_cast<float>(d->screen_width()) / 2,
@@ -186,49 +297,184 @@ Vec2 DriverModules::screen_centre() const {
     return {960, 540};
 }
 
-std::string DriverModules::expect(const std::vector<std::string>& w) {
+bool number_holds(double got, const std::string& op, double want) {
+    constexpr double kTol = 1e-4;
+    if (op == "=") return std::fabs(got - want) <= kTol;
+    if (op == "!=") return std::fabs(got - want) > kTol;
+    if (op == "<") return got < want - kTol;
+    if (op == ">") return got > want + kTol;
+    if (op == "<=") return got <= want + kTol;
+    return got >= want - kTol;
+}
+
+namespace {
+
+const char* const kUiKinds[] = {
+    "interactable", "not-interactable", "pressable", "not-pressable", "hit", "alpha"};
+const char* const kSoundKinds[] = {"volume", "audio-paused", "playing", "not-playing", "audible"};
+const char* const kDeviceKinds[] = {"url", "quit", "overlay", "quality", "pointer", "fps-target"};
+const char* const kAdKinds[] = {"banner", "ad-shown"};
+
+template <std::size_t N>
+bool listed(const std::string& s, const char* const (&list)[N]) {
+    for (const char* k : list)
+        if (s == k) return true;
+    return false;
+}
+
+std::string compare(double got, const std::string& op, const std::string& word,
+                    const std::string& what) {
+    double want = 0;
+    if (!parse_number(word, want)) return "\"" + word + "\" is not a number";
+    return number_holds(got, op, want) ? std::string() : what + " is " + detail::format_float(got);
+}
+
+}  // namespace
+
+bool DriverModules::expects(const std::string& kind) {
+    return listed(kind, kUiKinds) || listed(kind, kSoundKinds) || listed(kind, kDeviceKinds) ||
+           listed(kind, kAdKinds);
+}
+
+std::string DriverModules::expect(const std::vector<std::string>& w, const Resolve& resolve) {
+    if (listed(w[0], kUiKinds)) return expect_ui(w, resolve);
+    if (listed(w[0], kSoundKinds)) return expect_sound(w, resolve);
+    if (listed(w[0], kDeviceKinds)) return expect_device(w);
+    return expect_ads(w);
+}
+
+std::string DriverModules::expect_ui(const std::vector<std::string>& w, const Resolve& resolve) {
+    UiModule* ui = rt_.module<UiModule>();
+    if (!ui) return "this game has no UI";
     const std::string& kind = w[0];
-    if (kind == "volume") {
-        Audio* a = rt_.module<Audio>();
-        if (!a) return "this game has no audio";
-        double want = 0;
-        if (!parse_number(w[2], want)) return "\"" + w[2] + "\" is not a number";
-        const double got = a->master_volume();
-        const std::string& op = w[1];
-        constexpr double kTol = 1e-4;
-        bool ok = op == "="    ? std::fabs(got - want) <= kTol
-                  : op == "!=" ? std::fabs(got - want) > kTol
-                  : op == "<"  ? got < want - kTol
-                  : op == ">"  ? got > want + kTol
-                  : op == "<=" ? got <= want + kTol
-                               : got >= want - kTol;
-        return ok ? std::string() : "volume is " + detail::format_float(got);
+    if (kind == "hit") {
+        Vec2 at{0, 0};
+        if (std::string why = pixel(*ui, w[1], w[2], at); !why.empty()) return why;
+        GameObject& want = object_of(resolve(w[3]));
+        const Graphic* hit = ui->hit_test(at);
+        if (hit && &hit->game_object() == &want) return {};
+        return hit ? "the topmost raycast target at " + pair(at) + " is " +
+                         where(hit->game_object())
+                   : "no raycast target at " + pair(at);
     }
+    Object* target = resolve(w[1]);
+    const std::string name = "\"" + w[1] + "\"";
+    if (kind == "alpha") {
+        const auto* g = control<Graphic>(target);
+        if (!g) return name + " has no Text or Image";
+        // What a renderer draws: the colour's own alpha under the fade and the groups'.
+        const double got = g->color().a * g->drawn_alpha();
+        return compare(got, w[2], w[3], "the alpha of " + name);
+    }
+    if (kind == "interactable" || kind == "not-interactable") {
+        const auto* s = control<Selectable>(target);
+        if (!s) return name + " has no Button, Toggle, Slider or InputField";
+        const std::string why = refusal(*s);
+        if (why.empty() == (kind == "interactable")) return {};
+        return why.empty() ? name + " is interactable" : name + " is not interactable: " + why;
+    }
+    // pressable, not-pressable
+    const Reach r = reach(*ui, object_of(target), w[1]);
+    if (!r.error.empty()) return r.error;
+    if (r.blocked.empty() == (kind == "pressable")) return {};
+    if (r.blocked.empty()) return name + " is pressable at " + pair(r.at);
+    std::string why = name + " is not pressable: " + r.blocked;
+    if (r.blocked == "not interactable") {
+        const auto* s = ui->tap_target(r.at)->get_component<Selectable>();
+        if (std::string detail = refusal(*s); !detail.empty()) why += " (" + detail + ")";
+    }
+    return why;
+}
+
+std::string DriverModules::expect_sound(const std::vector<std::string>& w, const Resolve& resolve) {
+    Audio* a = rt_.module<Audio>();
+    if (!a) return "this game has no audio";
+    const std::string& kind = w[0];
+    if (kind == "volume") return compare(a->master_volume(), w[1], w[2], "volume");
     if (kind == "audio-paused") {
-        Audio* a = rt_.module<Audio>();
-        if (!a) return "this game has no audio";
         const bool want = w[1] == "true";
         return a->paused() == want
                    ? std::string()
                    : std::string("audio is ") + (a->paused() ? "paused" : "not paused");
     }
+    if (kind == "audible") {
+        const SceneLibrary* lib = rt_.library();
+        const Asset* clip = lib ? lib->assets().find(w[1]) : nullptr;
+        if (!clip || clip->kind != "clip") return "no clip \"" + w[1] + "\" in the asset list";
+        std::string heard;
+        for (const Voice& v : a->audible()) {
+            if (v.clip == clip) return {};
+            if (v.clip) heard += (heard.empty() ? "" : ", ") + v.clip->name;
+        }
+        return heard.empty() ? "nothing is audible" : "audible: " + heard;
+    }
+    // playing, not-playing
+    const auto* s = control<AudioSource>(resolve(w[1]));
+    if (!s) return "\"" + w[1] + "\" has no AudioSource";
+    const bool playing = s->is_playing();
+    if (playing == (kind == "playing")) return {};
+    return "\"" + w[1] + "\" is " + (playing ? "playing" : "not playing") +
+           (s->clip() ? " " + detail::quote(s->clip().name()) : std::string(" (no clip)"));
+}
+
+std::string DriverModules::expect_device(const std::vector<std::string>& w) {
+    Device* d = rt_.module<Device>();
+    if (!d) return "this game has no device";
+    const std::string& kind = w[0];
     if (kind == "url") {
-        Device* d = rt_.module<Device>();
-        if (!d) return "this game has no device";
         if (d->last_url() == w[1]) return {};
         return d->opened_urls().empty() ? std::string("no URL was opened")
                                         : "the last URL opened is " + detail::quote(d->last_url());
     }
-    if (kind == "quit") {
-        Device* d = rt_.module<Device>();
-        if (!d) return "this game has no device";
+    if (kind == "quit")
         return d->quit_requested() ? std::string() : std::string("the game did not quit");
+    if (kind == "overlay") {
+        if (d->overlay().find(w[1])) return {};
+        return "no overlay text has " + detail::quote(w[1]) + "; the overlay shows " +
+               overlay_listing();
     }
+    if (kind == "pointer") {
+        const PointerLock got = d->pointer_lock();
+        const char* name = got == PointerLock::Locked     ? "locked"
+                           : got == PointerLock::Confined ? "confined"
+                                                          : "free";
+        return w[1] == name ? std::string() : std::string("the pointer is ") + name;
+    }
+    if (kind == "fps-target")
+        return compare(d->target_frame_rate(), w[1], w[2], "the target frame rate");
+    // quality: a level's index, or its name for = and !=
+    const std::string got =
+        std::to_string(d->quality_level()) + " (" + detail::quote(d->quality_name()) + ")";
+    double want = 0;
+    if (!parse_number(w[2], want)) {
+        bool known = false;
+        for (const std::string& q : d->quality_names())
+            known = known || q == w[2];
+        if (!known) return "no quality level is named " + detail::quote(w[2]);
+        if (w[1] != "=" && w[1] != "!=") return "only = and != compare quality names";
+        if ((d->quality_name() == w[2]) == (w[1] == "=")) return {};
+        return "the quality level is " + got;
+    }
+    return number_holds(d->quality_level(), w[1], want) ? std::string()
+                                                        : "the quality level is " + got;
+}
+
+std::string DriverModules::expect_ads(const std::vector<std::string>& w) {
     AdNetworks* ads = rt_.module<AdNetworks>();
     if (!ads) return "this game has no ad networks";
-    if (kind == "banner") {
+    if (w[0] == "banner") {
         const std::string got = ads->banner_state();
-        return got == w[1] ? std::string() : "banner is " + got;
+        if (w.size() == 2) return got == w[1] ? std::string() : "banner is " + got;
+        // shown POSITION [SIZE]: a visible banner there, of that size when one is named
+        std::string seen;
+        for (const auto& b : ads->banners()) {
+            if (!b->visible()) continue;
+            const char* at = kBannerPositions[static_cast<std::size_t>(b->position())];
+            const char* size = kBannerSizes[static_cast<std::size_t>(b->size())];
+            if (w[2] == at && (w.size() == 3 || w[3] == size)) return {};
+            seen += std::string(seen.empty() ? "" : ", ") + at + " " + size;
+        }
+        return seen.empty() ? "banner is " + got : "the banner shown is " + seen;
     }
     // ad-shown KIND N
     const AdKind k = w[1] == "interstitial" ? AdKind::Interstitial
@@ -242,9 +488,21 @@ std::string DriverModules::expect(const std::vector<std::string>& w) {
     return got == want ? std::string() : w[1] + " shown " + std::to_string(got) + " times";
 }
 
-std::optional<bool> DriverModules::interactable(Object* target) {
-    if (auto* s = control<Selectable>(target)) return s->interactable();
-    return std::nullopt;
+std::string DriverModules::overlay_listing() const {
+    const Device* d = rt_.module<Device>();
+    if (!d || d->overlay().labels().empty()) return "nothing";
+    std::string out;
+    for (const Overlay::Label& l : d->overlay().labels()) {
+        const Overlay::Rect& r = l.rect;
+        const Color& c = l.colour;
+        if (!out.empty()) out += "; ";
+        out += detail::quote(l.text) + " at (" + detail::format_float(r.x) + ", " +
+               detail::format_float(r.y) + ", " + detail::format_float(r.width) + ", " +
+               detail::format_float(r.height) + ") size " + std::to_string(l.font_size) +
+               " colour (" + detail::format_float(c.r) + ", " + detail::format_float(c.g) + ", " +
+               detail::format_float(c.b) + ", " + detail::format_float(c.a) + ")";
+    }
+    return out;
 }
 
 std::optional<std::string> DriverModules::text_of(Object* target) {

@@ -1,6 +1,7 @@
 #pragma once
 // The driver's commands that reach the platform's modules: taps and UI changes, input, ad
-// networks, device settings, and the expectations about audio, URLs, quitting and ads.
+// networks, device settings, and the expectations about what the screen and the speaker show
+// (controls a finger can reach, the overlay, opacity, sound, quality, the pointer, ads).
 
 #include <functional>
 #include <optional>
@@ -11,6 +12,12 @@
 #include "platform/runtime.h"
 
 namespace sortie {
+
+class UiModule;
+
+// Number comparisons as scripts write them: = and != within 1e-4 (a float field read back is
+// never exact), the others by more than that.
+bool number_holds(double got, const std::string& op, double want);
 
 class DriverModules {
 public:
@@ -24,12 +31,33 @@ public:
 
     // Runs a module command; returns an error message or empty (with `result` for queries).
     std::string execute(const Command& c, const Resolve& resolve, std::string& result);
-    // Empty when the expectation holds, else what was found.
-    std::string expect(const std::vector<std::string>& words);
-    std::optional<bool> interactable(Object* target);
+    // Whether an expectation of this kind is answered here.
+    static bool expects(const std::string& kind);
+    // Empty when the expectation holds, else what was found; `words` start with the kind. An
+    // error in the script itself (a bad target, a value that is no number) comes back as the
+    // same kind of message: the driver fails either way.
+    std::string expect(const std::vector<std::string>& words, const Resolve& resolve);
     std::optional<std::string> text_of(Object* target);
+    // The overlay's labels of the last frame, one after another on one line.
+    std::string overlay_listing() const;
 
 private:
+    // Where a tap aimed at an element goes and whether it reaches it.
+    struct Reach {
+        std::string error;    // the element cannot be aimed at (no rectangle): the command fails
+        std::string blocked;  // why the tap does not reach it: "under an ad", "not shown", ...
+        Vec2 at{0, 0};        // the centre of its screen rectangle
+    };
+    Reach reach(UiModule& ui, GameObject& element, const std::string& name) const;
+    std::string click(UiModule& ui, GameObject& element, const std::string& name,
+                      std::string& result);
+    std::string tap_pixel(UiModule& ui, const Command& c, std::string& result);
+    std::string pixel(UiModule& ui, const std::string& x, const std::string& y, Vec2& out) const;
+    void finger_at(Vec2 at);
+    std::string expect_ui(const std::vector<std::string>& w, const Resolve& resolve);
+    std::string expect_sound(const std::vector<std::string>& w, const Resolve& resolve);
+    std::string expect_device(const std::vector<std::string>& w);
+    std::string expect_ads(const std::vector<std::string>& w);
     Vec2 screen_centre() const;
     Runtime& rt_;
 };

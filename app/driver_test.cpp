@@ -10,7 +10,10 @@
 
 #include "app/driver.h"
 #include "app/script.h"
+#include "platform/ads/ad_networks.h"
+#include "platform/device.h"
 #include "platform/event.h"
+#include "platform/overlay.h"
 
 namespace sortie {
 namespace {
@@ -48,6 +51,47 @@ struct Panelist : Behaviour {
     void Rename(const std::string& s) { title = s; }
     void Wake() { log("Panelist woke"); }
     void start() override { invoke("Wake", 2.0); }
+};
+
+// Steers what the platform shows, as game code would: full-screen ads, a banner, the overlay,
+// device settings, and destroying objects.
+struct Stage : Behaviour {
+    bool drawing = false;
+    Ref<GameObject> target;
+    std::shared_ptr<NetworkAd> ad;
+    static void bind(Binder<Stage>& b) {
+        b.field("drawing", &Stage::drawing);
+        b.field("target", &Stage::target);
+        b.method("Drop", &Stage::Drop);
+        b.method("Interstitial", &Stage::Interstitial);
+        b.method("Banner", &Stage::Banner);
+        b.method("Settle", &Stage::Settle);
+        b.method("Say", &Stage::Say);
+    }
+    void Drop(GameObject* o) { runtime().destroy(*o); }
+    void Interstitial() {
+        ad = runtime().module<AdNetworks>()->create_interstitial("test");
+        ad->on_loaded = [this] { ad->show_full_screen(); };
+        ad->request();
+    }
+    void Banner() {
+        runtime()
+            .module<AdNetworks>()
+            ->create_banner("test", BannerSize::Smart, BannerPosition::Bottom)
+            ->request();
+    }
+    void Settle() {
+        Device* d = runtime().module<Device>();
+        d->set_quality_level(2);
+        d->set_pointer_lock(PointerLock::Locked);
+        d->set_target_frame_rate(30);
+    }
+    void Say(const std::string& s) { log(s); }
+    void on_gui(Overlay& o) override {
+        if (drawing)
+            o.label({10, 20, 300, 40}, "Mission complete", 24, Overlay::Align::UpperLeft,
+                    Color{1, 0.5f, 0, 1});
+    }
 };
 
 struct DriverTest : ::testing::Test {
@@ -88,7 +132,10 @@ struct DriverTest : ::testing::Test {
         }
         GameOptions go;
         go.scenes_dir = dir;
-        go.extra_types = [](TypeRegistry& t) { t.add<Panelist>("Panelist"); };
+        go.extra_types = [](TypeRegistry& t) {
+            t.add<Panelist>("Panelist");
+            t.add<Stage>("Stage");
+        };
         std::vector<SceneProblem> problems;
         auto game = Game::create(std::move(go), problems);
         for (auto& p : problems)
@@ -224,8 +271,10 @@ TEST_F(DriverTest, FirstFailureStopsWithItsLineAndTheActualValue) {
         {"boot\nwait-until pref Done = 1 0.5\n",
          "fail 2: timed out after 0.5 s: pref Done is absent"},
         {"boot\nexpect log \"never\"\n", "fail 2: no log line has \"never\""},
-        {"boot\ntap-at /Canvas/Level0\n", "fail 2: \"/Canvas/Level0\" has no RectTransform"},
-        {"boot\ntap-at 10 high\n", "fail 2: tap-at takes a target or two pixel numbers"},
+        {"boot\nclick /Canvas/Level0\n", "fail 2: \"/Canvas/Level0\" has no RectTransform"},
+        {"boot\ntap 10 high\n",
+         "fail 2: a pixel of this 1920 x 1080 screen is X from 0 to 1920 and Y from 0 to 1080, "
+         "not 10, high"},
         {"boot\nset /Manager.position.y 3\n",
          "fail 2: \"/Manager.position.y\" is part of a vector: set the whole vector"},
         {"boot\nget /Manager.position.w\n",
@@ -349,10 +398,34 @@ TEST_F(DriverTest, SyntaxErrorsFailBeforeAnythingRuns) {
         {"frames\n", "fail 1: usage: frames N"},
         {"toggle X maybe\n", "fail 1: usage: toggle TARGET on|off"},
         {"pref set K long 5\n", "fail 1: usage: pref set KEY int|float|string VALUE"},
-        {"expect banner waving\n", "fail 1: usage: expect banner shown|hidden|none"},
+        {"expect banner waving\n",
+         "fail 1: usage: expect banner shown|hidden|none | expect banner shown POSITION [SIZE] "
+         "(POSITION: Top, Bottom, TopLeft, TopRight, BottomLeft, BottomRight; SIZE: Standard, "
+         "MediumRectangle, Smart)"},
         {"expect Panelist.x ~ 3\n", "fail 1: unknown expectation \"Panelist.x\""},
         {"wait-until\n", "fail 1: usage: wait-until CONDITION [TIMEOUT]"},
-        {"tap-at\n", "fail 1: usage: tap-at TARGET | tap-at X Y"},
+        {"tap 5\n", "fail 1: usage: tap | tap X Y"},
+        {"log forget\n", "fail 1: usage: log clear"},
+        {"expect pressable\n", "fail 1: usage: expect pressable TARGET"},
+        {"expect gone A B\n", "fail 1: usage: expect gone TARGET"},
+        {"expect hit 1 2\n", "fail 1: usage: expect hit X Y TARGET"},
+        {"expect text X ~ \"a\"\n", "fail 1: usage: expect text TARGET =|!= \"TEXT\""},
+        {"expect alpha X 0.5\n", "fail 1: usage: expect alpha TARGET OP VALUE"},
+        {"expect count Enemy\n", "fail 1: usage: expect count CLASS OP VALUE"},
+        {"expect quality 2\n", "fail 1: usage: expect quality OP VALUE"},
+        {"expect fps-target = \n", "fail 1: usage: expect fps-target OP VALUE"},
+        {"expect pointer hidden\n", "fail 1: usage: expect pointer locked|confined|free"},
+        {"expect audible\n", "fail 1: usage: expect audible CLIP"},
+        {"expect overlay a b\n", "fail 1: usage: expect overlay \"TEXT\""},
+        {"expect log \"x\" -1\n",
+         "fail 1: usage: expect log \"TEXT\" [N] (N from 0 to 2147483647)"},
+        {"expect log \"x\" 1e300\n",
+         "fail 1: usage: expect log \"TEXT\" [N] (N from 0 to 2147483647)"},
+        {"expect banner shown Middle\n",
+         "fail 1: usage: expect banner shown|hidden|none | expect banner shown POSITION [SIZE] "
+         "(POSITION: Top, Bottom, TopLeft, TopRight, BottomLeft, BottomRight; SIZE: Standard, "
+         "MediumRectangle, Smart)"},
+        {"tap-at 5 5\n", "fail 1: unknown command \"tap-at\": click TARGET or tap X Y"},
     };
     for (const Case& c : cases) {
         int rc = 0;
@@ -372,6 +445,339 @@ expect log "Panelist woke"
 TEST_F(DriverTest, DumpPrintsTheTreeAfterItsOk) {
     const std::string out = run_ok("boot\ndump Panelist.CompletePenal\nexpect scene Start\n");
     EXPECT_EQ(out, "ok\nok\nCompletePenal (hidden)\n  Title (hidden)\n  Next (hidden)\nok\n");
+}
+
+// The last line a script printed.
+std::string last_line(std::string out) {
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out.substr(out.rfind('\n') + 1);
+}
+
+// A screen of controls where each is out of a finger's reach for its own reason, a speaker, and
+// an object turned and scaled, on a 1920 x 1080 canvas at scale 1.
+struct ScreenTest : DriverTest {
+    void SetUp() override {
+        DriverTest::SetUp();
+        write("build.json", R"({"scenes": ["Screen"]})");
+        write("assets.json", R"({"assets": [
+          {"name": "logo", "kind": "sprite", "width": 64, "height": 64},
+          {"name": "sound_off", "kind": "sprite", "width": 64, "height": 64},
+          {"name": "theme", "kind": "clip", "length": 10},
+          {"name": "click", "kind": "clip", "length": 0.2}]})");
+        write("Screen.json", R"({"objects": [
+          {"name": "Canvas", "components": [{"class": "Canvas"}], "children": [
+            {"name": "Play", "components": [
+              {"class": "RectTransform", "anchoredPosition": [0, 300], "sizeDelta": [200, 100]},
+              {"class": "Image", "sprite": "logo"},
+              {"class": "Button", "onClick": [{"target": "Canvas/Played", "op": "SetActive", "arg": true}]}],
+             "children": [{"name": "Caption", "components": [
+               {"class": "RectTransform", "sizeDelta": [100, 40]}, {"class": "Text", "text": "Play"}]}]},
+            {"name": "Played", "active": false},
+            {"name": "Locked", "components": [
+              {"class": "RectTransform", "anchoredPosition": [-400, 0]}, {"class": "Image"},
+              {"class": "Button", "enabled": false,
+               "onClick": [{"target": "Canvas/Played", "op": "SetActive", "arg": true}]}]},
+            {"name": "Off", "components": [
+              {"class": "RectTransform", "anchoredPosition": [400, 0]}, {"class": "Image"},
+              {"class": "Button", "interactable": false}]},
+            {"name": "Group", "components": [
+              {"class": "RectTransform", "anchoredPosition": [0, -300], "sizeDelta": [300, 100]},
+              {"class": "CanvasGroup", "alpha": 0.5, "interactable": false}],
+             "children": [{"name": "Inner", "components": [{"class": "RectTransform"},
+               {"class": "Image", "color": [1, 1, 1, 0.5]}, {"class": "Button"}]}]},
+            {"name": "Bare", "components": [
+              {"class": "RectTransform", "anchoredPosition": [-400, 300]}, {"class": "Button"}]},
+            {"name": "Popup", "active": false, "components": [
+              {"class": "RectTransform", "anchoredPosition": [0, 300], "sizeDelta": [600, 300]},
+              {"class": "Image"}],
+             "children": [{"name": "Close", "components": [
+               {"class": "RectTransform", "anchoredPosition": [0, -100]}, {"class": "Image"},
+               {"class": "Button", "onClick": [{"target": "Canvas/Popup", "op": "SetActive", "arg": false}]}]}]}
+          ]},
+          {"name": "Speaker", "components": [{"class": "AudioSource", "clip": "theme", "loop": true}]},
+          {"name": "Quiet", "components": [{"class": "AudioSource", "clip": "click", "playOnAwake": false}]},
+          {"name": "Mover", "position": [1, 2, 3], "rotation": [0, 90, 0], "scale": [2, 2, 2],
+           "children": [{"name": "Arm", "position": [0, 0, 1]}]},
+          {"name": "Stage", "components": [{"class": "Stage", "target": "Mover"}]}
+        ]})");
+    }
+
+    // Each script's last line is its failure.
+    struct Case {
+        const char* script;
+        const char* last_line;
+    };
+    void expect_failures(std::initializer_list<Case> cases) {
+        for (const Case& c : cases) {
+            int rc = 0;
+            const std::string out = run(c.script, rc);
+            EXPECT_EQ(rc, 1) << c.script << out;
+            EXPECT_EQ(last_line(out), c.last_line) << c.script;
+        }
+    }
+};
+
+TEST_F(ScreenTest, ClicksAndTapsGoWhereAFingerLands) {
+    const std::string out = run_ok(R"(boot
+expect pressable /Canvas/Play
+click /Canvas/Play/Caption
+expect shown /Canvas/Played
+hide /Canvas/Played
+show /Canvas/Popup
+expect not-pressable /Canvas/Play
+expect hit 960 840 /Canvas/Popup
+click /Canvas/Play
+expect hidden /Canvas/Played
+tap 960 740
+expect hidden /Canvas/Popup
+tap 960 840
+expect shown /Canvas/Played
+click /Canvas/Locked
+click /Canvas/Bare
+tap 5 5
+tap 560 540
+hide /Canvas
+click /Canvas/Play
+)");
+    EXPECT_EQ(out,
+              "ok\nok\nok\nok\nok\nok\nok\nok\nok ignored: covered by /Canvas/Popup\nok\nok\nok\n"
+              "ok\nok\nok ignored: not interactable\nok ignored: nothing at its centre takes "
+              "taps\nok ignored: nothing takes taps there\nok ignored: /Canvas/Locked is not "
+              "interactable\nok\nok ignored: not shown\n");
+}
+
+// Interactable is the control's own state: a disabled behaviour or a switched-off group refuses
+// even while its panel is hidden, which is what a locked chapter button reads as.
+TEST_F(ScreenTest, InteractableIsWhatTheControlWouldTake) {
+    run_ok(R"(boot
+expect interactable /Canvas/Play
+expect not-interactable /Canvas/Locked
+expect not-interactable /Canvas/Off
+expect not-interactable /Canvas/Group/Inner
+expect interactable /Canvas/Popup/Close
+hide /Canvas
+expect not-interactable /Canvas/Locked
+expect interactable /Canvas/Play
+expect not-pressable /Canvas/Play
+)");
+}
+
+TEST_F(ScreenTest, TheScreenAndTheSpeakerAreRead) {
+    const std::string out = run_ok(R"(boot
+expect playing /Speaker
+expect not-playing /Quiet
+expect audible theme
+expect alpha /Canvas/Group/Inner = 0.25
+expect alpha /Canvas/Play >= 1
+set Stage.drawing true
+frames 1
+expect overlay "complete"
+get overlay
+call Stage.Settle
+expect quality = 2
+expect quality = Medium
+expect quality < 3
+expect pointer locked
+expect fps-target = 30
+call Stage.Banner
+wait 1.5
+expect banner shown Bottom
+expect banner shown Bottom Smart
+call Stage.Interstitial
+wait 1.5
+expect not-pressable /Canvas/Play
+click /Canvas/Play
+tap 960 840
+expect hidden /Canvas/Played
+)");
+    EXPECT_EQ(out,
+              "ok\nok\nok\nok\nok\nok\nok\nok\nok\n"
+              "ok \"Mission complete\" at (10, 20, 300, 40) size 24 colour (1, 0.5, 0, 1)\n"
+              "ok\nok\nok\nok\nok\nok\nok\nok\nok\nok\nok\nok\nok\n"
+              "ok ignored: under an ad\nok ignored: under an ad\nok\n");
+}
+
+TEST_F(ScreenTest, ScreenExpectationsNameWhatIsThere) {
+    expect_failures({
+        {"boot\nexpect interactable /Canvas/Locked\n",
+         "fail 2: \"/Canvas/Locked\" is not interactable: its Button is disabled"},
+        {"boot\nexpect interactable /Canvas/Off\n",
+         "fail 2: \"/Canvas/Off\" is not interactable: its Button is not interactable"},
+        {"boot\nexpect interactable /Canvas/Group/Inner\n",
+         "fail 2: \"/Canvas/Group/Inner\" is not interactable: the CanvasGroup on /Canvas/Group "
+         "is not interactable"},
+        {"boot\nexpect not-interactable /Canvas/Play\n",
+         "fail 2: \"/Canvas/Play\" is interactable"},
+        {"boot\nexpect interactable /Speaker\n",
+         "fail 2: \"/Speaker\" has no Button, Toggle, Slider or InputField"},
+        {"boot\nshow /Canvas/Popup\nexpect pressable /Canvas/Play\n",
+         "fail 3: \"/Canvas/Play\" is not pressable: covered by /Canvas/Popup"},
+        {"boot\nexpect pressable /Canvas/Popup/Close\n",
+         "fail 2: \"/Canvas/Popup/Close\" is not pressable: not shown"},
+        {"boot\nexpect pressable /Canvas/Bare\n",
+         "fail 2: \"/Canvas/Bare\" is not pressable: nothing at its centre takes taps"},
+        {"boot\nexpect pressable /Canvas/Off\n",
+         "fail 2: \"/Canvas/Off\" is not pressable: not interactable (its Button is not "
+         "interactable)"},
+        {"boot\nexpect not-pressable /Canvas/Play\n",
+         "fail 2: \"/Canvas/Play\" is pressable at 960, 840"},
+        {"boot\ncall Stage.Interstitial\nwait 1.5\nexpect pressable /Canvas/Play\n",
+         "fail 4: \"/Canvas/Play\" is not pressable: under an ad"},
+        {"boot\nexpect pressable /Speaker\n", "fail 2: \"/Speaker\" has no RectTransform"},
+        {"boot\nexpect hit 960 840 /Canvas/Locked\n",
+         "fail 2: the topmost raycast target at 960, 840 is /Canvas/Play/Caption"},
+        {"boot\nexpect hit 5 5 /Canvas/Play\n", "fail 2: no raycast target at 5, 5"},
+        {"boot\nexpect hit 1921 5 /Canvas/Play\n",
+         "fail 2: a pixel of this 1920 x 1080 screen is X from 0 to 1920 and Y from 0 to 1080, "
+         "not 1921, 5"},
+        {"boot\ntap -1 5\n",
+         "fail 2: a pixel of this 1920 x 1080 screen is X from 0 to 1920 and Y from 0 to 1080, "
+         "not -1, 5"},
+        {"boot\nexpect alpha /Canvas/Group/Inner = 0.5\n",
+         "fail 2: the alpha of \"/Canvas/Group/Inner\" is 0.25"},
+        {"boot\nexpect alpha /Speaker = 1\n", "fail 2: \"/Speaker\" has no Text or Image"},
+        {"boot\nexpect playing /Quiet\n", "fail 2: \"/Quiet\" is not playing \"click\""},
+        {"boot\nexpect not-playing /Speaker\n", "fail 2: \"/Speaker\" is playing \"theme\""},
+        {"boot\nexpect audible click\n", "fail 2: audible: theme"},
+        {"boot\nexpect audible nosuch\n", "fail 2: no clip \"nosuch\" in the asset list"},
+        {"boot\nexpect overlay \"Paused\"\n",
+         "fail 2: no overlay text has \"Paused\"; the overlay shows nothing"},
+        {"boot\nexpect quality = 2\n", "fail 2: the quality level is 5 (\"Ultra\")"},
+        {"boot\nexpect quality = Medium\n", "fail 2: the quality level is 5 (\"Ultra\")"},
+        {"boot\nexpect quality = Fancy\n", "fail 2: no quality level is named \"Fancy\""},
+        {"boot\nexpect pointer locked\n", "fail 2: the pointer is free"},
+        {"boot\nexpect fps-target = 30\n", "fail 2: the target frame rate is -1"},
+        {"boot\nexpect banner shown Bottom\n", "fail 2: banner is none"},
+        {"boot\ncall Stage.Banner\nwait 1.5\nexpect banner shown Top\n",
+         "fail 4: the banner shown is Bottom Smart"},
+        {"boot\ncall Stage.Banner\nwait 1.5\nexpect banner shown Bottom Standard\n",
+         "fail 4: the banner shown is Bottom Smart"},
+    });
+}
+
+TEST_F(ScreenTest, ComparisonsWorkOnEveryValue) {
+    const std::string out = run_ok(R"(boot
+expect same /Canvas/Play /Canvas/Play:Button
+expect same /Canvas/Play:Image /Canvas/Play
+expect text /Canvas/Play/Caption != "Stop"
+expect /Canvas/Play:Image.sprite = logo
+expect /Canvas/Play:Image.sprite = "logo"
+expect /Canvas/Play:Image.sprite != sound_off
+set /Canvas/Play:Image.sprite sound_off
+expect /Canvas/Play:Image.sprite = sound_off
+set /Canvas/Play:Image.sprite none
+expect /Canvas/Play:Image.sprite = none
+expect /Speaker:AudioSource.clip = theme
+set /Canvas/Play/Caption:Text.text "two\nlines\tand \\ \"quotes\""
+get /Canvas/Play/Caption:Text.text
+expect text /Canvas/Play/Caption = "two\nlines\tand \\ \"quotes\""
+call Stage.Say "a\tb"
+expect log "a\tb"
+expect pref Missing != 3
+expect pref Missing != "x"
+)");
+    EXPECT_EQ(last_line(out), "ok");
+    EXPECT_NE(out.find("ok \"two\\nlines\\tand \\\\ \\\"quotes\\\"\"\n"), std::string::npos) << out;
+    expect_failures({
+        {"boot\nexpect same /Canvas/Play /Canvas/Off:Button\n",
+         "fail 2: object \"Canvas/Play\" is not object \"Canvas/Off\""},
+        {"boot\nexpect same /Canvas/Play:Image /Canvas/Play:Button\n",
+         "fail 2: component \"Canvas/Play:Image\" is not component \"Canvas/Play:Button\""},
+        {"boot\nexpect text /Canvas/Play/Caption != \"Play\"\n", "fail 2: text is \"Play\""},
+        {"boot\nexpect /Canvas/Play:Image.sprite = sound_off\n",
+         "fail 2: /Canvas/Play:Image.sprite is \"logo\""},
+        // A misspelt asset would pass every != comparison.
+        {"boot\nexpect /Canvas/Play:Image.sprite != sound_of\n",
+         "fail 2: no sprite \"sound_of\" in the asset list"},
+        {"boot\nexpect /Canvas/Play:Image.sprite = theme\n",
+         "fail 2: no sprite \"theme\" in the asset list"},
+        {"boot\nset /Canvas/Play:Image.sprite theme\n",
+         "fail 2: no sprite \"theme\" in the asset list"},
+        {"boot\nexpect pref Missing = 3\n", "fail 2: pref Missing is absent"},
+    });
+}
+
+TEST_F(ScreenTest, VectorsComparePerComponentAndFollowReferences) {
+    run_ok(R"(boot
+expect /Mover.position = "1, 2, 3"
+expect /Mover.position = "1.0004, 2, 2.9996"
+expect /Mover.position != "1.01, 2, 3"
+expect /Mover/Arm.position = "3, 2, 3"
+expect /Mover/Arm.local_position = "0, 0, 1"
+expect /Mover.rotation = "0, 90, 0"
+expect /Mover.rotation = "360, -270, 0"
+expect /Mover.rotation.y > 89
+expect /Mover.forward = "1, 0, 0"
+expect /Mover.scale = "2, 2, 2"
+expect Stage.target.position = "1, 2, 3"
+expect Stage.target.child[0].position.x = 3
+expect Stage.position = "0, 0, 0"
+expect /Mover/Arm.position != /Mover
+set Stage.target.position "4, 5, 6"
+expect /Mover.position = "4, 5, 6"
+set /Mover.rotation "0, 0, 0"
+expect /Mover/Arm.position = "4, 5, 8"
+set /Mover.scale "1, 1, 1"
+expect /Mover/Arm.position = "4, 5, 7"
+set /Mover/Arm.position /Mover
+expect /Mover/Arm.position = /Mover
+expect /Mover/Arm.local_position = "0, 0, 0"
+expect /Canvas/Play:RectTransform.anchoredPosition = "0, 300"
+expect /Canvas/Play:RectTransform.anchoredPosition.y >= 300
+)");
+    expect_failures({
+        {"boot\nexpect /Mover.position = \"1, 2, 3.01\"\n", "fail 2: /Mover.position is (1, 2, 3)"},
+        {"boot\nexpect /Mover.rotation = \"0, -90, 0\"\n", "fail 2: /Mover.rotation is (0, 90, 0)"},
+        {"boot\nexpect /Mover.position < \"1, 2, 3\"\n",
+         "fail 2: only = and != compare vectors; compare one part (.x, .y, .z) for the others"},
+        {"boot\nset /Mover.forward \"1, 0, 0\"\n",
+         "fail 2: \"/Mover.forward\" follows the rotation: set the rotation instead"},
+        {"boot\nset /Mover.position \"1, 2\"\n", "fail 2: expected 3 numbers"},
+        {"boot\nset /Mover.scale.x 3\n",
+         "fail 2: \"/Mover.scale.x\" is part of a vector: set the whole vector"},
+    });
+}
+
+TEST_F(ScreenTest, ObjectsComeAndGoAndTheLogIsCounted) {
+    run_ok(R"(boot
+expect exists /Mover
+expect exists Stage.target
+expect gone /Nowhere
+expect gone Panelist
+expect gone /Mover.child[4]
+expect count Stage = 1
+expect count Panelist = 0
+expect count Button = 6
+expect count Selectable > 5
+call Stage.Drop /Mover
+frames 1
+expect gone /Mover
+expect gone Stage.target
+expect gone /Mover/Arm
+call Stage.Say "hello"
+call Stage.Say "hello again"
+expect log "hello" 2
+log clear
+expect log "hello" 0
+expect no-log "hello"
+call Stage.Say "hello"
+wait-until log "hello" 1 2
+)");
+    expect_failures({
+        {"boot\nexpect gone /Mover\n", "fail 2: \"/Mover\" exists: object \"Mover\""},
+        {"boot\nexpect exists /Nowhere\n",
+         "fail 2: gone: no object at \"/Nowhere\" in the loaded scenes"},
+        {"boot\ncall Stage.Drop /Mover\nframes 1\nexpect exists Stage.target\n",
+         "fail 4: gone: \"Stage.target\" is empty"},
+        // A target written wrong is no proof that something is gone.
+        {"boot\nexpect gone Nobody\n", "fail 2: no class \"Nobody\""},
+        {"boot\nexpect gone /Mover:Nobody\n", "fail 2: \"/Mover:Nobody\": no class \"Nobody\""},
+        {"boot\nexpect gone Stage.nothing\n",
+         "fail 2: \"Stage.nothing\": Stage has no field \"nothing\""},
+        {"boot\nexpect count Stage = 2\n", "fail 2: the count of Stage is 1"},
+        {"boot\nexpect count Nobody = 0\n", "fail 2: no class \"Nobody\""},
+        {"boot\ncall Stage.Say \"x\"\nexpect log \"x\" 2\n", "fail 3: 1 log line has \"x\""},
+    });
 }
 
 }  // namespace

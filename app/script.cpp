@@ -10,6 +10,22 @@ namespace sortie {
 
 namespace {
 
+// What an escape in a quoted word stands for, or 0 when the backslash is just a backslash.
+char unescape(char c) {
+    switch (c) {
+        case '"':
+            return '"';
+        case '\\':
+            return '\\';
+        case 'n':
+            return '\n';
+        case 't':
+            return '\t';
+        default:
+            return 0;
+    }
+}
+
 bool split_line(const std::string& line, std::vector<Word>& words, std::string& error) {
     std::size_t i = 0;
     while (i < line.size()) {
@@ -25,11 +41,12 @@ bool split_line(const std::string& line, std::vector<Word>& words, std::string& 
             ++i;
             bool closed = false;
             while (i < line.size()) {
-                if (line[i] == '\\' && i + 1 < line.size() &&
-                    (line[i + 1] == '"' || line[i + 1] == '\\')) {
-                    w.text += line[i + 1];
-                    i += 2;
-                    continue;
+                if (line[i] == '\\' && i + 1 < line.size()) {
+                    if (const char e = unescape(line[i + 1])) {
+                        w.text += e;
+                        i += 2;
+                        continue;
+                    }
                 }
                 if (line[i] == '"') {
                     closed = true;
@@ -60,10 +77,15 @@ bool split_line(const std::string& line, std::vector<Word>& words, std::string& 
     return true;
 }
 
-bool is_one_of(const std::string& s, std::initializer_list<const char*> options) {
+template <class List>
+bool is_one_of(const std::string& s, const List& options) {
     for (const char* o : options)
         if (s == o) return true;
     return false;
+}
+
+bool is_one_of(const std::string& s, std::initializer_list<const char*> options) {
+    return is_one_of<std::initializer_list<const char*>>(s, options);
 }
 
 std::string arity(const Command& c, std::size_t min, std::size_t max, const char* usage) {
@@ -85,8 +107,8 @@ std::string check_condition(const std::vector<Word>& w, std::size_t from) {
     auto at = [&](std::size_t i) -> const std::string& { return w[from + i].text; };
     if (n == 0) return "an expectation is missing";
     const std::string& kind = at(0);
-    auto need = [&](std::size_t k, const char* usage) -> std::string {
-        return n == k ? std::string() : std::string("usage: expect ") + usage;
+    auto need = [&](std::size_t k, const std::string& usage) -> std::string {
+        return n == k ? std::string() : "usage: expect " + usage;
     };
     if (kind == "pref") {
         if (n == 3 && at(2) == "absent") return {};
@@ -94,28 +116,48 @@ std::string check_condition(const std::vector<Word>& w, std::size_t from) {
         return "usage: expect pref KEY = VALUE | expect pref KEY absent";
     }
     if (is_one_of(kind,
-                  {"active", "inactive", "shown", "hidden", "interactable", "not-interactable"}))
-        return need(2, "active|inactive|shown|hidden|interactable|not-interactable TARGET");
+                  {"active", "inactive", "shown", "hidden", "interactable", "not-interactable",
+                   "pressable", "not-pressable", "playing", "not-playing", "exists", "gone"}))
+        return need(2, kind + " TARGET");
     if (kind == "text") {
-        if (n == 4 && at(2) == "=") return {};
-        return "usage: expect text TARGET = \"TEXT\"";
+        if (n == 4 && (at(2) == "=" || at(2) == "!=")) return {};
+        return "usage: expect text TARGET =|!= \"TEXT\"";
     }
     if (kind == "same") return need(3, "same TARGET TARGET");
     if (kind == "scene" || kind == "no-scene") return need(2, "scene NAME | expect no-scene NAME");
-    if (kind == "timescale" || kind == "volume") {
+    if (is_one_of(kind, {"timescale", "volume", "quality", "fps-target"})) {
         if (n == 3 && is_compare(at(1))) return {};
-        return "usage: expect timescale|volume = VALUE";
+        return "usage: expect " + kind + " OP VALUE";
+    }
+    if (kind == "alpha" || kind == "count") {
+        if (n == 4 && is_compare(at(2))) return {};
+        return "usage: expect " + kind + (kind == "alpha" ? " TARGET" : " CLASS") + " OP VALUE";
     }
     if (kind == "audio-paused") {
         if (n == 2 && (at(1) == "true" || at(1) == "false")) return {};
         return "usage: expect audio-paused true|false";
     }
-    if (kind == "log" || kind == "no-log" || kind == "url")
-        return need(2, "log|no-log|url \"TEXT\"");
+    if (kind == "log") {
+        long long times = 0;
+        if (n == 2 || (n == 3 && parse_whole(at(2), 0, INT32_MAX, times))) return {};
+        return "usage: expect log \"TEXT\" [N] (N from 0 to 2147483647)";
+    }
+    if (is_one_of(kind, {"no-log", "url", "overlay"})) return need(2, kind + " \"TEXT\"");
+    if (kind == "audible") return need(2, "audible CLIP");
+    if (kind == "hit") return need(4, "hit X Y TARGET");
+    if (kind == "pointer") {
+        if (n == 2 && is_one_of(at(1), {"locked", "confined", "free"})) return {};
+        return "usage: expect pointer locked|confined|free";
+    }
     if (kind == "quit") return need(1, "quit");
     if (kind == "banner") {
         if (n == 2 && is_one_of(at(1), {"shown", "hidden", "none"})) return {};
-        return "usage: expect banner shown|hidden|none";
+        if ((n == 3 || n == 4) && at(1) == "shown" && is_one_of(at(2), kBannerPositions) &&
+            (n == 3 || is_one_of(at(3), kBannerSizes)))
+            return {};
+        return "usage: expect banner shown|hidden|none | expect banner shown POSITION [SIZE] "
+               "(POSITION: Top, Bottom, TopLeft, TopRight, BottomLeft, BottomRight; SIZE: "
+               "Standard, MediumRectangle, Smart)";
     }
     if (kind == "ad-shown") {
         long long times = 0;
@@ -178,8 +220,11 @@ std::string check_command(const Command& c) {
         return plain;
     }
     if (n == "click") return arity(c, 1, 1, "click TARGET");
-    if (n == "tap") return arity(c, 0, 0, "tap");
-    if (n == "tap-at") return arity(c, 1, 2, "tap-at TARGET | tap-at X Y");
+    if (n == "tap") {
+        if (c.args() == 1) return "usage: tap | tap X Y";
+        return arity(c, 0, 2, "tap | tap X Y");
+    }
+    if (n == "tap-at") return "unknown command \"tap-at\": click TARGET or tap X Y";
     if (n == "toggle") {
         if (c.args() == 2 && c.arg(1) != "on" && c.arg(1) != "off")
             return "usage: toggle TARGET on|off";
@@ -222,6 +267,10 @@ std::string check_command(const Command& c) {
         return "usage: device memory MB | device screen W H";
     }
     if (n == "dump") return arity(c, 0, 1, "dump [TARGET]");
+    if (n == "log") {
+        if (c.args() == 1 && c.arg(0) == "clear") return {};
+        return "usage: log clear";
+    }
     if (n == "expect") return check_condition(c.words, 1);
     return "unknown command \"" + n + "\"";
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The driver's script language: one command a line, words separated by spaces, "quoted words"
-// with \" inside, # comments. Parsing checks every line before anything runs.
+// (with the escapes \" \\ \n \t inside), # comments. Parsing checks every line before anything
+// runs.
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,12 @@ struct ScriptError {
     int line;
     std::string message;
 };
+
+// The banner's positions and sizes as scripts name them, in the order of the ad networks' own
+// enumerations (BannerPosition, BannerSize).
+inline constexpr std::array<const char*, 6> kBannerPositions = {
+    "Top", "Bottom", "TopLeft", "TopRight", "BottomLeft", "BottomRight"};
+inline constexpr std::array<const char*, 3> kBannerSizes = {"Standard", "MediumRectangle", "Smart"};
 
 // Splits a script into commands. Returns false with the first syntax error.
 bool parse_script(const std::string& text, std::vector<Command>& out, ScriptError& error);

@@ -1189,7 +1189,7 @@ TEST(FileStoreLog, ALongRunOfWritesIsFoldedIntoTheFileByItself) {
     const fs::path path = dir / "save.db";
     const fs::path log = dir / "save.db-wal";
     auto store = open_file_store(path, {});
-    constexpr int kRounds = 5;
+    constexpr int kRounds = 10;
     constexpr int kWritesPerRound = 600;
     uintmax_t longest = 0;
     for (int round = 0; round < kRounds; ++round) {
@@ -1198,18 +1198,27 @@ TEST(FileStoreLog, ALongRunOfWritesIsFoldedIntoTheFileByItself) {
             store->set_int("k" + std::to_string(i % 10), round * kWritesPerRound + i);
         }
         longest = std::max(longest, fs::file_size(log));
-        // The fold runs beside the game; give it what a loaded machine may need.
-        const std::string last = std::to_string((round + 1) * kWritesPerRound - 1);
+        // The fold runs beside the game and takes what the log holds when it runs; writes after
+        // the round's last fold wait in the log for the next one. So the file alone must come to
+        // hold at least the middle of the round (several folds are due in a round), not its end.
+        // Give the fold what a loaded machine may need.
+        const int middle = round * kWritesPerRound + kWritesPerRound / 2;
+        auto folded = [&] {
+            const auto v = file_alone(path, "SELECT value FROM kv WHERE key = 'k9'");
+            return v ? std::stoi(*v) : -1;
+        };
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (file_alone(path, "SELECT value FROM kv WHERE key = 'k9'") != last &&
-               std::chrono::steady_clock::now() < deadline) {
+        while (folded() < middle && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        ASSERT_EQ(file_alone(path, "SELECT value FROM kv WHERE key = 'k9'"), last);
+        ASSERT_GE(folded(), middle);
     }
-    // Each folded log starts again from its beginning, so the file never holds more than about
-    // a round; unfolded, it would hold every write.
-    EXPECT_LT(longest, 2u * kWritesPerRound * 4096u);
+    // Each folded log starts again from its beginning; a log that runs ahead of its fold is
+    // folded by the writer past about a thousand pages. Unfolded, it would hold every write
+    // (at least a page each: 6000 pages, about 25 MB); folded it stays at a few MB however the
+    // fold and the writes interleave.
+    constexpr uintmax_t kPage = 4096 + 24;  // a page and its frame header in the log
+    EXPECT_LT(longest, 3000u * kPage);
 }
 
 // ---------------------------------------------------------------------------------------------

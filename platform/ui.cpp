@@ -436,12 +436,17 @@ bool UiModule::tap(GameObject& element) {
     return true;
 }
 
-bool UiModule::tap_at(Vec2 screen_point) {
+GameObject* UiModule::tap_target(Vec2 screen_point) const {
     Graphic* hit = hit_test(screen_point);
-    if (!hit) return false;
+    if (!hit) return nullptr;
     for (Transform* t = &hit->game_object().transform(); t; t = t->parent())
-        if (t->game_object().get_component<Selectable>()) return tap(t->game_object());
-    return tap(hit->game_object());
+        if (t->game_object().get_component<Selectable>()) return &t->game_object();
+    return &hit->game_object();
+}
+
+bool UiModule::tap_at(Vec2 screen_point) {
+    GameObject* target = tap_target(screen_point);
+    return target && tap(*target);
 }
 
 // ---- registration ---------------------------------------------------------------------------

@@ -471,9 +471,11 @@ public:
     // The topmost shown graphic that is a raycast target and whose rectangle holds the point
     // (screen pixels), or nullptr.
     Graphic* hit_test(Vec2 screen_point) const;
-    // Hit-tests, then taps the nearest object from the hit one upwards that carries a control
-    // (or the hit object itself when none does). False when nothing was hit or the tap was not
-    // taken.
+    // What a finger at the point (screen pixels) taps: the nearest object from the hit one
+    // upwards that carries a control, or the hit object itself when none does; nullptr when
+    // nothing is hit. The cover is not consulted.
+    GameObject* tap_target(Vec2 screen_point) const;
+    // Taps the tap target. False when nothing was hit or the tap was not taken.
     bool tap_at(Vec2 screen_point);
 
     // Covers are consulted on every tap and player change; the cover must outlive its
