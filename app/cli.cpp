@@ -16,6 +16,7 @@
 #include "app/scenes_check.h"
 #include "app/script.h"
 #include "game/game.h"
+#include "platform/text_file.h"
 
 namespace sortie {
 
@@ -92,30 +93,13 @@ const CLI::Validator kSeedRange(
     },
     "0..2^64-1");
 
-// The whole of a script file, or false with the reason (a missing file, a folder, a read error).
+// The whole of a script file, or false with the reason (a missing file, a folder, a read error),
+// in the words of a script.
 bool read_script(const std::string& path, std::string& text, std::string& why) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        why = "is a folder, not a script";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        why = "cannot be opened";
-        return false;
-    }
-    // A read error past the opening surfaces as an exception from the stream buffer.
-    try {
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::exception& e) {
-        why = std::string("cannot be read: ") + e.what();
-        return false;
-    }
-    if (in.bad()) {
-        why = "cannot be read";
-        return false;
-    }
-    return true;
+    if (read_text_file(path, text, why)) return true;
+    if (why == "is a directory, not a file") why = "is a folder, not a script";
+    if (why == "does not exist") why = "cannot be opened: it does not exist";
+    return false;
 }
 
 // The store the game plays on; nullptr when the player's own save has no place.

@@ -8,6 +8,8 @@
 #include <limits>
 #include <vector>
 
+#include "platform/text_file.h"
+
 namespace sortie {
 
 using nlohmann::json;
@@ -101,36 +103,8 @@ bool parse_json_text(std::string text, json& out, std::string& error) {
 }
 
 bool read_json_file(const std::filesystem::path& file, json& out, std::string& error) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::file_status status = fs::status(file, ec);
-    if (ec) {
-        error = "cannot be read: " + ec.message();
-        return false;
-    }
-    if (fs::is_directory(status)) {
-        error = "is a directory, not a file";
-        return false;
-    }
-    if (!fs::is_regular_file(status)) {
-        error = "is not a regular file";
-        return false;
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "cannot be read";
-        return false;
-    }
-    // Stream reads turn a failing read into the bad flag; the stream buffer's own iterators would
-    // throw instead.
     std::string text;
-    char buffer[1 << 14];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-        text.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) {
-        error = "cannot be read";
-        return false;
-    }
+    if (!read_text_file(file, text, error)) return false;
     return parse_json_text(std::move(text), out, error);
 }
 

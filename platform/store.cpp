@@ -29,6 +29,16 @@ StoreType type_of_value(const Value& v) {
     return static_cast<StoreType>(v.index());
 }
 
+StoreEntry entry_of(const std::string& key, const Value& v) {
+    StoreEntry e;
+    e.key = key;
+    e.type = type_of_value(v);
+    if (const auto* i = std::get_if<int32_t>(&v)) e.i = *i;
+    if (const auto* f = std::get_if<float>(&v)) e.f = *f;
+    if (const auto* s = std::get_if<std::string>(&v)) e.s = *s;
+    return e;
+}
+
 // Marks a file as a save of this game, so that a foreign database is never taken for one.
 constexpr int64_t kApplicationId = 0x53525449;  // "SRTI"
 // Version 2 added the generation table; version 1 saves are upgraded in place.
@@ -103,15 +113,8 @@ public:
     std::vector<StoreEntry> entries() const override {
         std::vector<StoreEntry> out;
         out.reserve(values_.size());
-        for (const auto& [key, v] : values_) {
-            StoreEntry e;
-            e.key = key;
-            e.type = type_of_value(v);
-            if (const auto* i = std::get_if<int32_t>(&v)) e.i = *i;
-            if (const auto* f = std::get_if<float>(&v)) e.f = *f;
-            if (const auto* s = std::get_if<std::string>(&v)) e.s = *s;
-            out.push_back(std::move(e));
-        }
+        for (const auto& [key, v] : values_)
+            out.push_back(entry_of(key, v));
         return out;
     }
 
@@ -1125,16 +1128,6 @@ std::unique_ptr<Store> memory_store_with(Inspection& seen) {
         store->load(std::move(key), std::move(v));
     }
     return store;
-}
-
-StoreEntry entry_of(const std::string& key, const Value& v) {
-    StoreEntry e;
-    e.key = key;
-    e.type = type_of_value(v);
-    if (const auto* i = std::get_if<int32_t>(&v)) e.i = *i;
-    if (const auto* f = std::get_if<float>(&v)) e.f = *f;
-    if (const auto* s = std::get_if<std::string>(&v)) e.s = *s;
-    return e;
 }
 
 }  // namespace
