@@ -178,7 +178,6 @@ protected:
             ADD_FAILURE() << p.to_string();
         types = std::make_unique<TypeRegistry>();
         register_game_types(*types);
-        register_menu_types(*types);
         // Every field and operation the scene data names must be bound under that name.
         for (const SceneProblem& p : lib->check(*types))
             ADD_FAILURE() << p.to_string();

@@ -1,5 +1,7 @@
 #include "platform/binding.h"
 
+#include <stdexcept>
+
 #include <cxxabi.h>
 #include <charconv>
 #include <cmath>
@@ -149,11 +151,14 @@ TypeRegistry::TypeRegistry() {
 }
 
 ClassInfo& TypeRegistry::insert(std::unique_ptr<ClassInfo> info) {
-    for (auto& c : classes_) {
-        if (c->name == info->name || c->type == info->type) {
-            c = std::move(info);  // registering again replaces (tests re-register fixtures)
-            return *c;
-        }
+    // A class registered twice is a mistake in the assembly of a game (two registries' worth of
+    // classes in one, or a name taken by two classes): one of the two would silently lose.
+    for (const auto& c : classes_) {
+        if (c->name == info->name)
+            throw std::logic_error("the class name \"" + info->name + "\" is registered twice");
+        if (c->type == info->type)
+            throw std::logic_error("the class \"" + c->name + "\" is registered again as \"" +
+                                   info->name + "\"");
     }
     classes_.push_back(std::move(info));
     return *classes_.back();

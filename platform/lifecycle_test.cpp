@@ -202,7 +202,7 @@ TEST(Lifecycle, EmptyReferenceStopsOneCallbackAndIsLoggedOnce) {
               "Next.update User.late Next.late User.update Next.update User.late Next.late");
     int lines = 0;
     for (const auto& l : g.rt.log().lines()) {
-        if (l.text.find("MissingReference") == std::string::npos) continue;
+        if (l.text.find("missing reference") == std::string::npos) continue;
         ++lines;
         EXPECT_NE(l.text.find("UsesPanel.Update"), std::string::npos) << l.text;
         EXPECT_NE(l.text.find("\"panel\""), std::string::npos) << l.text;

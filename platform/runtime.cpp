@@ -582,7 +582,7 @@ void Runtime::report_missing(const Object* who, std::string_view operation,
         field = field_holding(c->class_info(), const_cast<Object*>(static_cast<const Object*>(c)),
                               e.ref());
     }
-    std::string line = "MissingReferenceException: " + cls + "." + std::string(operation) + ": ";
+    std::string line = "missing reference: " + cls + "." + std::string(operation) + ": ";
     if (!field.empty())
         line += "the " + std::string(e.type()) + " referenced by \"" + field + "\" is missing";
     else
@@ -987,7 +987,7 @@ Scene* Runtime::find_scene(std::string_view name) const {
 Scene& Runtime::survivors() {
     if (!survivors_) {
         survivors_ = std::make_unique<Scene>();
-        survivors_->name_ = "DontDestroyOnLoad";
+        survivors_->name_ = "persistent";
         survivors_->loaded_ = true;
         survivors_->survivors_ = true;
     }

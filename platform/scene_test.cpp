@@ -251,7 +251,7 @@ TEST_F(SceneTest, SurvivorsStayAcrossReplacingLoads) {
     EXPECT_NE(g.rt.find("Ads"), nullptr);
     EXPECT_NE(g.rt.find("Ads/Banner"), nullptr);
     EXPECT_EQ(g.rt.find("Logo"), nullptr);
-    EXPECT_EQ(loaded(), (std::vector<std::string>{"DontDestroyOnLoad", "Menu"}));
+    EXPECT_EQ(loaded(), (std::vector<std::string>{"persistent", "Menu"}));
     const std::string t = g.trace();
     EXPECT_EQ(t.find("Ads.destroy"), std::string::npos) << t;
 }
