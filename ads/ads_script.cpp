@@ -28,8 +28,8 @@ void AdsScript::bind(Binder<AdsScript>& b) {
     b.method("LoadRemoteSettingParameters", &AdsScript::LoadRemoteSettingParameters);
 }
 
-AdsScript* AdsScript::live() {
-    return instance->get();
+AdsScript* AdsScript::live(Runtime& rt) {
+    return instance.of(rt).get();
 }
 
 AdNetworks* AdsScript::networks() const {
@@ -39,12 +39,12 @@ AdNetworks* AdsScript::networks() const {
 void AdsScript::awake() {
     // The start-up scene can be loaded again later in a run; its copy of the ad manager must
     // not take over from the one that lives on, nor request ads a second time.
-    if (AdsScript* first = live(); first && first != this) {
+    if (AdsScript* first = live(runtime()); first && first != this) {
         runtime().destroy_immediate(game_object());
         return;
     }
     runtime().set_time_scale(1);
-    instance = Ref<AdsScript>(this);
+    instance.of(runtime()) = Ref<AdsScript>(this);
     runtime().keep_across_loads(game_object());
     if (TestAD) {
         BannerAD_ID = kTestBannerId;

@@ -16,7 +16,7 @@ class AdsScript : public Behaviour, public VideoListener {
 public:
     static void bind(Binder<AdsScript>& b);
     // The live ad manager, or nullptr.
-    static AdsScript* live();
+    static AdsScript* live(Runtime& rt);
     static ClassWide<Ref<AdsScript>> instance;
 
     // The test switch and ids are settings on the object.

@@ -30,7 +30,7 @@ struct AdsTest : ::testing::Test {
 
 TEST_F(AdsTest, CreationRequestsTheStartUpAds) {
     AdsScript& a = make(true);
-    EXPECT_EQ(AdsScript::live(), &a);
+    EXPECT_EQ(AdsScript::live(g.rt), &a);
     EXPECT_EQ(a.BannerAD_ID, AdsScript::kTestBannerId);
     EXPECT_EQ(a.Vexta_AD_ID, "4242");  // never overwritten
     EXPECT_TRUE(net->video_test_mode() || !net->video_initialized());
@@ -48,7 +48,7 @@ TEST_F(AdsTest, SecondManagerDestroysItselfAndTheFirstStays) {
     const int banners = static_cast<int>(net->banners().size());
     GameObject& dup = g.rt.create_object("Ads");
     dup.add_component<AdsScript>();
-    EXPECT_EQ(AdsScript::live(), &first);
+    EXPECT_EQ(AdsScript::live(g.rt), &first);
     EXPECT_EQ(g.rt.find("Ads"), &first.game_object());
     seconds(1.1);
     EXPECT_EQ(static_cast<int>(net->banners().size()), banners);  // no second banner request

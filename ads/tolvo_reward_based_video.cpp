@@ -21,7 +21,7 @@ void TolvoRewardBasedVideo::bind(Binder<TolvoRewardBasedVideo>& b) {
 void TolvoRewardBasedVideo::start() {
     CommentText->set_text(HeadingText);
     // Without a live ad manager there is no test switch to read: the game's own id is used.
-    const AdsScript* ads = AdsScript::live();
+    const AdsScript* ads = AdsScript::live(runtime());
     if (ads && ads->TestAD) {
         idReward = TestRewardedId;
         log("Test Tolvo reward");

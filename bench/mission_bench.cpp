@@ -62,7 +62,7 @@ void BM_Mission_Frame(benchmark::State& state) {
     // Past the introduction; close the instructions as the OK button would.
     for (int i = 0; i < 240; ++i)
         rt.step(1 / 60.0f);
-    Level_Manager::live()->oktoMissionInstruction();
+    Level_Manager::live(rt)->oktoMissionInstruction();
     if (state.range(1)) {
         // In the thick of it: the player stands among the enemies (and cannot die, so the
         // frame stays a fighting frame however long the benchmark runs).

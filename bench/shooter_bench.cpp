@@ -21,7 +21,7 @@ namespace {
 
 class BenchMission : public Behaviour, public MissionLink {
 public:
-    void awake() override { set_live_mission(this); }
+    void awake() override { set_live_mission(runtime(), this); }
     void EnemyDead() override { ++deaths; }
     void HeadShot() override {}
     Sequence Missionfailed() override { return {}; }

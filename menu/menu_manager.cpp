@@ -114,7 +114,7 @@ void Menu_Manager::bind(Binder<Menu_Manager>& b) {
 
 void Menu_Manager::start() {
     Store& s = store();
-    if (AdsScript* ads = AdsScript::live()) ads->HideBannerTopRight();
+    if (AdsScript* ads = AdsScript::live(runtime())) ads->HideBannerTopRight();
     runtime().set_time_scale(1);
     if (AdNetworks* net = runtime().module<AdNetworks>(); net && !net->video_initialized())
         net->initialize_video(VextaGameId, false, nullptr);
@@ -247,9 +247,9 @@ void Menu_Manager::LoadNextScenes() {
 Sequence Menu_Manager::load_next_scenes() {
     show(Loading, true);
     co_await real_seconds(kInterstitialWait);
-    if (AdsScript* ads = AdsScript::live()) ads->ShowInterstitial();
+    if (AdsScript* ads = AdsScript::live(runtime())) ads->ShowInterstitial();
     co_await real_seconds(kBannerWait);
-    if (AdsScript* ads = AdsScript::live()) ads->ShowBannerTopRight();
+    if (AdsScript* ads = AdsScript::live(runtime())) ads->ShowBannerTopRight();
     co_await real_seconds(kScenesWait);
     // The mission scene goes only on top of an environment: without one it would sit on the
     // live menu (the name before any pick is in no build).
@@ -334,7 +334,7 @@ void Menu_Manager::EquipGun() {
 
 void Menu_Manager::PlayClickSelectGun() {
     SelectGun(store().get_int(keys::SelectedGun));
-    if (AdsScript* ads = AdsScript::live()) ads->ShowInterstitial();
+    if (AdsScript* ads = AdsScript::live(runtime())) ads->ShowInterstitial();
 }
 
 // ---- coins ------------------------------------------------------------------------------------

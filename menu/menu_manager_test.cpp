@@ -252,7 +252,7 @@ TEST_F(MenuGame, TheMissionStartWaitsInRealTimeThenLoadsTheEnvironmentAndTheMiss
     EXPECT_EQ(scenes(), std::vector<std::string>{"Main_Menu"});
     seconds(0.1);
     EXPECT_EQ(scenes(), (std::vector<std::string>{"ShipReck", "GameScene"}));
-    EXPECT_EQ(AdsScript::live() != nullptr, true);  // the ad manager outlives the menu
+    EXPECT_EQ(AdsScript::live(*rt) != nullptr, true);  // the ad manager outlives the menu
 }
 
 TEST_F(MenuGame, TheStartButtonShowsTheLoadingPanelAndSchedulesTheSequence) {

@@ -13,13 +13,13 @@ void CompleteTask::bind(Binder<CompleteTask>& b) {
     b.field("DirectionArrow", &CompleteTask::DirectionArrow);
 }
 
-CompleteTask* CompleteTask::live() {
-    CompleteTask* t = instance->get();
+CompleteTask* CompleteTask::live(Runtime& rt) {
+    CompleteTask* t = instance.of(rt).get();
     return t && !t->destroyed() ? t : nullptr;
 }
 
 void CompleteTask::start() {
-    instance = Ref<CompleteTask>(this);
+    instance.of(runtime()) = Ref<CompleteTask>(this);
 }
 
 void CompleteTask::on_trigger_enter(Collider& other) {
@@ -28,7 +28,7 @@ void CompleteTask::on_trigger_enter(Collider& other) {
     auto* arrow = runtime().find_first<Direction_Arrow_mission>();
     DirectionArrow = arrow ? &arrow->game_object() : nullptr;
     if (GameObject* a = DirectionArrow.get()) a->set_active(false);
-    Ref<Level_Manager> manager(Level_Manager::live());
+    Ref<Level_Manager> manager(Level_Manager::live(runtime()));
     manager->istaskComplete = true;
     manager->PickBtn->set_active(true);
 }

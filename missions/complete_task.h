@@ -14,7 +14,7 @@ class CompleteTask : public Behaviour {
 public:
     static void bind(Binder<CompleteTask>& b);
     // The most recently started task trigger, or nullptr when it is gone.
-    static CompleteTask* live();
+    static CompleteTask* live(Runtime& rt);
     static ClassWide<Ref<CompleteTask>> instance;
 
     Ref<GameObject> NextObj;     // optional

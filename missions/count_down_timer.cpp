@@ -30,7 +30,7 @@ Sequence CountDownTimer::count_down() {
         Ref<Text>(get_component<Text>())->set_text(std::to_string(timer));
         tick_sound(false);
     }
-    Ref<Level_Manager> manager(Level_Manager::live());
+    Ref<Level_Manager> manager(Level_Manager::live(runtime()));
     start_sequence(manager->Missionfailed(), "Missionfailed");
 }
 

@@ -16,13 +16,13 @@ void EndMission::bind(Binder<EndMission>& b) {
     b.method("DisableInfoCam", &EndMission::DisableInfoCam);
 }
 
-EndMission* EndMission::live() {
-    EndMission* e = instance->get();
+EndMission* EndMission::live(Runtime& rt) {
+    EndMission* e = instance.of(rt).get();
     return e && !e->destroyed() ? e : nullptr;
 }
 
 void EndMission::on_enable() {
-    instance = Ref<EndMission>(this);
+    instance.of(runtime()) = Ref<EndMission>(this);
     MissionStartInfoCam->set_active(true);
     invoke("DisableInfoCam", kIntroTime);
 }

@@ -16,7 +16,7 @@ class EndMission : public Behaviour {
 public:
     static void bind(Binder<EndMission>& b);
     // The most recently enabled controller, or nullptr when it is gone.
-    static EndMission* live();
+    static EndMission* live(Runtime& rt);
     static ClassWide<Ref<EndMission>> instance;
 
     Ref<GameObject> MissionStartInfoCam;

@@ -147,8 +147,8 @@ void Level_Manager::bind(Binder<Level_Manager>& b) {
     b.method("DoubleReward", &Level_Manager::DoubleReward);
 }
 
-Level_Manager* Level_Manager::live() {
-    Level_Manager* m = instance->get();
+Level_Manager* Level_Manager::live(Runtime& rt) {
+    Level_Manager* m = instance.of(rt).get();
     return m && !m->destroyed() ? m : nullptr;
 }
 
@@ -203,8 +203,8 @@ void Level_Manager::awake() {
     else
         log("Level_Manager: the level lists hold no mission 0");
 
-    instance = Ref<Level_Manager>(this);
-    set_live_mission(this);
+    instance.of(runtime()) = Ref<Level_Manager>(this);
+    set_live_mission(runtime(), this);
 
     TotalEnemies->set_text(std::to_string(kill_target()));
     apply_objectives(lvl);
@@ -229,7 +229,7 @@ void Level_Manager::apply_objectives(int n) {
 void Level_Manager::start() {
     if (AdNetworks* net = runtime().module<AdNetworks>(); net && !net->video_initialized())
         net->initialize_video(VextaGameId, false, nullptr);
-    if (AdsScript* ads = AdsScript::live()) ads->HideBannerTopRight();
+    if (AdsScript* ads = AdsScript::live(runtime())) ads->HideBannerTopRight();
     if (!mission_exists(lvl)) return;
     const auto i = static_cast<std::size_t>(lvl);
     show(Levels[i], true);
@@ -301,7 +301,7 @@ void Level_Manager::Complete() {
 
     show(MissionComplete, false);
     show(CompletePenal, true);
-    if (AdsScript* ads = AdsScript::live()) {
+    if (AdsScript* ads = AdsScript::live(runtime())) {
         ads->ShowBannerTopRight();
         ads->ShowInterstitial();
     }
@@ -345,7 +345,7 @@ Sequence Level_Manager::fail_sequence(Ref<Level_Manager> self) {
     if (!m || m->destroyed()) co_return;
     show(m->MissionFailedMsg, false);
     show(m->AllControls, false);
-    if (AdsScript* ads = AdsScript::live()) ads->ShowBannerTopRight();
+    if (AdsScript* ads = AdsScript::live(m->runtime())) ads->ShowBannerTopRight();
     show(m->FailedPenal, true);
     m->runtime().set_time_scale(0);
     m->set_volume(0);
@@ -381,7 +381,7 @@ Sequence Level_Manager::fill_pick_slider() {
     PickSlider->game_object().set_active(false);
     // A player who died (or was seen, or ran out of time) while the bar filled has failed.
     if (failed()) co_return;
-    if (CompleteTask* task = CompleteTask::live()) {
+    if (CompleteTask* task = CompleteTask::live(runtime())) {
         if (GameObject* next = task->NextObj.get()) next->set_active(true);
         if (GameObject* hide = task->HideObject.get()) hide->set_active(false);
     }
@@ -394,7 +394,7 @@ Sequence Level_Manager::fill_pick_slider() {
 // ---- instructions, pause and the ways out ----------------------------------------------------
 
 void Level_Manager::oktoMissionInstruction() {
-    if (EndMission* e = EndMission::live()) {
+    if (EndMission* e = EndMission::live(runtime())) {
         show(e->InstructionPenal, false);
         show(TaskTime, true);
         show(e->MissionStartInfoCam, false);
@@ -406,7 +406,7 @@ void Level_Manager::Pause() {
     if (outcome_ != Outcome::None) return;
     paused_ = true;
     set_volume(0);
-    if (AdsScript* ads = AdsScript::live()) {
+    if (AdsScript* ads = AdsScript::live(runtime())) {
         ads->ShowInterstitial();
         ads->ShowBannerTopRight();
     }
@@ -422,7 +422,7 @@ void Level_Manager::Resume() {
     paused_ = false;
     runtime().set_time_scale(1);
     set_volume(1);
-    if (AdsScript* ads = AdsScript::live()) ads->HideBannerTopRight();
+    if (AdsScript* ads = AdsScript::live(runtime())) ads->HideBannerTopRight();
     show(AllControls, true);
     show(PausePenal, false);
 }

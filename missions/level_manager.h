@@ -33,7 +33,7 @@ class Level_Manager : public Behaviour, public MissionLink {
 public:
     static void bind(Binder<Level_Manager>& b);
     // The manager of the loaded mission scene, or nullptr when there is none (or it is going).
-    static Level_Manager* live();
+    static Level_Manager* live(Runtime& rt);
     static ClassWide<Ref<Level_Manager>> instance;
 
     // ---- scene data --------------------------------------------------------------------------

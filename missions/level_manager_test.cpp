@@ -28,7 +28,7 @@ TEST_F(LevelManager, FifthKillOfMissionZeroAccomplishesAndPaysThreeSecondsLater)
     EXPECT_FALSE(shown("Levels/Level1"));
     EXPECT_EQ(at("PlayerRig/Player").transform().position(), Vec3(0, 0, 5));
     EXPECT_EQ(text("Canvas/AllControls/Kills/Total"), "5");
-    EXPECT_EQ(live_mission(), static_cast<MissionLink*>(&m));
+    EXPECT_EQ(live_mission(*rt), static_cast<MissionLink*>(&m));
 
     for (int i = 0; i < 4; ++i)
         m.EnemyDead();
@@ -491,11 +491,11 @@ TEST_F(LevelManager, AutoFireFollowsTheSavedSettingAndTheToggle) {
     Toggle& toggle = *at("Canvas/AllControls/AutoFire").get_component<Toggle>();
     EXPECT_TRUE(toggle.on());
     EXPECT_TRUE(m.isAutoFire);
-    EXPECT_TRUE(live_mission()->is_auto_fire());
+    EXPECT_TRUE(live_mission(*rt)->is_auto_fire());
 
     rt->log().clear_memory();
     ASSERT_TRUE(toggle.set_by_player(false));
-    EXPECT_FALSE(live_mission()->is_auto_fire());
+    EXPECT_FALSE(live_mission(*rt)->is_auto_fire());
     EXPECT_EQ(save().get_int(keys::AutoShoot), 0);
     EXPECT_TRUE(logged("AutoFire : False"));
     ASSERT_TRUE(toggle.set_by_player(true));

@@ -47,7 +47,7 @@ TEST_F(MissionCompanions, IntroductionThenInstructionsWithTheClockStoppedUntilOk
     e.InstructionText = label.get_component<Text>();
     e.InfoText = "Kill every guard";
     wake(intro);
-    EXPECT_EQ(EndMission::live(), &e);
+    EXPECT_EQ(EndMission::live(*rt), &e);
     EXPECT_TRUE(cam.active_in_hierarchy());
 
     seconds(2.9);
@@ -86,18 +86,18 @@ TEST_F(MissionCompanions, SharedInstancesAreTheLatestAndGoWithTheirScene) {
     }
     wake(a);
     wake(b);
-    EXPECT_EQ(EndMission::live(), b.get_component<EndMission>());
+    EXPECT_EQ(EndMission::live(*rt), b.get_component<EndMission>());
     a.set_active(false);
     a.set_active(true);  // enabled again: the latest once more
-    EXPECT_EQ(EndMission::live(), a.get_component<EndMission>());
+    EXPECT_EQ(EndMission::live(*rt), a.get_component<EndMission>());
     GameObject& t = task_trigger(kTaskSpot);
     wake(t);
     step();
-    EXPECT_EQ(CompleteTask::live(), t.get_component<CompleteTask>());
+    EXPECT_EQ(CompleteTask::live(*rt), t.get_component<CompleteTask>());
     manager().Restart();
     step();
-    EXPECT_EQ(EndMission::live(), nullptr);
-    EXPECT_EQ(CompleteTask::live(), nullptr);
+    EXPECT_EQ(EndMission::live(*rt), nullptr);
+    EXPECT_EQ(CompleteTask::live(*rt), nullptr);
 }
 
 // Mission 2 needs two kills and the task; one kill, the task trigger and the pick-up complete it.

@@ -205,7 +205,7 @@ protected:
     }
 
     Level_Manager& manager() {
-        Level_Manager* m = Level_Manager::live();
+        Level_Manager* m = Level_Manager::live(*rt);
         if (!m) throw std::runtime_error("no live mission manager");
         return *m;
     }

@@ -186,7 +186,7 @@ TEST_F(MissionTriggers, CameraOutsideAMissionCountsNothing) {
     cam.add_component<Player_In_Camera_View>();
     rt->destroy(cam);
     step();
-    EXPECT_EQ(Level_Manager::live(), nullptr);
+    EXPECT_EQ(Level_Manager::live(*rt), nullptr);
     EXPECT_FALSE(logged("Missing"));
     EXPECT_FALSE(logged("Error"));
 }

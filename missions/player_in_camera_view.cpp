@@ -15,7 +15,7 @@ void Player_In_Camera_View::on_trigger_enter(Collider& other) {
 void Player_In_Camera_View::on_destroy() {
     // A camera that goes with its scene was not shot.
     if (Scene* s = game_object().scene(); s && !s->loaded()) return;
-    if (Level_Manager* m = Level_Manager::live()) m->ShootCam();
+    if (Level_Manager* m = Level_Manager::live(runtime())) m->ShootCam();
 }
 
 }  // namespace sortie

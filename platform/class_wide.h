@@ -1,36 +1,62 @@
 #pragma once
 // Class-wide state (a class's shared `instance`, class-wide flags) belongs to one running game:
-// it reads as freshly constructed in every new game, so one game, or one test, never sees what
-// another left behind.
+// each Runtime holds its own copy of every class-wide value, so two games in one process (tests
+// side by side, a bot beside a window) never see each other's instances, and a new game starts
+// with every value freshly constructed.
+//
+//   static ClassWide<Ref<Level_Manager>> instance;     // the class's slot, not its value
+//   instance.of(runtime()) = Ref<Level_Manager>(this);  // this game's value
 
-#include <cstdint>
+#include <cstddef>
+#include <memory>
+#include <vector>
 
 namespace sortie {
 
-// Changes whenever a new game (Runtime) is created.
-std::uint64_t current_game_generation();
+class Runtime;
+
+// The class-wide values of one game, by slot; created on first use.
+class ClassWideTable {
+public:
+    template <class T>
+    T& get(std::size_t slot) {
+        if (slot >= boxes_.size()) boxes_.resize(slot + 1);
+        if (!boxes_[slot]) boxes_[slot] = std::make_unique<Held<T>>();
+        return static_cast<Held<T>&>(*boxes_[slot]).value;
+    }
+
+private:
+    struct Box {
+        virtual ~Box() = default;
+    };
+    template <class T>
+    struct Held final : Box {
+        T value{};
+    };
+    std::vector<std::unique_ptr<Box>> boxes_;
+};
+
+// The table of a running game (defined by the runtime).
+ClassWideTable& class_wide_table(Runtime& rt);
+
+namespace detail {
+// Slots are handed out once per ClassWide object, as the program starts; they name a place in
+// every game's table and hold no state themselves.
+std::size_t next_class_wide_slot();
+}  // namespace detail
 
 template <class T>
 class ClassWide {
 public:
-    T& get() {
-        std::uint64_t g = current_game_generation();
-        if (g != generation_) {
-            value_ = T{};
-            generation_ = g;
-        }
-        return value_;
-    }
-    T& operator*() { return get(); }
-    T* operator->() { return &get(); }
-    ClassWide& operator=(const T& v) {
-        get() = v;
-        return *this;
-    }
+    ClassWide() : slot_(detail::next_class_wide_slot()) {}
+    ClassWide(const ClassWide&) = delete;
+    ClassWide& operator=(const ClassWide&) = delete;
+
+    // This game's value.
+    T& of(Runtime& rt) const { return class_wide_table(rt).template get<T>(slot_); }
 
 private:
-    T value_{};
-    std::uint64_t generation_ = 0;
+    std::size_t slot_;
 };
 
 }  // namespace sortie

@@ -214,11 +214,34 @@ TEST(Lifecycle, ClassWideStateStartsCleanInEachGame) {
     static ClassWide<int> counter;
     {
         TestGame g;
-        *counter += 5;
-        EXPECT_EQ(*counter, 5);
+        counter.of(g.rt) += 5;
+        EXPECT_EQ(counter.of(g.rt), 5);
     }
     TestGame next;
-    EXPECT_EQ(*counter, 0);
+    EXPECT_EQ(counter.of(next.rt), 0);
+}
+
+// Two games in one process (tests side by side, a bot beside a window) keep their own class-wide
+// values: creating and destroying a third game used to clear what the first had stored.
+TEST(Lifecycle, TwoGamesSideBySideKeepTheirOwnClassWideValues) {
+    static ClassWide<int> counter;
+    static ClassWide<Ref<GameObject>> chosen;
+    TestGame a;
+    TestGame b;
+    counter.of(a.rt) = 5;
+    counter.of(b.rt) = 7;
+    chosen.of(a.rt) = Ref<GameObject>(&a.rt.create_object("InA"));
+    {
+        TestGame c;
+        counter.of(c.rt) = 9;
+    }
+    a.step();
+    b.step();
+    EXPECT_EQ(counter.of(a.rt), 5);
+    EXPECT_EQ(counter.of(b.rt), 7);
+    ASSERT_TRUE(chosen.of(a.rt).get());
+    EXPECT_EQ(chosen.of(a.rt)->name(), "InA");
+    EXPECT_FALSE(chosen.of(b.rt).get());
 }
 
 TEST(Lifecycle, UnloadingRunsDestroyHooks) {

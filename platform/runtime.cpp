@@ -1,6 +1,7 @@
 #include "platform/runtime.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "platform/class_wide.h"
@@ -11,7 +12,6 @@
 namespace sortie {
 
 namespace {
-std::uint64_t g_generation = 0;
 
 constexpr int kUpdateList = 0;
 constexpr int kLateList = 1;
@@ -30,8 +30,15 @@ Overlay& null_overlay() {
 constexpr double kClockSlack = 1e-7;
 }  // namespace
 
-std::uint64_t current_game_generation() {
-    return g_generation;
+namespace detail {
+std::size_t next_class_wide_slot() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
+}
+}  // namespace detail
+
+ClassWideTable& class_wide_table(Runtime& rt) {
+    return rt.class_wide_;
 }
 
 namespace detail {
@@ -45,8 +52,7 @@ Runtime::Runtime(RuntimeOptions options)
       library_(options.scenes),
       store_(options.store ? std::move(options.store) : make_memory_store()),
       random_(options.seed),
-      background_load_frames_(std::max(1, options.background_load_frames)),
-      generation_(++g_generation) {}
+      background_load_frames_(std::max(1, options.background_load_frames)) {}
 
 Runtime::~Runtime() {
     // Unloading runs the destroy hooks of everything, survivors last.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/binding.h"
+#include "platform/class_wide.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/random.h"
@@ -350,7 +351,10 @@ private:
 
     std::unordered_set<std::string> reported_;
     std::vector<ModuleSlot> modules_;
-    std::uint64_t generation_;
+    // This game's class-wide values; the destructor unloads every scene before members go, so
+    // destroy hooks still read them.
+    friend ClassWideTable& class_wide_table(Runtime& rt);
+    ClassWideTable class_wide_;
 };
 
 template <class T>

@@ -42,7 +42,7 @@ struct Recorder : Behaviour {
     std::string label;
     void note(const char* hook) {
         if (label.empty()) label = game_object().name();
-        std::string& t = g_trace.get();
+        std::string& t = g_trace.of(runtime());
         if (!t.empty()) t += ' ';
         t += label + "." + hook;
     }
@@ -101,8 +101,8 @@ struct TestGame {
     }
     // What was recorded since the last call.
     std::string trace() {
-        std::string t = g_trace.get();
-        g_trace.get().clear();
+        std::string t = std::move(g_trace.of(rt));
+        g_trace.of(rt).clear();
         return t;
     }
 };

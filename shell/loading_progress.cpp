@@ -15,7 +15,7 @@ void LoadingProgress::bind(Binder<LoadingProgress>& b) {
 }
 
 void LoadingProgress::awake() {
-    instance = Ref<LoadingProgress>(this);
+    instance.of(runtime()) = Ref<LoadingProgress>(this);
     invoke("LoadingStep", FunWait);
 }
 

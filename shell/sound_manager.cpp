@@ -17,11 +17,11 @@ void apply_sound_switch(Runtime& rt) {
 void SoundManager::awake() {
     if (!store().has_key(keys::SoundOnOrOff)) store().set_int(keys::SoundOnOrOff, 1);
     apply_sound_switch(runtime());
-    if (SoundInstance->get() && SoundInstance->get() != this) {
+    if (SoundInstance.of(runtime()).get() && SoundInstance.of(runtime()).get() != this) {
         runtime().destroy_immediate(game_object());
         return;
     }
-    SoundInstance = Ref<SoundManager>(this);
+    SoundInstance.of(runtime()) = Ref<SoundManager>(this);
     runtime().keep_across_loads(game_object());
 }
 

@@ -41,7 +41,7 @@ TEST_F(Sound, AnyValueButOnePausesAllAudio) {
 
 TEST_F(Sound, OneManagerSurvivesAndEachNewSceneReappliesTheSwitch) {
     open();
-    SoundManager* first = SoundManager::SoundInstance->get();
+    SoundManager* first = SoundManager::SoundInstance.of(*rt).get();
     ASSERT_NE(first, nullptr);
     step();
     save().set_int(keys::SoundOnOrOff, 0);
@@ -49,13 +49,13 @@ TEST_F(Sound, OneManagerSurvivesAndEachNewSceneReappliesTheSwitch) {
     step();
     EXPECT_EQ(scene(), "Main_Menu");
     EXPECT_EQ(managers(), 1);
-    EXPECT_EQ(SoundManager::SoundInstance->get(), first);
+    EXPECT_EQ(SoundManager::SoundInstance.of(*rt).get(), first);
     EXPECT_EQ(first->game_object().scene(), rt->loaded_scenes().front());
     EXPECT_TRUE(audio->paused());  // the duplicate applied the stored switch before it went
     rt->load_scene(0);
     step();
     EXPECT_EQ(managers(), 1);
-    EXPECT_EQ(SoundManager::SoundInstance->get(), first);
+    EXPECT_EQ(SoundManager::SoundInstance.of(*rt).get(), first);
 }
 
 TEST_F(Sound, ButtonFlipsTheSwitchAndItsPicture) {

@@ -157,7 +157,7 @@ protected:
 
 TEST_F(LoadingBar, AtNinetyNineItShowsNinetyNinePercentAndStays) {
     make_bar(99, 1);
-    EXPECT_EQ(LoadingProgress::instance->get(), bar);
+    EXPECT_EQ(LoadingProgress::instance.of(*rt).get(), bar);
     seconds(0.95);
     EXPECT_EQ(label->text(), "");
     const int to_first = frames_until("0%", 10);

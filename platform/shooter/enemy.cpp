@@ -310,11 +310,11 @@ void Enemy::die(bool head_shot) {
     game_object().set_tag(kDeadTag);
     tag_dead(game_object(), *this);
     set_enabled(false);
-    if (MissionLink* m = live_mission())
-        runtime().guard(live_mission_behaviour(), "EnemyDead", [&] { m->EnemyDead(); });
+    if (MissionLink* m = live_mission(runtime()))
+        runtime().guard(live_mission_behaviour(runtime()), "EnemyDead", [&] { m->EnemyDead(); });
     if (head_shot) {
-        if (MissionLink* m = live_mission())
-            runtime().guard(live_mission_behaviour(), "HeadShot", [&] { m->HeadShot(); });
+        if (MissionLink* m = live_mission(runtime()))
+            runtime().guard(live_mission_behaviour(runtime()), "HeadShot", [&] { m->HeadShot(); });
     }
     invoke("Remove", remove_delay_);
 }

@@ -1,12 +1,13 @@
 #pragma once
 // The shooter kit's four hooks into the mission in play. The mission manager is a game class the
 // kit cannot include, so it implements this interface and registers itself; the kit only ever
-// reaches it through live_mission(), which forgets it the moment its behaviour is destroyed.
+// reaches it through live_mission(runtime), which forgets it the moment its behaviour is destroyed.
 //
 //   class Level_Manager : public Behaviour, public MissionLink { ... };
-//   set_live_mission(this);   // when it becomes the shared instance
+//   set_live_mission(runtime(), this);   // when it becomes the shared instance
 
 #include "platform/object.h"
+#include "platform/runtime.h"
 #include "platform/sequence.h"
 
 namespace sortie {
@@ -31,11 +32,11 @@ protected:
 // Makes `manager` the mission the kit reports to, replacing any earlier one; nullptr clears it.
 // Returns false (and clears) when `manager` does not implement MissionLink. The registration
 // belongs to the running game, so a new game starts with none.
-bool set_live_mission(Behaviour* manager);
+bool set_live_mission(Runtime& rt, Behaviour* manager);
 // The registered mission, or nullptr when none is registered or its behaviour was destroyed (or
 // is about to be, at the end of this frame).
-MissionLink* live_mission();
+MissionLink* live_mission(Runtime& rt);
 // The behaviour behind live_mission() (for the callback boundary's log lines), or nullptr.
-Behaviour* live_mission_behaviour();
+Behaviour* live_mission_behaviour(Runtime& rt);
 
 }  // namespace sortie

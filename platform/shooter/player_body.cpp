@@ -16,14 +16,14 @@ void PlayerBody::Die() {
 
 void DeadBody::start() {
     if (fail_started_) return;
-    MissionLink* mission = live_mission();
+    MissionLink* mission = live_mission(runtime());
     if (!mission) {
         log("DeadBody: no live mission; no fail sequence");
         return;
     }
     fail_started_ = true;
     Sequence fail;
-    if (runtime().guard(live_mission_behaviour(), "Missionfailed",
+    if (runtime().guard(live_mission_behaviour(runtime()), "Missionfailed",
                         [&] { fail = mission->Missionfailed(); }))
         start_sequence(std::move(fail), "Missionfailed");
 }

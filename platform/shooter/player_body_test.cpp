@@ -109,29 +109,29 @@ TEST_F(ShooterDeath, DieWithoutAHealthPoolAndADeadBodyWithoutAMissionOnlyLog) {
 }
 
 TEST_F(ShooterDeath, TheLiveMissionIsTheLatestRegisteredUntilItIsDestroyed) {
-    EXPECT_EQ(live_mission(), mission);  // it registered itself when it woke
+    EXPECT_EQ(live_mission(*rt), mission);  // it registered itself when it woke
     GameObject& other = rt->create_object("Other");
     auto& second = other.add_component<FakeMission>();
-    EXPECT_EQ(live_mission(), &second);
-    EXPECT_EQ(live_mission_behaviour(), &second);
+    EXPECT_EQ(live_mission(*rt), &second);
+    EXPECT_EQ(live_mission_behaviour(*rt), &second);
 
     auto& bystander = other.add_component<Bystander>();
-    EXPECT_FALSE(set_live_mission(&bystander));
-    EXPECT_EQ(live_mission(), nullptr);
-    EXPECT_TRUE(set_live_mission(&second));
+    EXPECT_FALSE(set_live_mission(*rt, &bystander));
+    EXPECT_EQ(live_mission(*rt), nullptr);
+    EXPECT_TRUE(set_live_mission(*rt, &second));
 
     rt->destroy(other);  // gone as soon as its destroy is asked for
-    EXPECT_EQ(live_mission(), nullptr);
+    EXPECT_EQ(live_mission(*rt), nullptr);
     step();
-    EXPECT_EQ(live_mission(), nullptr);
+    EXPECT_EQ(live_mission(*rt), nullptr);
 
-    EXPECT_TRUE(set_live_mission(mission));
-    EXPECT_TRUE(set_live_mission(nullptr));
-    EXPECT_EQ(live_mission(), nullptr);
-    set_live_mission(mission);
+    EXPECT_TRUE(set_live_mission(*rt, mission));
+    EXPECT_TRUE(set_live_mission(*rt, nullptr));
+    EXPECT_EQ(live_mission(*rt), nullptr);
+    set_live_mission(*rt, mission);
     // A new game forgets the old game's mission; this one only knows its own.
     start_game(&library);
-    EXPECT_EQ(live_mission(), mission);
+    EXPECT_EQ(live_mission(*rt), mission);
 }
 
 }  // namespace

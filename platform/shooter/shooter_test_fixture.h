@@ -27,29 +27,29 @@ namespace shooter_testing {
 // What the mission heard, in order; kept outside any object so it survives them.
 inline ClassWide<std::vector<std::string>> g_heard;
 
-inline void heard(std::string what) {
-    g_heard->push_back(std::move(what));
+inline void heard(Runtime& rt, std::string what) {
+    g_heard.of(rt).push_back(std::move(what));
 }
 
 // Stands in for the game's mission manager.
 class FakeMission : public Behaviour, public MissionLink {
 public:
     bool auto_fire = false;
-    void awake() override { set_live_mission(this); }
-    void EnemyDead() override { heard("EnemyDead"); }
-    void HeadShot() override { heard("HeadShot"); }
+    void awake() override { set_live_mission(runtime(), this); }
+    void EnemyDead() override { heard(runtime(), "EnemyDead"); }
+    void HeadShot() override { heard(runtime(), "HeadShot"); }
     bool is_auto_fire() const override { return auto_fire; }
     // Like the game's: a banner in real time, then the panel with the clock stopped.
     Sequence Missionfailed() override { return fail(runtime()); }
 
 private:
     static Sequence fail(Runtime& rt) {
-        heard("fail begins");
+        heard(rt, "fail begins");
         co_await real_seconds(2);
         rt.set_time_scale(0);
-        heard("fail panel");
+        heard(rt, "fail panel");
         co_await real_seconds(1);
-        heard("fail ends");
+        heard(rt, "fail ends");
     }
 };
 
@@ -125,7 +125,7 @@ protected:
         GameObject& m = rt->create_object("Mission");
         scene = m.scene();
         mission = &m.add_component<FakeMission>();
-        g_heard->clear();
+        g_heard.of(*rt).clear();
     }
 
     // Fixtures of one test file.
@@ -190,8 +190,8 @@ protected:
     void seconds(float s, float dt = 1.0f / 60) { step(static_cast<int>(s / dt + 0.5f), dt); }
 
     std::vector<std::string> take_heard() {
-        std::vector<std::string> out = std::move(g_heard.get());
-        g_heard->clear();
+        std::vector<std::string> out = std::move(g_heard.of(*rt));
+        g_heard.of(*rt).clear();
         return out;
     }
     bool logged(std::string_view text) const {

@@ -60,7 +60,7 @@ void Weapon::update() {
     bool wants = input_ && input_->get_button("Fire1");
     // The aim ray runs every frame auto-fire is on, whatever else happens: it keeps the
     // crosshair's colour current.
-    if (MissionLink* mission = live_mission(); mission && mission->is_auto_fire())
+    if (MissionLink* mission = live_mission(runtime()); mission && mission->is_auto_fire())
         wants = aim_finds_target() || wants;
     if (wants) try_fire();
 }

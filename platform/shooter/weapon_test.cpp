@@ -26,7 +26,7 @@ struct Motion : Behaviour, PlayerMotion {
 // Counts its own object's destruction.
 inline ClassWide<int> g_destroyed;
 struct DestroyCounter : Behaviour {
-    void on_destroy() override { ++*g_destroyed; }
+    void on_destroy() override { ++g_destroyed.of(runtime()); }
 };
 
 class ShooterWeapons : public ShooterWorld {
@@ -131,7 +131,7 @@ TEST_F(ShooterWeapons, ShotsReachWhateverTakesDamageAndADestroyableBreaksOnce) {
     d.Damage(30);
     EXPECT_TRUE(d.broken());
     step();
-    EXPECT_EQ(*g_destroyed, 1);
+    EXPECT_EQ(g_destroyed.of(*rt), 1);
 
     // Out of range, nothing is hit; a target in reach gets "Damage" through its ancestors.
     GameObject& far = build("Far", {0, 1.6f, 25});
