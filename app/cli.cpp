@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "app/autoplay.h"
+#include "app/data_dir.h"
 #include "app/driver.h"
 #include "app/scenes_check.h"
 #include "app/script.h"
@@ -22,9 +23,17 @@ namespace sortie {
 
 namespace {
 
-std::string default_scenes_dir() {
-    if (const char* env = std::getenv("SORTIE_SCENES"); env && *env) return env;
-    return SORTIE_SCENES_DIR;
+const char* const kScenesHelp =
+    "Scene directory (default: $SORTIE_SCENES, else $SORTIE_DATA/scenes, else the data installed "
+    "beside the executable, else the source tree for an executable in its build tree)";
+
+// The scene folder a command plays on or checks: the one it was given, else the first place the
+// game's data is found; nullopt, said on standard error, when there is none.
+std::optional<std::string> scenes_folder(const std::string& given) {
+    const DataFound found = find_scenes(this_process_search(given));
+    if (found.found) return found.scenes.string();
+    std::cerr << no_data_message(found) << "\n";
+    return std::nullopt;
 }
 
 struct DriveArgs {
@@ -32,7 +41,7 @@ struct DriveArgs {
     bool fresh = false;
     int fps = 60;
     std::uint64_t seed = 1;
-    std::string scenes = default_scenes_dir();
+    std::string scenes;
     std::string script;
 };
 
@@ -45,7 +54,7 @@ struct AutoplayArgs {
     bool quiet = false;
     bool log = false;
     bool require_win = false;
-    std::string scenes = default_scenes_dir();
+    std::string scenes;
 };
 
 struct SaveArgs {
@@ -123,9 +132,11 @@ int run_drive(const DriveArgs& a) {
         std::cout << "fail " << error.line << ": " << one_line(error.message) << "\n";
         return 1;
     }
+    const std::optional<std::string> scenes = scenes_folder(a.scenes);
+    if (!scenes) return 1;
     std::unique_ptr<Store> store = game_store(a.fresh, a.save);
     if (!store) return 2;
-    std::unique_ptr<Game> game = start_game(a.scenes, a.seed, std::move(store));
+    std::unique_ptr<Game> game = start_game(*scenes, a.seed, std::move(store));
     if (!game) return 1;
     DriveOptions opt;
     opt.fps = a.fps;
@@ -174,9 +185,11 @@ int run_autoplay_command(const AutoplayArgs& a) {
             return 2;
         }
     }
+    const std::optional<std::string> scenes = scenes_folder(a.scenes);
+    if (!scenes) return 1;
     std::unique_ptr<Store> store = game_store(a.fresh, a.save);
     if (!store) return 2;
-    std::unique_ptr<Game> game = start_game(a.scenes, a.seed, std::move(store));
+    std::unique_ptr<Game> game = start_game(*scenes, a.seed, std::move(store));
     if (!game) return 1;
     const std::string log_file = route_autoplay_log(game->runtime().log(), a);
     AutoplayResult r = run_autoplay(*game, opt, std::cout);
@@ -353,10 +366,10 @@ int run_cli(int argc, char** argv) {
 
     auto* scenes = app.add_subcommand("scenes", "Scene data tools");
     scenes->require_subcommand(1);
-    std::string check_dir = default_scenes_dir();
+    std::string check_dir;
     auto* check = scenes->add_subcommand(
         "check", "Validate every scene file, prefab, the asset list and the build list");
-    check->add_option("DIR", check_dir, "Scene directory")->capture_default_str();
+    check->add_option("DIR", check_dir, kScenesHelp);
 
     DriveArgs drive_args;
     auto* drive = app.add_subcommand("drive", "Run a driver script against the game");
@@ -369,7 +382,7 @@ int run_cli(int argc, char** argv) {
     drive->add_option("--seed", drive_args.seed, "Seed of the game's random source")
         ->check(kSeedRange)
         ->capture_default_str();
-    drive->add_option("--scenes", drive_args.scenes, "Scene directory")->capture_default_str();
+    drive->add_option("--scenes", drive_args.scenes, kScenesHelp);
     drive->add_option("SCRIPT", drive_args.script, "Script file (default: standard input)");
 
     AutoplayArgs ap;
@@ -392,7 +405,7 @@ int run_cli(int argc, char** argv) {
                        "Print the game's log on standard error (by default it goes to "
                        "autoplay.log beside the player's save)");
     autoplay->add_flag("--require-win", ap.require_win, "Exit 1 when any mission failed");
-    autoplay->add_option("--scenes", ap.scenes, "Scene directory")->capture_default_str();
+    autoplay->add_option("--scenes", ap.scenes, kScenesHelp);
 
     SaveArgs save_args;
     auto* save = app.add_subcommand("save", "Inspect or reset the saved data");
@@ -431,7 +444,10 @@ int run_cli(int argc, char** argv) {
         std::cerr << "usage: " << failed->get_display_name(true) << " [--help]\n";
         return 2;
     }
-    if (*check) return scenes_check(check_dir, std::cout, std::cerr);
+    if (*check) {
+        const std::optional<std::string> dir = scenes_folder(check_dir);
+        return dir ? scenes_check(*dir, std::cout, std::cerr) : 1;
+    }
     if (*drive) return run_drive(drive_args);
     if (*autoplay) return run_autoplay_command(ap);
     if (*save)

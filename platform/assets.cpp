@@ -22,6 +22,7 @@ bool AssetList::load(const std::filesystem::path& file, std::vector<std::string>
         errors.push_back(where + error);
         return false;
     }
+    if (!drop_generated_mark(doc, error)) errors.push_back(where + error);
     if (!doc.is_object() || !doc.contains("assets") || !doc["assets"].is_array()) {
         errors.push_back(where + "needs an object with an \"assets\" array");
         return false;

@@ -108,6 +108,16 @@ bool read_json_file(const std::filesystem::path& file, json& out, std::string& e
     return parse_json_text(std::move(text), out, error);
 }
 
+bool drop_generated_mark(json& doc, std::string& error) {
+    if (!doc.is_object()) return true;
+    const auto it = doc.find("generated_by");
+    if (it == doc.end()) return true;
+    const bool ok = it->is_string();
+    if (!ok) error = "\"generated_by\" must be a string naming the tool that wrote the file";
+    doc.erase(it);
+    return ok;
+}
+
 std::optional<float> json_float(const json& number) {
     const double d = number.get<double>();
     if (!(std::fabs(d) <= static_cast<double>(FLT_MAX))) return std::nullopt;

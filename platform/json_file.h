@@ -18,6 +18,11 @@ bool read_json_file(const std::filesystem::path& file, nlohmann::json& out, std:
 // The same for text in memory.
 bool parse_json_text(std::string text, nlohmann::json& out, std::string& error);
 
+// A file written by a tool carries a top-level "generated_by" naming the tool, for whoever opens
+// it; the game has no use for it. Removes it from the top of `doc` (an object); false with
+// `error` when it is there but not a string.
+bool drop_generated_mark(nlohmann::json& doc, std::string& error);
+
 // A JSON number as a float; nullopt when it lies beyond a float's range.
 std::optional<float> json_float(const nlohmann::json& number);
 // "the number 1e+39 is out of range for a float", or, for a number beyond even a double's

@@ -611,6 +611,9 @@ bool SceneLibrary::open(const std::filesystem::path& dir, std::vector<SceneProbl
                             "must be an object with a \"scenes\" array of scene names"});
         project_files_ok_ = false;
     } else {
+        // A bad mark is reported; the list itself is still good.
+        if (!drop_generated_mark(build, err))
+            problems.push_back({build_file.string(), "", "", err});
         for (std::size_t i = 0; i < build["scenes"].size(); ++i) {
             const json& n = build["scenes"][i];
             if (!n.is_string() || n.get<std::string>().empty()) {
@@ -654,6 +657,8 @@ bool SceneLibrary::open(const std::filesystem::path& dir, std::vector<SceneProbl
                 problems.push_back({p.string(), "", "", err});
                 continue;
             }
+            // The rest of the file is still built: a bad mark spoils nothing else.
+            if (!drop_generated_mark(f.doc, err)) problems.push_back({p.string(), "", "", err});
             into.emplace(stem, std::move(f));
         }
     };

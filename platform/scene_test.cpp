@@ -389,6 +389,26 @@ TEST_F(SceneTest, FindsByNameTagAndType) {
     EXPECT_EQ(g.rt.find_all<Probe>(true).size(), 2u);
 }
 
+// Every file a tool writes names the tool at its top; the game reads past the mark.
+TEST_F(SceneTest, FilesMarkedByTheirGeneratorLoad) {
+    const std::string mark = R"("generated_by": "tools/scenegen.py", )";
+    files.write("build.json", "{" + mark + R"("scenes": ["Main"]})");
+    files.write("assets.json", "{" + mark + R"("assets": [{"name": "logo", "kind": "sprite"}]})");
+    files.write("Main.json", "{" + mark + R"("objects": [{"prefab": "Crate", "name": "C"}]})");
+    files.write(
+        "prefabs/Crate.json",
+        "{" + mark + R"("name": "Crate", "components": [{"class": "Probe", "number": 4}]})");
+    open();
+    EXPECT_EQ(lib.build_list(), std::vector<std::string>{"Main"});
+    EXPECT_NE(lib.assets().find("logo"), nullptr);
+    for (const SceneProblem& p : lib.check(game->types))
+        ADD_FAILURE() << p.to_string();
+    ASSERT_TRUE(game->rt.load_scene("Main"));
+    game->step();
+    ASSERT_NE(game->rt.find("C"), nullptr);
+    EXPECT_EQ(game->rt.find("C")->get_component<Probe>()->number, 4);
+}
+
 // ---- problems in scene data ------------------------------------------------------------------
 
 struct BadCase {
@@ -507,6 +527,15 @@ const BadCase kBadCases[] = {
     {"listener argument beyond int", R"({"objects": [{"name": "O", "components": [{"class":
         "Probe", "clicked": [{"target": "O:Probe", "op": "SelectLevel", "arg": 4294967296}]}]}]})",
      "4294967296 does not fit in 32 bits", "O: Probe.clicked[0]"},
+    // The generator's mark is taken at the top of a file only, and only naming the tool.
+    {"mark not a string", R"({"generated_by": true, "objects": []})",
+     "\"generated_by\" must be a string", ""},
+    {"mark on an object", R"({"objects": [{"name": "O", "generated_by": "tools/x.py"}]})",
+     "unknown key \"generated_by\"", "O"},
+    {"mark inside a prefab", R"({"objects": [{"prefab": "Extra"}]})",
+     "unknown key \"generated_by\"", "Extra/Lid",
+     R"({"generated_by": "tools/x.py", "name": "Extra",
+         "children": [{"name": "Lid", "generated_by": "tools/x.py"}]})"},
     {"number beyond double in a prefab", R"({"objects": [{"prefab": "Extra"}]})",
      "the number is beyond the range of a double", "Extra/Lid: Probe.speed",
      R"({"name": "Extra", "children": [{"name": "Lid",
@@ -777,6 +806,10 @@ TEST(Loader, ProjectFilesThatCannotBeReadAreReported) {
          "the range of a double)",
          false},
         {"Other.json", nullptr, "Other.json: is a directory, not a file", false},
+        {"build.json", R"({"generated_by": 1, "scenes": ["Main"]})",
+         "build.json: \"generated_by\" must be a string", false},
+        {"assets.json", R"({"generated_by": null, "assets": []})",
+         "assets.json: \"generated_by\" must be a string", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + (c.contents ? c.contents : "(directory)"));

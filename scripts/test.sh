@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# Sets everything up and runs every test: once plainly, once under address and
+# Sets everything up and runs every test: first that the generated scene data and replay scripts
+# are what their generator writes, then every test once plainly, once under address and
 # undefined-behaviour sanitizers, then the scene-loader and driver fuzzers for 60 s each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
 jobs=$(nproc)
+
+# Regenerated in memory and compared with the files as they are: a hand edit of generated data,
+# or a generator change whose output was not written, fails here. Nothing is written, so work in
+# progress elsewhere is left alone.
+python3 tools/scenegen.py --check
 
 configure build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
