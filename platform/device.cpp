@@ -39,9 +39,11 @@ Device::Device(Runtime& rt, DeviceOptions options)
     if (quality_names_.empty()) quality_names_.push_back("Default");
     const int top = static_cast<int>(quality_names_.size()) - 1;
     quality_ = options.quality_level < 0 ? top : std::min(options.quality_level, top);
+    rt.set_gui_overlay(&overlay_);
 }
 
 Device::~Device() {
+    runtime().set_gui_overlay(nullptr);
     // Openers still running belong to the user now; only collect the ones already done.
     reap_openers(false);
 }

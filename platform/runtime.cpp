@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "platform/class_wide.h"
-#include "platform/device.h"
 #include "platform/overlay.h"
 #include "platform/scene_library.h"
 
@@ -118,10 +117,7 @@ void Runtime::run_list(int which) {
     std::vector<Behaviour*>& list = lists_[which];
     const std::size_t n = list.size();
     Overlay* overlay = nullptr;
-    if (which == kGuiList) {
-        Device* device = module<Device>();
-        overlay = device ? &device->overlay() : &null_overlay();
-    }
+    if (which == kGuiList) overlay = gui_overlay_ ? gui_overlay_ : &null_overlay();
     for (std::size_t i = 0; i < n; ++i) {
         Behaviour* b = list[i];
         if (!b) continue;

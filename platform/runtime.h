@@ -99,6 +99,10 @@ public:
     const Time& time() const { return time_; }
     void set_time_scale(float scale);
 
+    // What on_gui() hooks draw on: the module that shows an overlay (the device) lends its own
+    // for as long as it lives; without one the hooks draw on an overlay nobody sees.
+    void set_gui_overlay(Overlay* overlay) { gui_overlay_ = overlay; }
+
     Log& log() { return log_; }
     Store& store() { return *store_; }
     Random& random() { return random_; }
@@ -351,6 +355,7 @@ private:
 
     std::unordered_set<std::string> reported_;
     std::vector<ModuleSlot> modules_;
+    Overlay* gui_overlay_ = nullptr;
     // This game's class-wide values; the destructor unloads every scene before members go, so
     // destroy hooks still read them.
     friend ClassWideTable& class_wide_table(Runtime& rt);
