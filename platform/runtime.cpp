@@ -6,7 +6,6 @@
 
 #include "platform/class_wide.h"
 #include "platform/overlay.h"
-#include "platform/scene_library.h"
 
 namespace sortie {
 
