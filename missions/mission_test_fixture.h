@@ -209,12 +209,7 @@ protected:
 
     // A new object in the mission scene, not yet woken: set its fields, then wake() it.
     GameObject& build(std::string name, Vec3 position = {0, 0, 0}, GameObject* parent = nullptr) {
-        GameObject& o = rt->create_child(std::move(name), parent, &mission_scene());
-        if (parent)
-            o.transform().set_local_position(position);
-        else
-            o.transform().set_position(position);
-        return o;
+        return test::unwoken_object(*rt, &mission_scene(), std::move(name), position, parent);
     }
     void wake(GameObject& root) { rt->wake_tree(root); }
 

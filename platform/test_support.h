@@ -94,6 +94,18 @@ inline GameObject& object_at_or_throw(const Runtime& rt, std::string_view path) 
     throw std::runtime_error("no object " + std::string(path));
 }
 
+// A new object in `scene`, not yet woken (set its fields, then wake its tree): at `position` in
+// the world, or relative to `parent` when there is one.
+inline GameObject& unwoken_object(Runtime& rt, Scene* scene, std::string name, Vec3 position,
+                                  GameObject* parent = nullptr) {
+    GameObject& o = rt.create_child(std::move(name), parent, scene);
+    if (parent)
+        o.transform().set_local_position(position);
+    else
+        o.transform().set_position(position);
+    return o;
+}
+
 // The loaded scenes of the build, in load order (the survivors' own scene is none of them).
 inline std::vector<std::string> build_scenes(const Runtime& rt) {
     std::vector<std::string> out;

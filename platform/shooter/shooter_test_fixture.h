@@ -122,12 +122,7 @@ protected:
 
     // A root that is not woken yet: set fields first, then wake(it).
     GameObject& build(std::string name, Vec3 position, GameObject* parent = nullptr) {
-        GameObject& o = rt->create_child(std::move(name), parent, scene);
-        if (parent)
-            o.transform().set_local_position(position);
-        else
-            o.transform().set_position(position);
-        return o;
+        return test::unwoken_object(*rt, scene, std::move(name), position, parent);
     }
     void wake(GameObject& root) { rt->wake_tree(root); }
 
