@@ -1,6 +1,7 @@
 #include "ads/ads_script.h"
 
 #include "ads/tolvo_reward_based_video.h"
+#include "shell/game_names.h"
 
 namespace sortie {
 
@@ -163,7 +164,7 @@ void AdsScript::LoadRewardedAd() {
                   " " + type);
         self->log("Congratulation You Recevie 1000 Coins");
         Store& s = self->store();
-        s.set_int("mm", s.get_int("mm") + 1000);
+        s.set_int(keys::mm, s.get_int(keys::mm) + 1000);
     };
     rewardedAds->on_closed = [self] {
         if (self) self->log("HandleRewardedAdClosed event received");

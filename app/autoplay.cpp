@@ -15,7 +15,7 @@
 #include "platform/ads/ad_networks.h"
 #include "platform/input.h"
 #include "platform/ui.h"
-#include "shell/saved_keys.h"
+#include "shell/game_names.h"
 
 namespace sortie {
 
@@ -23,10 +23,6 @@ namespace {
 
 constexpr int kGunPrices[] = {0, 1500, 2500, 4000, 6000, 9000};
 constexpr int kGuns = 6;
-// Missions 0 to 3 lead straight into the next from the completion panel.
-constexpr int kLastFollowOn = 3;
-constexpr const char* kEnvironments[] = {"Industrail", "Brazil", "ShipReck", "SandCity",
-                                         "Mid_West"};
 // Longest a mission may run before the bot gives up on it (simulated seconds).
 constexpr double kMissionLimit = 900;
 constexpr double kAdWait = 60;  // simulated seconds: longer than any full-screen ad runs
@@ -77,7 +73,7 @@ private:
         AdKind kind{};
         return net && net->full_screen_showing(kind);
     }
-    bool in_menu() { return rt_.find_scene("Main_Menu") != nullptr; }
+    bool in_menu() { return rt_.find_scene(names::kMenuScene) != nullptr; }
 
     bool shop();
     bool choose_mission();
@@ -152,7 +148,7 @@ bool Session::choose_mission() {
     if (!tap(panel + "/Mission" + std::to_string(m))) return false;
     step();
     if (!tap(panel + "/Start")) return false;
-    return wait_until([&] { return rt_.find_scene("GameScene") != nullptr; }, 20);
+    return wait_until([&] { return rt_.find_scene(names::kMissionScene) != nullptr; }, 20);
 }
 
 void Session::progress(const MissionReport& r, int done, int total, int health, bool final_line) {
@@ -173,7 +169,7 @@ bool Session::play_mission(MissionReport& report) {
     const int m = rt_.store().get_int(keys::SelectedLevel);
     report = {};
     report.mission = m;
-    report.environment = kEnvironments[((m % 5) + 5) % 5];
+    report.environment = names::environment_of(m);
     tap("Canvas/InstructionPenal/OK");
     Level_Manager* lm = rt_.find_first<Level_Manager>();
     playercontroller* pc = rt_.find_first<playercontroller>();
@@ -268,7 +264,7 @@ AutoplayResult Session::run() {
         }
         result_.missions.push_back(report);
         if (static_cast<int>(result_.missions.size()) >= wanted) break;
-        continuing = report.won && report.mission <= kLastFollowOn;
+        continuing = report.won && report.mission <= names::kLastFollowOn;
         if (continuing) {
             tap("Canvas/CompletePenal/Next");
             continue;

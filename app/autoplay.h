@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "game/game.h"
+#include "shell/game_names.h"
 
 namespace sortie {
 
 // Missions in the campaign: the most one run plays.
-constexpr int kCampaignMissions = 20;
+constexpr int kCampaignMissions = keys::kMissionCount;
 
 struct AutoplayOptions {
     int missions = -1;  // how many to play, 1 to kCampaignMissions; -1: the whole campaign

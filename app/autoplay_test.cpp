@@ -15,6 +15,7 @@
 
 #include "app/autoplay.h"
 #include "app/cli.h"
+#include "platform/test_support.h"
 #include "shell/saved_keys.h"
 
 namespace sortie {
@@ -105,10 +106,6 @@ TEST(AutoplayCommand, GrantsFromTheLowestBalanceAgreeWithTheSave) {
 class AutoplayRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        data = std::filesystem::temp_directory_path() /
-               ("sortie-autoplay-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(data);
         if (const char* old = std::getenv("XDG_DATA_HOME")) saved = old;
         setenv("XDG_DATA_HOME", data.c_str(), 1);
     }
@@ -117,13 +114,13 @@ protected:
             setenv("XDG_DATA_HOME", saved->c_str(), 1);
         else
             unsetenv("XDG_DATA_HOME");
-        std::filesystem::remove_all(data);
     }
     static std::string read(const std::filesystem::path& p) {
         std::ifstream in(p);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-    std::filesystem::path data;
+    test::TempDir folder;
+    const std::filesystem::path data = folder.path();
     std::optional<std::string> saved;
 };
 

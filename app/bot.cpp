@@ -5,13 +5,14 @@
 #include <string>
 
 #include "platform/input.h"
+#include "platform/math.h"
 #include "platform/ui.h"
 
 namespace sortie {
 
 namespace {
 
-constexpr float kDeg = 57.2957795f;
+constexpr float kDeg = kDegreesPerRadian;
 // How far the bot keeps from walls: the player's capsule and a little slack for corners.
 constexpr float kClearance = 0.9f;
 // Within this of the aim a shot is taken (degrees).

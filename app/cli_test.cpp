@@ -81,17 +81,18 @@ TEST(Cli, BadWordsAndNumbersExitTwoNamingThem) {
 }
 
 TEST(Cli, TheWholeSeedRangeIsTaken) {
-    const auto empty = std::filesystem::temp_directory_path() / "sortie-cli-empty.drive";
-    std::ofstream(empty).close();
+    test::TempDir dir;
+    dir.write("empty.drive", "");
+    const auto empty = dir / "empty.drive";
     for (const char* seed : {"0", "18446744073709551615"})
         EXPECT_EQ(run({"drive", "--fresh", "--seed", seed, empty.c_str()}), 0) << seed;
-    std::filesystem::remove(empty);
 }
 
 // A script path that cannot be read is a failed run with a message, never an abort.
 TEST(Cli, AScriptThatCannotBeReadFailsWithAMessage) {
-    const auto dir = std::filesystem::temp_directory_path();
-    const std::string missing = (dir / "sortie-no-such-script.drive").string();
+    test::TempDir folder;
+    const auto& dir = folder.path();
+    const std::string missing = (dir / "no-such-script.drive").string();
     struct Case {
         std::string path;
         const char* why;
@@ -106,14 +107,11 @@ TEST(Cli, AScriptThatCannotBeReadFailsWithAMessage) {
 }
 
 TEST(Cli, SaveCommandsWorkOnTheGivenFile) {
-    const auto file = std::filesystem::temp_directory_path() / "sortie-cli-test.db";
-    std::filesystem::remove(file);
+    test::TempDir dir;
+    const auto file = dir / "save.db";
     EXPECT_EQ(run({"save", "path", "--save", file.c_str()}), 0);
     EXPECT_EQ(run({"save", "show", "--save", file.c_str()}), 0);
     EXPECT_EQ(run({"save", "reset", "--yes", "--save", file.c_str()}), 0);
-    std::filesystem::remove(file);
-    std::filesystem::remove(file.string() + "-wal");
-    std::filesystem::remove(file.string() + "-shm");
 }
 
 TEST(Cli, ScenesCheckFailsOnABadDirectory) {

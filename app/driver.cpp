@@ -91,13 +91,6 @@ std::optional<AssetAccess> asset_access(const TypeDesc* t) {
     return std::nullopt;
 }
 
-bool parse_number(const std::string& s, double& out) {
-    const char* b = s.data();
-    const char* e = b + s.size();
-    auto [p, ec] = std::from_chars(b, e, out);
-    return ec == std::errc() && p == e && !s.empty() && std::isfinite(out);
-}
-
 std::string beyond_float(const std::string& word) {
     return "\"" + word + "\" is beyond a float's range (-3.4e38 to 3.4e38)";
 }

@@ -28,11 +28,6 @@ T* control(Object* o) {
     return object_of(o).get_component<T>();
 }
 
-bool parse_number(const std::string& s, double& out) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && p == s.data() + s.size() && !s.empty() && std::isfinite(out);
-}
-
 // A slider's value and an axis are floats: a number a float cannot hold is refused.
 std::string float_error(const std::string& word) {
     double v = 0;

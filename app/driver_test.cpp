@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -14,6 +12,7 @@
 #include "platform/device.h"
 #include "platform/event.h"
 #include "platform/overlay.h"
+#include "platform/test_support.h"
 
 namespace sortie {
 namespace {
@@ -95,14 +94,9 @@ struct Stage : Behaviour {
 };
 
 struct DriverTest : ::testing::Test {
-    fs::path dir;
+    test::TempDir dir;
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("sortie-drive-" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        write("build.json", R"({"scenes": ["Start", "Second"]})");
+        dir.write_build({"Start", "Second"});
         write("Start.json", R"({"objects": [
           {"name": "Canvas", "children": [
             {"name": "CompletePenal", "active": false, "children": [{"name": "Title"}, {"name": "Next"}]},
@@ -117,8 +111,7 @@ struct DriverTest : ::testing::Test {
             "Second.json",
             R"({"objects": [{"name": "Other", "components": [{"class": "Panelist", "title": "second"}]}]})");
     }
-    void TearDown() override { fs::remove_all(dir); }
-    void write(const std::string& n, const std::string& text) { std::ofstream(dir / n) << text; }
+    void write(const std::string& n, const std::string& text) { dir.write(n, text); }
 
     // Runs a script; returns its output and sets `rc`. `prepare` sees the game before the script.
     std::string run(const std::string& text, int& rc, const DriveOptions& options = {},
@@ -131,7 +124,7 @@ struct DriverTest : ::testing::Test {
             return "fail " + std::to_string(err.line) + ": " + err.message + "\n";
         }
         GameOptions go;
-        go.scenes_dir = dir;
+        go.scenes_dir = dir.path();
         go.extra_types = [](TypeRegistry& t) {
             t.add<Panelist>("Panelist");
             t.add<Stage>("Stage");

@@ -299,6 +299,11 @@ bool parse_float_word(std::string_view s, double& out) {
     return parse_real(s, -kMax, kMax, out);
 }
 
+bool parse_number(std::string_view s, double& out) {
+    constexpr double kMax = std::numeric_limits<double>::max();
+    return parse_real(s, -kMax, kMax, out);
+}
+
 std::string one_line(std::string_view text) {
     std::string out;
     out.reserve(text.size());

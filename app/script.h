@@ -46,6 +46,8 @@ bool parse_whole(std::string_view s, long long lo, long long hi, long long& out)
 bool parse_real(std::string_view s, double lo, double hi, double& out);
 // A finite number a float can hold (a float's range, since the game's fields and axes are floats).
 bool parse_float_word(std::string_view s, double& out);
+// Any finite number.
+bool parse_number(std::string_view s, double& out);
 
 // `text` with its control characters written as escapes (\n, \t, \r, \xHH), so that whatever
 // a scene or a save holds, one answer is one line and sends nothing to the terminal.

@@ -9,6 +9,7 @@
 #include "missions/playercontroller.h"
 #include "platform/shooter/enemy.h"
 #include "platform/ui.h"
+#include "shell/game_names.h"
 
 namespace sortie {
 namespace {
@@ -19,13 +20,8 @@ std::unique_ptr<Game> make_game(int mission) {
     std::vector<SceneProblem> problems;
     auto g = Game::create(std::move(go), problems);
     g->runtime().log().to_stderr(false);
-    g->runtime().store().set_int("SelectedLevel", mission);
+    g->runtime().store().set_int(keys::SelectedLevel, mission);
     return g;
-}
-
-const char* environment(int mission) {
-    static const char* const kEnv[] = {"Industrail", "Brazil", "ShipReck", "SandCity", "Mid_West"};
-    return kEnv[mission % 5];
 }
 
 void BM_Mission_Load(benchmark::State& state) {
@@ -33,10 +29,10 @@ void BM_Mission_Load(benchmark::State& state) {
     auto g = make_game(mission);
     Runtime& rt = g->runtime();
     for (auto _ : state) {
-        rt.load_scene(environment(mission));
-        rt.load_scene("GameScene", LoadMode::Additive);
+        rt.load_scene(names::environment_of(mission));
+        rt.load_scene(names::kMissionScene, LoadMode::Additive);
         rt.apply_scene_requests_now();
-        benchmark::DoNotOptimize(rt.find_scene("GameScene"));
+        benchmark::DoNotOptimize(rt.find_scene(names::kMissionScene));
     }
 }
 BENCHMARK(BM_Mission_Load)->Arg(0)->Arg(19)->Unit(benchmark::kMillisecond);
@@ -45,9 +41,9 @@ void BM_Menu_Load(benchmark::State& state) {
     auto g = make_game(0);
     Runtime& rt = g->runtime();
     for (auto _ : state) {
-        rt.load_scene("Main_Menu");
+        rt.load_scene(names::kMenuScene);
         rt.apply_scene_requests_now();
-        benchmark::DoNotOptimize(rt.find_scene("Main_Menu"));
+        benchmark::DoNotOptimize(rt.find_scene(names::kMenuScene));
     }
 }
 BENCHMARK(BM_Menu_Load)->Unit(benchmark::kMillisecond);
@@ -56,8 +52,8 @@ void BM_Mission_Frame(benchmark::State& state) {
     const int mission = static_cast<int>(state.range(0));
     auto g = make_game(mission);
     Runtime& rt = g->runtime();
-    rt.load_scene(environment(mission));
-    rt.load_scene("GameScene", LoadMode::Additive);
+    rt.load_scene(names::environment_of(mission));
+    rt.load_scene(names::kMissionScene, LoadMode::Additive);
     rt.apply_scene_requests_now();
     // Past the introduction; close the instructions as the OK button would.
     for (int i = 0; i < 240; ++i)

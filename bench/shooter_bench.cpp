@@ -8,13 +8,13 @@
 
 #include <cmath>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include "bench/alloc_counter.h"
 #include "platform/input.h"
 #include "platform/physics.h"
 #include "platform/shooter/shooter_kit.h"
+#include "platform/test_support.h"
 
 namespace sortie {
 namespace {
@@ -37,13 +37,7 @@ public:
     float taken = 0;
 };
 
-template <class T>
-T& field(Component& c, std::string_view name) {
-    for (const ClassInfo* k = c.class_info(); k; k = k->base)
-        if (const FieldInfo* f = k->field(name))
-            return *static_cast<T*>(f->address(static_cast<Object*>(&c)));
-    throw std::runtime_error("no field " + std::string(name));
-}
+using test::field;
 
 struct Battle {
     TypeRegistry types;
@@ -93,7 +87,8 @@ struct Battle {
             const float angle = static_cast<float>(i) * 0.31415926f + 0.1f;  // clear of the pillars
             const float radius = 12 + static_cast<float>(i % 5) * 2;
             add_enemy({radius * std::sin(angle), 0, radius * std::cos(angle)},
-                      angle * 57.29578f + 180, sight_interval, capsules);  // facing the player
+                      angle * kDegreesPerRadian + 180, sight_interval,
+                      capsules);  // facing the player
         }
         for (int i = 0; i < 600; ++i)  // everyone engaged and every buffer grown
             frame();

@@ -11,6 +11,7 @@
 
 #include "game/game.h"
 #include "platform/ui.h"
+#include "shell/game_names.h"
 
 namespace sortie {
 namespace {
@@ -132,12 +133,11 @@ TEST_F(TapsReach, EveryShownControlOfTheMenuTakesATapAtItsCentre) {
 }
 
 TEST_F(TapsReach, EveryShownControlOfEachMissionTakesATapAtItsCentre) {
-    const char* envs[] = {"Industrail", "Brazil", "ShipReck", "SandCity", "Mid_West"};
-    for (int m = 0; m < 20; ++m) {
+    for (int m = 0; m < keys::kMissionCount; ++m) {
         SCOPED_TRACE("mission " + std::to_string(m));
-        rt->store().set_int("SelectedLevel", m);
-        ASSERT_TRUE(rt->load_scene(envs[m % 5]));
-        ASSERT_TRUE(rt->load_scene("GameScene", LoadMode::Additive));
+        rt->store().set_int(keys::SelectedLevel, m);
+        ASSERT_TRUE(rt->load_scene(names::environment_of(m)));
+        ASSERT_TRUE(rt->load_scene(names::kMissionScene, LoadMode::Additive));
         frames(3);
         EXPECT_EQ(sweep("mission " + std::to_string(m)), std::vector<std::string>{});
         // In play, hurt: the pain flash lies over the whole HUD.

@@ -7,12 +7,12 @@
 #include "platform/ads/ad_networks.h"
 #include "platform/audio.h"
 #include "platform/device.h"
-#include "shell/saved_keys.h"
+#include "shell/game_names.h"
 
 namespace sortie {
 namespace {
 
-constexpr const char* kMissionScene = "GameScene";
+using names::kMissionScene;
 constexpr int kGunWithPanel = 5;  // mission 15 needs this gun first
 constexpr int kMissionNeedingGun = 15;
 constexpr int kLastChapter = 3;
@@ -200,7 +200,7 @@ void Menu_Manager::UpdateCoinsText() {
 
 // ---- mission selection and start ---------------------------------------------------------------
 
-void Menu_Manager::select_mission(int i, const char* environment) {
+void Menu_Manager::select_mission(int i, std::string_view environment) {
     Store& s = store();
     s.set_int(keys::SelectedLevel, i);
     s.set_string(keys::LoadedGameEnvironment, environment);
@@ -210,7 +210,7 @@ void Menu_Manager::select_mission(int i, const char* environment) {
 }
 
 void Menu_Manager::SelectSandCityLevel(int i) {
-    select_mission(i, "SandCity");
+    select_mission(i, names::kSandCity);
 }
 
 void Menu_Manager::SelectIdustrialLevel(int i) {
@@ -219,19 +219,19 @@ void Menu_Manager::SelectIdustrialLevel(int i) {
         show(UnlockPdrPenal, true);
         return;
     }
-    select_mission(i, "Industrail");
+    select_mission(i, names::kIndustrail);
 }
 
 void Menu_Manager::SelectMidCityLevel(int i) {
-    select_mission(i, "Mid_West");
+    select_mission(i, names::kMid_West);
 }
 
 void Menu_Manager::SelectShipReckLevel(int i) {
-    select_mission(i, "ShipReck");
+    select_mission(i, names::kShipReck);
 }
 
 void Menu_Manager::SelectBrazilLevel(int i) {
-    select_mission(i, "Brazil");
+    select_mission(i, names::kBrazil);
 }
 
 void Menu_Manager::SelectMissionBtn() {

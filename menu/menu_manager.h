@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/binding.h"
@@ -97,7 +98,7 @@ public:
     static constexpr std::int32_t kFreeCoins = 20000;
 
 private:
-    void select_mission(int i, const char* environment);
+    void select_mission(int i, std::string_view environment);
     void open_progress();
     void grant(std::int32_t coins);
     void set_volume(float v);

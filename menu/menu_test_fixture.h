@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -162,10 +161,7 @@ protected:
         rt.reset();
         std::filesystem::create_directories(dir / "prefabs");
         write("assets.json", R"({"assets": []})");
-        std::string build = R"({"scenes": [)";
-        for (std::size_t i = 0; i < kBuild.size(); ++i)
-            build += (i ? ", \"" : "\"") + kBuild[i] + "\"";
-        write("build.json", build + "]}");
+        dir.write_build(kBuild);
         for (const std::string& s : kBuild)
             if (s != "Main_Menu")
                 write(s + ".json", R"({"objects": [{"name": ")" + s + R"(Ground"}]})");
@@ -182,16 +178,13 @@ protected:
         for (const SceneProblem& p : lib->check(*types))
             ADD_FAILURE() << p.to_string();
         rt = make_game_runtime(*types, lib.get());
-        rt->log().to_stderr(false);
-        rt->log().keep_in_memory(true);
+        test::quiet_log(*rt);
         audio = rt->module<Audio>();
         device = rt->module<Device>();
         net = rt->module<AdNetworks>();
     }
 
-    void write(const std::string& name, const std::string& content) {
-        std::ofstream(dir / name) << content;
-    }
+    void write(const std::string& name, const std::string& content) { dir.write(name, content); }
 
     // The ad manager, as the start-up scene leaves it behind.
     AdsScript& ad_manager() {
@@ -214,34 +207,18 @@ protected:
     }
 
     // An object by path from a root of any loaded scene, shown or not.
-    GameObject& at(std::string_view path) {
-        if (GameObject* o = test::object_at(*rt, path)) return *o;
-        throw std::runtime_error("no object " + std::string(path));
-    }
+    GameObject& at(std::string_view path) { return test::object_at_or_throw(*rt, path); }
     bool shown(std::string_view path) { return at(path).active_in_hierarchy(); }
     bool self_on(std::string_view path) { return at(path).active_self(); }
     std::string text(std::string_view path) { return at(path).get_component<Text>()->text(); }
     Button& button(std::string_view path) { return *at(path).get_component<Button>(); }
 
-    std::vector<std::string> scenes() {
-        std::vector<std::string> out;
-        for (Scene* s : rt->loaded_scenes())
-            if (s->build_index() >= 0) out.push_back(s->name());
-        return out;
-    }
+    std::vector<std::string> scenes() { return test::build_scenes(*rt); }
 
-    void step(int frames = 1, float dt = 1.0f / 60) {
-        for (int i = 0; i < frames; ++i)
-            rt->step(dt);
-    }
-    void seconds(double s, float dt = 1.0f / 60) { step(static_cast<int>(s / dt + 0.5), dt); }
+    void step(int frames = 1, float dt = 1.0f / 60) { test::step(*rt, frames, dt); }
+    void seconds(double s, float dt = 1.0f / 60) { test::run_seconds(*rt, s, dt); }
 
-    int count_logged(std::string_view t) const {
-        int n = 0;
-        for (const auto& l : rt->log().lines())
-            if (l.text.find(t) != std::string::npos) ++n;
-        return n;
-    }
+    int count_logged(std::string_view t) const { return test::count_logged(*rt, t); }
 };
 
 }  // namespace sortie::menu_testing

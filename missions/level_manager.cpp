@@ -9,13 +9,13 @@
 #include "platform/ads/ad_networks.h"
 #include "platform/audio.h"
 #include "platform/device.h"
-#include "shell/saved_keys.h"
+#include "shell/game_names.h"
 
 namespace sortie {
 namespace {
 
-constexpr const char* kMissionScene = "GameScene";
-constexpr const char* kMenuScene = "Main_Menu";
+using names::kMenuScene;
+using names::kMissionScene;
 constexpr double kCompleteDelay = 3;    // game seconds of the accomplished banner
 constexpr double kFailBannerTime = 2;   // real seconds of the failed banner
 constexpr double kPickStepTime = 0.05;  // real seconds per step of the pick-up bar
@@ -55,18 +55,6 @@ constexpr std::array<Objectives, 20> kObjectives{{
     {false, false, 0, true, 3},   // 17
     {false, true, 2, true, 1},    // 18
     {false, true, 3, true, 1},    // 19
-}};
-
-// The follow-on mission of the first four and the environment it is played in.
-struct NextMission {
-    int mission;
-    const char* environment;
-};
-constexpr std::array<NextMission, 4> kNext{{
-    {1, "Brazil"},
-    {2, "ShipReck"},
-    {3, "SandCity"},
-    {4, "Mid_West"},
 }};
 
 void show(const Ref<GameObject>& o, bool on) {
@@ -444,15 +432,16 @@ void Level_Manager::Next() {
     set_volume(1);
     Store& s = store();
     const int finished = selected_mission();
-    if (finished < 0 || static_cast<std::size_t>(finished) >= kNext.size()) {
+    if (finished < 0 || finished > names::kLastFollowOn) {
         s.set_int(keys::IsMissionNext, 1);
         runtime().load_scene(kMenuScene, LoadMode::Single);
         return;
     }
-    const NextMission& n = kNext[static_cast<std::size_t>(finished)];
-    s.set_int(keys::SelectedLevel, n.mission);
-    s.set_string(keys::LoadedGameEnvironment, n.environment);
-    runtime().load_scene(n.environment, LoadMode::Single);
+    const int next = finished + 1;
+    const std::string_view environment = names::environment_of(next);
+    s.set_int(keys::SelectedLevel, next);
+    s.set_string(keys::LoadedGameEnvironment, environment);
+    runtime().load_scene(environment, LoadMode::Single);
     runtime().load_scene(kMissionScene, LoadMode::Additive);
 }
 

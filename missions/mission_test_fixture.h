@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,9 +25,8 @@
 
 namespace sortie::mission_testing {
 
-namespace fs = std::filesystem;
-
 using test::DamageTaker;
+using test::field;
 
 // What the fixture's GameScene holds.
 struct MissionScene {
@@ -127,7 +124,7 @@ inline const std::vector<std::string> kBuild = {"Main_Menu", "SandCity", "Indust
 
 class MissionGame : public ::testing::Test {
 protected:
-    fs::path dir;
+    test::TempDir dir;
     std::unique_ptr<SceneLibrary> lib;
     std::unique_ptr<TypeRegistry> types;
     std::unique_ptr<Runtime> rt;
@@ -137,24 +134,14 @@ protected:
     Physics* physics = nullptr;
     Input* input = nullptr;
 
-    ~MissionGame() override {
-        rt.reset();
-        if (!dir.empty()) fs::remove_all(dir);
-    }
+    ~MissionGame() override { rt.reset(); }
 
     // Writes the scene directory and starts a fresh game on it (with an empty save).
     void open(const MissionScene& scene = {}) {
         rt.reset();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() /
-              (std::string("sortie-missions-") + info->test_suite_name() + "-" + info->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir / "prefabs");
+        std::filesystem::create_directories(dir / "prefabs");
         write("assets.json", R"({"assets": [{"name": "tick", "kind": "clip", "length": 0.2}]})");
-        std::string build = R"({"scenes": [)";
-        for (std::size_t i = 0; i < kBuild.size(); ++i)
-            build += (i ? ", \"" : "\"") + kBuild[i] + "\"";
-        write("build.json", build + "]}");
+        dir.write_build(kBuild);
         for (const std::string& s : kBuild)
             if (s != "GameScene")
                 write(s + ".json", R"({"objects": [{"name": ")" + s + R"(Ground"}]})");
@@ -162,7 +149,7 @@ protected:
 
         lib = std::make_unique<SceneLibrary>();
         std::vector<SceneProblem> problems;
-        lib->open(dir, problems);
+        lib->open(dir.path(), problems);
         for (const SceneProblem& p : problems)
             ADD_FAILURE() << p.to_string();
         types = std::make_unique<TypeRegistry>();
@@ -173,8 +160,7 @@ protected:
         for (const SceneProblem& p : lib->check(*types))
             ADD_FAILURE() << p.to_string();
         rt = make_game_runtime(*types, lib.get());
-        rt->log().to_stderr(false);
-        rt->log().keep_in_memory(true);
+        test::quiet_log(*rt);
         audio = rt->module<Audio>();
         device = rt->module<Device>();
         net = rt->module<AdNetworks>();
@@ -183,9 +169,7 @@ protected:
     }
     virtual void add_types(TypeRegistry&) {}
 
-    void write(const std::string& name, const std::string& text) {
-        std::ofstream(dir / name) << text;
-    }
+    void write(const std::string& name, const std::string& text) { dir.write(name, text); }
 
     // The ad manager, as the start-up scene leaves it behind.
     AdsScript& ad_manager() {
@@ -216,29 +200,16 @@ protected:
     }
 
     // An object by path from a root of any loaded scene, shown or not.
-    GameObject& at(std::string_view path) {
-        if (GameObject* o = test::object_at(*rt, path)) return *o;
-        throw std::runtime_error("no object " + std::string(path));
-    }
+    GameObject& at(std::string_view path) { return test::object_at_or_throw(*rt, path); }
     bool shown(std::string_view path) { return at(path).active_in_hierarchy(); }
     std::string text(std::string_view path) { return at(path).get_component<Text>()->text(); }
 
     // The loaded scenes of the build, in load order.
-    std::vector<std::string> scenes() {
-        std::vector<std::string> out;
-        for (Scene* s : rt->loaded_scenes())
-            if (s->build_index() >= 0) out.push_back(s->name());
-        return out;
-    }
+    std::vector<std::string> scenes() { return test::build_scenes(*rt); }
 
     // A new object in the mission scene, not yet woken: set its fields, then wake() it.
     GameObject& build(std::string name, Vec3 position = {0, 0, 0}, GameObject* parent = nullptr) {
-        GameObject& o = rt->create_child(std::move(name), parent, &mission_scene());
-        if (parent)
-            o.transform().set_local_position(position);
-        else
-            o.transform().set_position(position);
-        return o;
+        return test::unwoken_object(*rt, &mission_scene(), std::move(name), position, parent);
     }
     void wake(GameObject& root) { rt->wake_tree(root); }
 
@@ -255,28 +226,11 @@ protected:
             m.EnemyDead();
     }
 
-    void step(int frames = 1, float dt = 1.0f / 60) {
-        for (int i = 0; i < frames; ++i)
-            rt->step(dt);
-    }
-    void seconds(double s, float dt = 1.0f / 60) { step(static_cast<int>(s / dt + 0.5), dt); }
+    void step(int frames = 1, float dt = 1.0f / 60) { test::step(*rt, frames, dt); }
+    void seconds(double s, float dt = 1.0f / 60) { test::run_seconds(*rt, s, dt); }
 
-    int count_logged(std::string_view text) const {
-        int n = 0;
-        for (const auto& l : rt->log().lines())
-            if (l.text.find(text) != std::string::npos) ++n;
-        return n;
-    }
+    int count_logged(std::string_view text) const { return test::count_logged(*rt, text); }
     bool logged(std::string_view text) const { return count_logged(text) > 0; }
 };
-
-// A scene-visible field of `c`, by its bound name (the way scene data sets it).
-template <class T>
-T& field(Component& c, std::string_view name) {
-    for (const ClassInfo* k = c.class_info(); k; k = k->base)
-        if (const FieldInfo* f = k->field(name))
-            return *static_cast<T*>(f->address(static_cast<Object*>(&c)));
-    throw std::runtime_error("no field " + std::string(name));
-}
 
 }  // namespace sortie::mission_testing

@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "missions/player_types.h"
 #include "platform/scene_library.h"
 #include "platform/services.h"
+#include "platform/test_support.h"
 
 namespace sortie {
 namespace {
@@ -85,24 +85,15 @@ std::string arena_scene() {
 ]})";
 }
 
-struct ArenaFiles {
-    fs::path dir;
+struct ArenaFiles : test::TempDir {
+    const fs::path dir = path();
     ArenaFiles() {
-        dir = fs::temp_directory_path() /
-              ("sortie-player-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir / "prefabs");
         write("assets.json", kAssets);
         write("build.json", R"({"scenes": ["Arena"]})");
         write("Arena.json", arena_scene());
         write("prefabs/DeadBody.json", R"({"name": "DeadBody", "components": [
           {"class": "CamAndWeapAnims", "camPosAnim": [1, 2, 3], "camAngleAnim": [4, 5, 6],
            "weapPosAnim": [7, 8, 9], "weapAngleAnim": [10, 11, 12]}]})");
-    }
-    ~ArenaFiles() { fs::remove_all(dir); }
-    void write(const std::string& name, const std::string& text) {
-        std::ofstream(dir / name) << text;
     }
 };
 
@@ -134,8 +125,7 @@ struct PlayerTest : ::testing::Test {
         o.types = &types;
         o.scenes = &lib;
         rt = std::make_unique<Runtime>(std::move(o));
-        rt->log().to_stderr(false);
-        rt->log().keep_in_memory(true);
+        test::quiet_log(*rt);
         add_service_modules(*rt);
         rt->add_module<Physics>();
         rt->add_module<UiModule>();

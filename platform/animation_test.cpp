@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "platform/test_support.h"
+
 namespace sortie {
 namespace {
 
@@ -63,8 +65,7 @@ protected:
         RuntimeOptions o;
         o.types = &types_;
         rt_ = std::make_unique<Runtime>(std::move(o));
-        rt_->log().to_stderr(false);
-        rt_->log().keep_in_memory(true);
+        test::quiet_log(*rt_);
         rt_->add_module<Animation>();
     }
     // A door whose states are added before it is shown, as scene data would have them.

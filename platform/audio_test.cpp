@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/test_support.h"
+
 namespace sortie {
 namespace {
 
@@ -14,8 +16,7 @@ protected:
         RuntimeOptions o;
         o.types = &types_;
         rt_ = std::make_unique<Runtime>(std::move(o));
-        rt_->log().to_stderr(false);
-        rt_->log().keep_in_memory(true);
+        test::quiet_log(*rt_);
         audio_ = &rt_->add_module<Audio>();
     }
 

@@ -181,16 +181,6 @@ const ClassInfo* TypeRegistry::find(std::type_index type) const {
 namespace detail {
 
 namespace {
-std::string json_kind(const json& v) {
-    if (v.is_null()) return "null";
-    if (v.is_boolean()) return "a bool";
-    if (v.is_number_integer() || v.is_number_unsigned()) return "an integer";
-    if (v.is_number()) return "a number";
-    if (v.is_string()) return "a string";
-    if (v.is_array()) return "an array";
-    return "an object";
-}
-
 bool read_floats(const json& v, float* out, std::size_t n, LoadContext& ctx, const char* what) {
     if (!v.is_array() || v.size() != n) {
         ctx.error(std::string("expected ") + what + " (an array of " + std::to_string(n) +

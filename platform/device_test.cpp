@@ -46,8 +46,7 @@ protected:
         RuntimeOptions o;
         o.types = &types_;
         rt_ = std::make_unique<Runtime>(std::move(o));
-        rt_->log().to_stderr(false);
-        rt_->log().keep_in_memory(true);
+        test::quiet_log(*rt_);
     }
     Device& device(DeviceOptions options = {}) {
         if (options.system_memory_mb < 0) options.system_memory_mb = 3000;

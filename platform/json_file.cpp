@@ -129,4 +129,14 @@ std::string float_range_message(const json& number) {
     return "the number " + number.dump() + " is out of range for a float";
 }
 
+std::string json_kind(const json& v) {
+    if (v.is_null()) return "null";
+    if (v.is_boolean()) return "a bool";
+    if (v.is_number_integer() || v.is_number_unsigned()) return "an integer";
+    if (v.is_number()) return "a number";
+    if (v.is_string()) return "a string";
+    if (v.is_array()) return "an array";
+    return "an object";
+}
+
 }  // namespace sortie

@@ -29,4 +29,8 @@ std::optional<float> json_float(const nlohmann::json& number);
 // range, "the number is beyond the range of a double".
 std::string float_range_message(const nlohmann::json& number);
 
+// What a value is, as a message names it: "null", "a bool", "an integer", "a number",
+// "a string", "an array" or "an object".
+std::string json_kind(const nlohmann::json& v);
+
 }  // namespace sortie

@@ -6,7 +6,7 @@
 namespace sortie {
 
 namespace {
-constexpr float kDeg = 3.14159265358979323846f / 180.0f;
+constexpr float kDeg = kRadiansPerDegree;
 
 float wrap360(float d) {
     d = std::fmod(d, 360.0f);

@@ -18,6 +18,11 @@ inline constexpr Vec3 kRight{1, 0, 0};
 inline constexpr Vec3 kUp{0, 1, 0};
 inline constexpr Vec3 kForward{0, 0, 1};
 
+// Angles are degrees everywhere the game or its data sees them; these convert at the edge of
+// the trigonometry.
+inline constexpr float kRadiansPerDegree = 3.14159265358979323846f / 180.0f;
+inline constexpr float kDegreesPerRadian = 57.2957795f;
+
 struct Color {
     float r = 1, g = 1, b = 1, a = 1;
     friend bool operator==(const Color&, const Color&) = default;

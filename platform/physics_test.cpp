@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/physics_geometry.h"
+#include "platform/test_support.h"
 
 namespace sortie {
 namespace {
@@ -93,8 +94,7 @@ struct World {
         RuntimeOptions o;
         o.types = &types;
         rt = std::make_unique<Runtime>(std::move(o));
-        rt->log().to_stderr(false);
-        rt->log().keep_in_memory(true);
+        test::quiet_log(*rt);
         physics = &rt->add_module<Physics>();
         rt->step(kFrame);  // frame time for the capsule's velocity
     }

@@ -30,15 +30,6 @@ constexpr int kMaxDepth = 200;  // deeper hierarchies are certainly a data error
 constexpr std::size_t kMaxObjects = 50'000;
 constexpr std::size_t kMaxInstances = 5'000;
 
-std::string json_kind(const json& v) {
-    if (v.is_null()) return "null";
-    if (v.is_boolean()) return "a bool";
-    if (v.is_number()) return "a number";
-    if (v.is_string()) return "a string";
-    if (v.is_array()) return "an array";
-    return "an object";
-}
-
 // "Level > Squad > Soldier"
 std::string join_chain(const std::vector<std::string>& names, std::size_t from = 0) {
     std::string out;

@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 
 #include "platform/event.h"
@@ -84,30 +83,15 @@ struct Probe : Behaviour {
 };
 
 // A scene directory written for one test.
-struct SceneDir {
-    fs::path dir;
+struct SceneDir : test::TempDir {
+    const fs::path dir = path();
     SceneDir() {
-        dir =
-            fs::temp_directory_path() /
-            ("sortie-scenes-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
         fs::create_directories(dir / "prefabs");
         write("assets.json", R"({"assets": [{"name": "click", "kind": "clip", "length": 0.25},
                                              {"name": "logo", "kind": "sprite"}]})");
     }
-    ~SceneDir() { fs::remove_all(dir); }
-    void write(const std::string& name, const std::string& text) {
-        std::ofstream(dir / name) << text;
-    }
     void build(std::initializer_list<const char*> names) {
-        std::string s = R"({"scenes": [)";
-        bool first = true;
-        for (const char* n : names) {
-            s += (first ? "\"" : ", \"") + std::string(n) + "\"";
-            first = false;
-        }
-        write("build.json", s + "]}");
+        write_build(std::vector<std::string>(names.begin(), names.end()));
     }
     // A scene of one root object per name, each with a recording behaviour.
     void simple(const std::string& scene, std::initializer_list<const char*> objects) {

@@ -1,17 +1,12 @@
 #include "platform/services.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 
 #include "platform/scene_library.h"
+#include "platform/test_support.h"
 
 namespace sortie {
 namespace {
-
-namespace fs = std::filesystem;
 
 class Hider : public Behaviour {
 public:
@@ -19,20 +14,13 @@ public:
     void DisableThis() { game_object().set_active(false); }
 };
 
-void write(const fs::path& p, const std::string& text) {
-    std::ofstream(p) << text;
-}
-
 // Scene data drives the services as a level would: an animator whose state hides its object by
 // an event, a looping sound that plays on awake, with the clip's length from the manifest.
 TEST(ServicesScene, SceneDataSetsUpAnimatorsAndSources) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("sortie_services_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    write(dir / "build.json", R"({"scenes": ["Level"]})");
-    write(dir / "assets.json", R"({"assets": [{"name": "tick", "kind": "clip", "length": 0.5}]})");
-    write(dir / "Level.json", R"({"objects": [
+    test::TempDir dir;
+    dir.write_build({"Level"});
+    dir.write("assets.json", R"({"assets": [{"name": "tick", "kind": "clip", "length": 0.5}]})");
+    dir.write("Level.json", R"({"objects": [
         {"name": "Flash", "components": [
             {"class": "Animator", "defaultState": "Blink",
              "parameters": [{"name": "grounded", "type": "Bool", "value": 1}],
@@ -44,7 +32,7 @@ TEST(ServicesScene, SceneDataSetsUpAnimatorsAndSources) {
     ]})");
     SceneLibrary library;
     std::vector<SceneProblem> problems;
-    ASSERT_TRUE(library.open(dir, problems));
+    ASSERT_TRUE(library.open(dir.path(), problems));
 
     TypeRegistry types;
     register_services_types(types);
@@ -54,8 +42,7 @@ TEST(ServicesScene, SceneDataSetsUpAnimatorsAndSources) {
     o.types = &types;
     o.scenes = &library;
     Runtime rt(std::move(o));
-    rt.log().to_stderr(false);
-    rt.log().keep_in_memory(true);
+    test::quiet_log(rt);
     add_service_modules(rt);
     ASSERT_TRUE(rt.load_scene("Level"));
     rt.step(1.0f / 60);
@@ -75,7 +62,6 @@ TEST(ServicesScene, SceneDataSetsUpAnimatorsAndSources) {
     EXPECT_TRUE(tick->is_playing());  // 0.5 s in, looped
     EXPECT_NEAR(tick->time(), 0.0, 1e-4);
     EXPECT_TRUE(rt.log().lines().empty());
-    fs::remove_all(dir);
 }
 
 }  // namespace

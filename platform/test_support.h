@@ -1,11 +1,16 @@
 #pragma once
-// Fixtures for the runtime's own tests: a game built in code and a behaviour that records its
-// hooks.
+// The scaffold every test of the game shares: a temp dir for scene data, a game built in code,
+// a quiet log the test reads, stepping by frames or seconds, objects by path and fields by their
+// bound names, and a behaviour that records its hooks.
 
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/class_wide.h"
 #include "platform/runtime.h"
@@ -32,6 +37,20 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
     const std::filesystem::path& path() const { return path_; }
+
+    // Writes `text` as the file `name` (a path inside the folder, its folders made on the way).
+    void write(const std::string& name, std::string_view text) const {
+        const std::filesystem::path file = path_ / name;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    // "build.json" listing `scenes` in build order (plain names: nothing in them is escaped).
+    void write_build(const std::vector<std::string>& scenes) const {
+        std::string build = R"({"scenes": [)";
+        for (std::size_t i = 0; i < scenes.size(); ++i)
+            build += (i ? ", \"" : "\"") + scenes[i] + "\"";
+        write("build.json", build + "]}");
+    }
 
 private:
     std::filesystem::path path_;
@@ -69,6 +88,64 @@ inline GameObject* object_at(const Runtime& rt, std::string_view path) {
     return nullptr;
 }
 
+// The same, for an object that must be there.
+inline GameObject& object_at_or_throw(const Runtime& rt, std::string_view path) {
+    if (GameObject* o = object_at(rt, path)) return *o;
+    throw std::runtime_error("no object " + std::string(path));
+}
+
+// A new object in `scene`, not yet woken (set its fields, then wake its tree): at `position` in
+// the world, or relative to `parent` when there is one.
+inline GameObject& unwoken_object(Runtime& rt, Scene* scene, std::string name, Vec3 position,
+                                  GameObject* parent = nullptr) {
+    GameObject& o = rt.create_child(std::move(name), parent, scene);
+    if (parent)
+        o.transform().set_local_position(position);
+    else
+        o.transform().set_position(position);
+    return o;
+}
+
+// The loaded scenes of the build, in load order (the survivors' own scene is none of them).
+inline std::vector<std::string> build_scenes(const Runtime& rt) {
+    std::vector<std::string> out;
+    for (Scene* s : rt.loaded_scenes())
+        if (s->build_index() >= 0) out.push_back(s->name());
+    return out;
+}
+
+// A scene-visible field of `c`, by its bound name (the way scene data sets it).
+template <class T>
+T& field(Component& c, std::string_view name) {
+    for (const ClassInfo* k = c.class_info(); k; k = k->base)
+        if (const FieldInfo* f = k->field(name))
+            return *static_cast<T*>(f->address(static_cast<Object*>(&c)));
+    throw std::runtime_error("no field " + std::string(name));
+}
+
+// Keeps a game's log off the terminal and in memory, where the test reads it.
+inline void quiet_log(Runtime& rt) {
+    rt.log().to_stderr(false);
+    rt.log().keep_in_memory(true);
+}
+
+// How many kept log lines contain `text`.
+inline int count_logged(Runtime& rt, std::string_view text) {
+    int n = 0;
+    for (const auto& l : rt.log().lines())
+        if (l.text.find(text) != std::string::npos) ++n;
+    return n;
+}
+
+inline void step(Runtime& rt, int frames = 1, float dt = 1.0f / 60.0f) {
+    for (int i = 0; i < frames; ++i)
+        rt.step(dt);
+}
+// As many frames of `dt` as make up `seconds`, to the nearest frame.
+inline void run_seconds(Runtime& rt, double seconds, float dt = 1.0f / 60.0f) {
+    step(rt, static_cast<int>(seconds / dt + 0.5), dt);
+}
+
 // Takes "Damage" as the player's movement controller does, and counts it.
 struct DamageTaker : Behaviour {
     static void bind(Binder<DamageTaker>& b) { b.method("Damage", &DamageTaker::Damage); }
@@ -86,8 +163,7 @@ struct TestGame {
 
     explicit TestGame(const SceneLibrary* scenes = nullptr) : rt(options(types, scenes)) {
         types.add<Recorder>("Recorder");
-        rt.log().to_stderr(false);
-        rt.log().keep_in_memory(true);
+        quiet_log(rt);
     }
     static RuntimeOptions options(TypeRegistry& types, const SceneLibrary* scenes) {
         RuntimeOptions o;
@@ -95,10 +171,7 @@ struct TestGame {
         o.scenes = scenes;
         return o;
     }
-    void step(int frames = 1, float dt = 1.0f / 60.0f) {
-        for (int i = 0; i < frames; ++i)
-            rt.step(dt);
-    }
+    void step(int frames = 1, float dt = 1.0f / 60.0f) { test::step(rt, frames, dt); }
     // What was recorded since the last call.
     std::string trace() {
         std::string t = std::move(g_trace.of(rt));

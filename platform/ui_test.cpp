@@ -1,16 +1,13 @@
 #include "platform/ui.h"
 
 #include "platform/scene_library.h"
+#include "platform/test_support.h"
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -635,11 +632,9 @@ TEST_F(UiTest, GroupsMultiplyAndCrossFadesRunInGameOrRealTime) {
 // The names scene files use, end to end: fields load, listeners bind with the events' value
 // kinds, and the loaded controls behave.
 TEST(UiSceneData, ControlsLoadAndFireIntoSceneListeners) {
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("ui_scene_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    std::ofstream(dir / "build.json") << R"({"scenes": ["Menu"]})";
-    std::ofstream(dir / "Menu.json") << R"({"objects": [
+    test::TempDir dir;
+    dir.write_build({"Menu"});
+    dir.write("Menu.json", R"({"objects": [
       {"name": "Settings", "components": [{"class": "Recorder", "label": "s"}]},
       {"name": "Canvas", "components": [{"class": "RectTransform"},
                                         {"class": "Canvas", "sortOrder": 2}],
@@ -666,10 +661,10 @@ TEST(UiSceneData, ControlsLoadAndFireIntoSceneListeners) {
           {"class": "InputField", "text": "AB",
            "onEndEdit": [{"target": "Settings:Recorder", "op": "Edited"}]}]}
        ]}
-    ]})";
+    ]})");
     SceneLibrary lib;
     std::vector<SceneProblem> problems;
-    ASSERT_TRUE(lib.open(dir, problems));
+    ASSERT_TRUE(lib.open(dir.path(), problems));
     TypeRegistry types;
     register_ui_types(types);
     types.add<Recorder>("Recorder");
@@ -705,7 +700,6 @@ TEST(UiSceneData, ControlsLoadAndFireIntoSceneListeners) {
     EXPECT_EQ(plate.text(), "AB");
     EXPECT_TRUE(plate.edit_by_player("XY"));
     EXPECT_THAT(journal(), ElementsAre("changed:on", "moved:2.000000", "click:s", "edited:XY"));
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/binding.h"
 #include "platform/runtime.h"
+#include "shell/game_names.h"
 
 namespace sortie {
 
@@ -16,7 +17,7 @@ public:
     void start() override;
 
     static constexpr double kDelay = 4;
-    static constexpr const char* kMenuScene = "Main_Menu";
+    static constexpr std::string_view kMenuScene = names::kMenuScene;
 };
 
 }  // namespace sortie

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -23,8 +22,6 @@
 #include "shell/saved_keys.h"
 
 namespace sortie::shell_testing {
-
-namespace fs = std::filesystem;
 
 // Build indices of the fixture's scenes.
 inline const std::vector<std::string> kBuild = {"Splash", "Main Menu", "Main_Menu", "Next"};
@@ -68,7 +65,7 @@ inline const char* kMenuScene = R"({"objects": [
 
 class ShellGame : public ::testing::Test {
 protected:
-    fs::path dir;
+    test::TempDir dir;
     std::unique_ptr<SceneLibrary> lib;
     std::unique_ptr<TypeRegistry> types;
     std::unique_ptr<Runtime> rt;
@@ -78,25 +75,19 @@ protected:
     Input* input = nullptr;
     UiModule* ui = nullptr;
 
-    ~ShellGame() override {
-        rt.reset();
-        if (!dir.empty()) fs::remove_all(dir);
-    }
+    ~ShellGame() override { rt.reset(); }
 
-    void write(const std::string& name, const std::string& text) {
-        std::ofstream(dir / name) << text;
-    }
+    void write(const std::string& name, const std::string& text) { dir.write(name, text); }
 
     // Writes the build once, then starts a game on it with `store` (default: an empty save),
     // showing the scene at `first` like the application's launch.
     void open(int first = 0, std::unique_ptr<Store> store = nullptr) {
         rt.reset();
-        if (dir.empty()) write_build();
+        if (!lib) write_build();
         types = std::make_unique<TypeRegistry>();
         register_game_types(*types);
         rt = make_game_runtime(*types, lib.get(), store ? std::move(store) : make_memory_store());
-        rt->log().to_stderr(false);
-        rt->log().keep_in_memory(true);
+        test::quiet_log(*rt);
         audio = rt->module<Audio>();
         device = rt->module<Device>();
         input = rt->module<Input>();
@@ -121,10 +112,7 @@ protected:
     Store& save() { return rt->store(); }
 
     // An object by path from a root of any loaded scene, shown or not.
-    GameObject& at(std::string_view path) {
-        if (GameObject* o = test::object_at(*rt, path)) return *o;
-        throw std::runtime_error("no object " + std::string(path));
-    }
+    GameObject& at(std::string_view path) { return test::object_at_or_throw(*rt, path); }
     template <class T>
     T& at(std::string_view path) {
         T* c = at(path).get_component<T>();
@@ -140,11 +128,8 @@ protected:
         return "";
     }
 
-    void step(int frames = 1, float dt = 1.0f / 60) {
-        for (int i = 0; i < frames; ++i)
-            rt->step(dt);
-    }
-    void seconds(double s, float dt = 1.0f / 60) { step(static_cast<int>(s / dt + 0.5), dt); }
+    void step(int frames = 1, float dt = 1.0f / 60) { test::step(*rt, frames, dt); }
+    void seconds(double s, float dt = 1.0f / 60) { test::run_seconds(*rt, s, dt); }
 
     // The primary pointer goes down in the next frame (and is up again after it).
     void tap() {
@@ -155,18 +140,11 @@ protected:
 
 private:
     void write_build() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() /
-              (std::string("sortie-shell-") + info->test_suite_name() + "-" + info->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir / "prefabs");
+        std::filesystem::create_directories(dir / "prefabs");
         write("assets.json", R"({"assets": [{"name": "click", "kind": "clip", "length": 0.3},
           {"name": "sound_on", "kind": "sprite"}, {"name": "sound_off", "kind": "sprite"},
           {"name": "scene_picture", "kind": "sprite"}]})");
-        std::string build = R"({"scenes": [)";
-        for (std::size_t i = 0; i < kBuild.size(); ++i)
-            build += (i ? ", \"" : "\"") + kBuild[i] + "\"";
-        write("build.json", build + "]}");
+        dir.write_build(kBuild);
         write("Splash.json", R"({"objects": [
           {"name": "Sound", "components": [{"class": "SoundManager"}]}]})");
         write("Main Menu.json", R"({"objects": [{"name": "MenuGround"}]})");
@@ -174,7 +152,7 @@ private:
         write("Next.json", R"({"objects": [{"name": "NextGround"}]})");
         lib = std::make_unique<SceneLibrary>();
         std::vector<SceneProblem> problems;
-        lib->open(dir, problems);
+        lib->open(dir.path(), problems);
         for (const SceneProblem& p : problems)
             ADD_FAILURE() << p.to_string();
         TypeRegistry check_types;

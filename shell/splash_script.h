@@ -7,6 +7,7 @@
 #include "platform/runtime.h"
 #include "platform/sequence.h"
 #include "platform/ui.h"
+#include "shell/game_names.h"
 
 namespace sortie {
 
@@ -23,7 +24,7 @@ public:
     void awake() override;
     void start() override;
 
-    static constexpr const char* kMenuScene = "Main Menu";
+    static constexpr std::string_view kMenuScene = names::kSplashPromptScene;
     static constexpr const char* kPrompt = "Click to continue";
 
 private:

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/math.h"
 #include "platform/shooter/mission_link.h"
 
 namespace sortie {
 namespace {
 
-constexpr float kDegrees = 57.2957795f;
+constexpr float kDegrees = kDegreesPerRadian;
 // Ground probing for enemies that move by transform: how far above the feet a probe starts (the
 // highest step it climbs), how far below them it still finds ground, and how often it probes.
 constexpr float kStepHeight = 0.5f;

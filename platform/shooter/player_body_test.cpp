@@ -4,10 +4,6 @@
 #include "platform/shooter/player_body.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 
 #include "platform/scene_library.h"
 #include "platform/shooter/shooter_test_fixture.h"
@@ -16,7 +12,6 @@ namespace sortie {
 namespace {
 
 using namespace shooter_testing;
-namespace fs = std::filesystem;
 
 // The game's movement controller, as far as death goes: it owns the hit points and, when they
 // run out, spawns its dead-player copy and removes the player.
@@ -37,27 +32,21 @@ class Bystander : public Behaviour {};
 
 class ShooterDeath : public ShooterWorld {
 protected:
-    fs::path dir;
+    test::TempDir dir;
     SceneLibrary library;
 
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("sortie_shooter_" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "prefabs");
-        std::ofstream(dir / "build.json") << R"({"scenes": []})";
-        std::ofstream(dir / "assets.json") << R"({"assets": []})";
-        std::ofstream(dir / "prefabs" / "Deadplayer.json")
-            << R"({"name": "Deadplayer", "components": [{"class": "DeadBody"}]})";
+        dir.write_build({});
+        dir.write("assets.json", R"({"assets": []})");
+        dir.write("prefabs/Deadplayer.json",
+                  R"({"name": "Deadplayer", "components": [{"class": "DeadBody"}]})");
         std::vector<SceneProblem> problems;
-        library.open(dir, problems);
+        library.open(dir.path(), problems);
         for (const auto& p : problems)
             ADD_FAILURE() << p.to_string();
         start_game(&library);
     }
-    void TearDown() override {
-        rt.reset();
-        fs::remove_all(dir);
-    }
+    void TearDown() override { rt.reset(); }  // before the library it reads goes
     void add_types(TypeRegistry& t) override {
         t.add<Controller>("Controller");
         t.add<Bystander>("Bystander");

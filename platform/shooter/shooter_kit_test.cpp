@@ -4,10 +4,8 @@
 #include "platform/shooter/shooter_kit.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "platform/scene_library.h"
 #include "platform/shooter/shooter_test_fixture.h"
@@ -16,20 +14,14 @@ namespace sortie {
 namespace {
 
 using namespace shooter_testing;
-namespace fs = std::filesystem;
-
 class ShooterScene : public ShooterWorld {
 protected:
-    fs::path dir;
+    test::TempDir dir;
     SceneLibrary library;
 
-    void write(const std::string& name, const std::string& text) {
-        std::ofstream(dir / name) << text;
-    }
+    void write(const std::string& name, const std::string& text) { dir.write(name, text); }
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("sortie_shooter_scene_" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "prefabs");
+        std::filesystem::create_directories(dir / "prefabs");
         write("build.json", R"({"scenes": ["Range"]})");
         write("assets.json", R"({"assets": []})");
         write("prefabs/Soldier.json", R"({"name": "Soldier", "components": [
@@ -68,15 +60,12 @@ protected:
            "components": [{"class": "BoxCollider"}, {"class": "Destroyable", "health": 30}]}
         ]})");
         std::vector<SceneProblem> problems;
-        library.open(dir, problems);
+        library.open(dir.path(), problems);
         for (const auto& p : problems)
             ADD_FAILURE() << p.to_string();
         start_game(&library);
     }
-    void TearDown() override {
-        rt.reset();
-        fs::remove_all(dir);
-    }
+    void TearDown() override { rt.reset(); }  // before the library it reads goes
 };
 
 TEST_F(ShooterScene, ASceneWiresTheKitAndARoundPlaysOut) {

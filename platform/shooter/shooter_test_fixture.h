@@ -67,14 +67,7 @@ public:
     int kicks = 0;
 };
 
-// A scene-visible field of `c`, by its bound name (the way scene data sets it).
-template <class T>
-T& field(Component& c, std::string_view name) {
-    for (const ClassInfo* k = c.class_info(); k; k = k->base)
-        if (const FieldInfo* f = k->field(name))
-            return *static_cast<T*>(f->address(static_cast<Object*>(&c)));
-    throw std::runtime_error("no field " + std::string(name));
-}
+using test::field;
 
 struct Player {
     GameObject* body = nullptr;
@@ -114,12 +107,8 @@ protected:
         types.add<DamageTaker>("DamageTaker");
         types.add<RecoilProbe>("RecoilProbe");
         add_types(types);
-        RuntimeOptions o;
-        o.types = &types;
-        o.scenes = scenes;
-        rt = std::make_unique<Runtime>(std::move(o));
-        rt->log().to_stderr(false);
-        rt->log().keep_in_memory(true);
+        rt = std::make_unique<Runtime>(test::TestGame::options(types, scenes));
+        test::quiet_log(*rt);
         input = &rt->add_module<Input>();
         physics = &rt->add_module<Physics>();
         GameObject& m = rt->create_object("Mission");
@@ -133,12 +122,7 @@ protected:
 
     // A root that is not woken yet: set fields first, then wake(it).
     GameObject& build(std::string name, Vec3 position, GameObject* parent = nullptr) {
-        GameObject& o = rt->create_child(std::move(name), parent, scene);
-        if (parent)
-            o.transform().set_local_position(position);
-        else
-            o.transform().set_position(position);
-        return o;
+        return test::unwoken_object(*rt, scene, std::move(name), position, parent);
     }
     void wake(GameObject& root) { rt->wake_tree(root); }
 
@@ -183,22 +167,15 @@ protected:
         return e;  // not woken
     }
 
-    void step(int frames = 1, float dt = 1.0f / 60) {
-        for (int i = 0; i < frames; ++i)
-            rt->step(dt);
-    }
-    void seconds(float s, float dt = 1.0f / 60) { step(static_cast<int>(s / dt + 0.5f), dt); }
+    void step(int frames = 1, float dt = 1.0f / 60) { test::step(*rt, frames, dt); }
+    void seconds(float s, float dt = 1.0f / 60) { test::run_seconds(*rt, s, dt); }
 
     std::vector<std::string> take_heard() {
         std::vector<std::string> out = std::move(g_heard.of(*rt));
         g_heard.of(*rt).clear();
         return out;
     }
-    bool logged(std::string_view text) const {
-        for (const auto& l : rt->log().lines())
-            if (l.text.find(text) != std::string::npos) return true;
-        return false;
-    }
+    bool logged(std::string_view text) const { return test::count_logged(*rt, text) > 0; }
 };
 
 }  // namespace shooter_testing

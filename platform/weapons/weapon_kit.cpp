@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/input.h"
+#include "platform/math.h"
 #include "platform/weapons/player_motion.h"
 
 namespace sortie {
@@ -95,7 +96,7 @@ void LookScript::LookAt(GameObject* target) {
     const Vec3 d = target->transform().position() - eye;
     const float flat = std::sqrt(d.x * d.x + d.z * d.z);
     if (flat < 1e-4f && std::fabs(d.y) < 1e-4f) return;
-    constexpr float kDeg = 57.2957795f;
+    constexpr float kDeg = kDegreesPerRadian;
     // Positive pitch looks down, as the look axis turns it.
     set_view(std::atan2(d.x, d.z) * kDeg, -std::atan2(d.y, flat) * kDeg);
 }
@@ -119,7 +120,7 @@ void LookScript::update() {
     if (climbing_) {
         Vec3 f{ladder_facing_.x, 0, ladder_facing_.z};
         if (glm::length(f) > 1e-4f) {
-            const float target = std::atan2(f.x, f.z) * 57.2957795f;
+            const float target = std::atan2(f.x, f.z) * kDegreesPerRadian;
             const float step = std::clamp(time().delta * turn_speed_, 0.0f, 1.0f);
             yaw_ += delta_angle(yaw_, target) * step;
         }
