@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/ads/ad_networks.h"
-#include "platform/class_wide.h"
-#include "platform/runtime.h"
+#include "kits/ads/ad_networks.h"
+#include "platform/core/class_wide.h"
+#include "platform/core/runtime.h"
 
 namespace sortie {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ads/ads_script.h"
-#include "platform/test_support.h"
+#include "platform/core/test_support.h"
 
 namespace sortie {
 namespace {

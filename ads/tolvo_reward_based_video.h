@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/ads/ad_networks.h"
-#include "platform/event.h"
-#include "platform/runtime.h"
-#include "platform/sequence.h"
-#include "platform/ui.h"
+#include "kits/ads/ad_networks.h"
+#include "platform/core/event.h"
+#include "platform/core/runtime.h"
+#include "platform/core/sequence.h"
+#include "platform/modules/ui.h"
 
 namespace sortie {
 

@@ -10,11 +10,11 @@
 #include <string_view>
 
 #include "app/bot.h"
+#include "kits/ads/ad_networks.h"
 #include "missions/level_manager.h"
 #include "missions/playercontroller.h"
-#include "platform/ads/ad_networks.h"
-#include "platform/input.h"
-#include "platform/ui.h"
+#include "platform/modules/input.h"
+#include "platform/modules/ui.h"
 #include "shell/game_names.h"
 
 namespace sortie {

@@ -15,7 +15,7 @@
 
 #include "app/autoplay.h"
 #include "app/cli.h"
-#include "platform/test_support.h"
+#include "platform/core/test_support.h"
 #include "shell/saved_keys.h"
 
 namespace sortie {

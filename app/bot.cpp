@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "platform/input.h"
-#include "platform/math.h"
-#include "platform/ui.h"
+#include "platform/core/math.h"
+#include "platform/modules/input.h"
+#include "platform/modules/ui.h"
 
 namespace sortie {
 

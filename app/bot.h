@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/math.h"
-#include "platform/physics.h"
-#include "platform/runtime.h"
+#include "platform/core/math.h"
+#include "platform/core/runtime.h"
+#include "platform/modules/physics.h"
 
 namespace sortie {
 

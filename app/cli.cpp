@@ -17,7 +17,7 @@
 #include "app/scenes_check.h"
 #include "app/script.h"
 #include "game/game.h"
-#include "platform/text_file.h"
+#include "platform/core/text_file.h"
 
 namespace sortie {
 

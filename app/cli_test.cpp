@@ -14,8 +14,8 @@
 
 #include "app/cli.h"
 #include "game/game.h"
-#include "platform/store.h"
-#include "platform/test_support.h"
+#include "platform/core/store.h"
+#include "platform/core/test_support.h"
 
 namespace sortie {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/test_support.h"
+#include "platform/core/test_support.h"
 
 namespace sortie {
 namespace {

@@ -5,9 +5,9 @@
 #include <ostream>
 
 #include "app/driver_modules.h"
-#include "platform/assets.h"
-#include "platform/binding.h"
-#include "platform/scene_library.h"
+#include "platform/core/assets.h"
+#include "platform/core/binding.h"
+#include "platform/core/scene_library.h"
 
 namespace sortie {
 

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/ads/ad_networks.h"
-#include "platform/audio.h"
-#include "platform/device.h"
-#include "platform/scene_library.h"
-#include "platform/services.h"
-#include "platform/ui.h"
+#include "kits/ads/ad_networks.h"
+#include "platform/core/scene_library.h"
+#include "platform/modules/audio.h"
+#include "platform/modules/device.h"
+#include "platform/modules/services.h"
+#include "platform/modules/ui.h"
 
 namespace sortie {
 

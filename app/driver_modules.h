@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/script.h"
-#include "platform/runtime.h"
+#include "platform/core/runtime.h"
 
 namespace sortie {
 

@@ -8,11 +8,11 @@
 
 #include "app/driver.h"
 #include "app/script.h"
-#include "platform/ads/ad_networks.h"
-#include "platform/device.h"
-#include "platform/event.h"
-#include "platform/overlay.h"
-#include "platform/test_support.h"
+#include "kits/ads/ad_networks.h"
+#include "platform/core/event.h"
+#include "platform/core/overlay.h"
+#include "platform/core/test_support.h"
+#include "platform/modules/device.h"
 
 namespace sortie {
 namespace {

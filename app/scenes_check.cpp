@@ -1,7 +1,7 @@
 #include "app/scenes_check.h"
 
 #include "game/registry.h"
-#include "platform/scene_library.h"
+#include "platform/core/scene_library.h"
 
 namespace sortie {
 

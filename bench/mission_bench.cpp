@@ -5,10 +5,10 @@
 
 #include "bench/alloc_counter.h"
 #include "game/game.h"
+#include "kits/shooter/enemy.h"
 #include "missions/level_manager.h"
 #include "missions/playercontroller.h"
-#include "platform/shooter/enemy.h"
-#include "platform/ui.h"
+#include "platform/modules/ui.h"
 #include "shell/game_names.h"
 
 namespace sortie {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/alloc_counter.h"
-#include "platform/physics.h"
+#include "platform/modules/physics.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "bench/alloc_counter.h"
 #include "missions/player_types.h"
 #include "missions/playercontroller.h"
-#include "platform/services.h"
+#include "platform/modules/services.h"
 
 namespace sortie {
 namespace {

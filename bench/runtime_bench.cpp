@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/alloc_counter.h"
-#include "platform/runtime.h"
+#include "platform/core/runtime.h"
 
 namespace sortie {
 namespace {

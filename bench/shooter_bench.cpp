@@ -11,10 +11,10 @@
 #include <string>
 
 #include "bench/alloc_counter.h"
-#include "platform/input.h"
-#include "platform/physics.h"
-#include "platform/shooter/shooter_kit.h"
-#include "platform/test_support.h"
+#include "kits/shooter/shooter_kit.h"
+#include "platform/core/test_support.h"
+#include "platform/modules/input.h"
+#include "platform/modules/physics.h"
 
 namespace sortie {
 namespace {

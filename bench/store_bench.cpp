@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/store.h"
+#include "platform/core/store.h"
 
 namespace {
 

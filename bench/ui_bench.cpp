@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui.h"
+#include "platform/modules/ui.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime.h"
-#include "platform/scene_library.h"
+#include "platform/core/runtime.h"
+#include "platform/core/scene_library.h"
 
 namespace sortie {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "game/game.h"
-#include "platform/test_support.h"
-#include "platform/ui.h"
+#include "platform/core/test_support.h"
+#include "platform/modules/ui.h"
 #include "shell/game_names.h"
 
 namespace sortie {

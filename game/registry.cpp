@@ -1,15 +1,15 @@
 #include "game/registry.h"
 
 #include "ads/ads_script.h"
+#include "kits/ads/ad_networks.h"
+#include "kits/shooter/shooter_kit.h"
+#include "kits/weapons/weapon_kit.h"
 #include "menu/menu_types.h"
 #include "missions/missions_types.h"
 #include "missions/player_types.h"
-#include "platform/ads/ad_networks.h"
-#include "platform/physics.h"
-#include "platform/services.h"
-#include "platform/shooter/shooter_kit.h"
-#include "platform/ui.h"
-#include "platform/weapons/weapon_kit.h"
+#include "platform/modules/physics.h"
+#include "platform/modules/services.h"
+#include "platform/modules/ui.h"
 #include "shell/shell_types.h"
 
 namespace sortie {

@@ -1,8 +1,8 @@
 #pragma once
 // The build: every class a scene may name, registered once, explicitly.
 
-#include "platform/binding.h"
-#include "platform/runtime.h"
+#include "platform/core/binding.h"
+#include "platform/core/runtime.h"
 
 namespace sortie {
 

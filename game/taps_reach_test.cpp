@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/game.h"
-#include "platform/ui.h"
+#include "platform/modules/ui.h"
 #include "shell/game_names.h"
 
 namespace sortie {

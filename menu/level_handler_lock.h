@@ -4,9 +4,9 @@
 
 #include <array>
 
-#include "platform/binding.h"
-#include "platform/runtime.h"
-#include "platform/ui.h"
+#include "platform/core/binding.h"
+#include "platform/core/runtime.h"
+#include "platform/modules/ui.h"
 
 namespace sortie {
 

@@ -6,7 +6,7 @@
 
 #include "menu/level_handler_lock.h"
 #include "menu/menu_types.h"
-#include "platform/test_support.h"
+#include "platform/core/test_support.h"
 #include "shell/saved_keys.h"
 
 namespace sortie {

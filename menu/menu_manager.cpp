@@ -4,9 +4,9 @@
 #include <stdexcept>
 
 #include "ads/ads_script.h"
-#include "platform/ads/ad_networks.h"
-#include "platform/audio.h"
-#include "platform/device.h"
+#include "kits/ads/ad_networks.h"
+#include "platform/modules/audio.h"
+#include "platform/modules/device.h"
 #include "shell/game_names.h"
 
 namespace sortie {

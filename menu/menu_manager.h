@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/binding.h"
-#include "platform/runtime.h"
-#include "platform/sequence.h"
-#include "platform/ui.h"
+#include "platform/core/binding.h"
+#include "platform/core/runtime.h"
+#include "platform/core/sequence.h"
+#include "platform/modules/ui.h"
 
 namespace sortie {
 

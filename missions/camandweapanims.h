@@ -1,8 +1,8 @@
 #pragma once
 // Offsets that the shooter kit's camera, aiming and weapon scripts read for the current pose.
 
-#include "platform/binding.h"
-#include "platform/runtime.h"
+#include "platform/core/binding.h"
+#include "platform/core/runtime.h"
 
 namespace sortie {
 

@@ -3,10 +3,10 @@
 // marks the task done and offers the pick button; the pick-up that follows
 // (Level_Manager::PickThis) shows NextObj and hides HideObject of the current task trigger.
 
-#include "platform/binding.h"
-#include "platform/class_wide.h"
-#include "platform/physics.h"
-#include "platform/runtime.h"
+#include "platform/core/binding.h"
+#include "platform/core/class_wide.h"
+#include "platform/core/runtime.h"
+#include "platform/modules/physics.h"
 
 namespace sortie {
 

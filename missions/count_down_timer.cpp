@@ -3,7 +3,7 @@
 #include <string>
 
 #include "missions/level_manager.h"
-#include "platform/audio.h"
+#include "platform/modules/audio.h"
 
 namespace sortie {
 

@@ -2,8 +2,8 @@
 // The task arrow: turns its object every frame so that its forward axis points at the task
 // trigger it found when it was enabled.
 
-#include "platform/binding.h"
-#include "platform/runtime.h"
+#include "platform/core/binding.h"
+#include "platform/core/runtime.h"
 
 namespace sortie {
 

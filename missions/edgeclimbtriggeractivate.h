@@ -1,9 +1,9 @@
 #pragma once
 // Opens an edge-climb trigger the first time anything enters this volume; it stays open.
 
-#include "platform/binding.h"
-#include "platform/physics.h"
-#include "platform/runtime.h"
+#include "platform/core/binding.h"
+#include "platform/core/runtime.h"
+#include "platform/modules/physics.h"
 
 namespace sortie {
 

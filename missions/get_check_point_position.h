@@ -2,9 +2,9 @@
 // One checkpoint of a chain: its arrow points at it until the player reaches it; then the next
 // checkpoint (shown now) takes over the arrow, or, at the end of the chain, the arrow goes.
 
-#include "platform/binding.h"
-#include "platform/physics.h"
-#include "platform/runtime.h"
+#include "platform/core/binding.h"
+#include "platform/core/runtime.h"
+#include "platform/modules/physics.h"
 
 namespace sortie {
 

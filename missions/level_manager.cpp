@@ -4,11 +4,11 @@
 #include <array>
 
 #include "ads/ads_script.h"
+#include "kits/ads/ad_networks.h"
 #include "missions/complete_task.h"
 #include "missions/end_mission.h"
-#include "platform/ads/ad_networks.h"
-#include "platform/audio.h"
-#include "platform/device.h"
+#include "platform/modules/audio.h"
+#include "platform/modules/device.h"
 #include "shell/game_names.h"
 
 namespace sortie {

@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/binding.h"
-#include "platform/class_wide.h"
-#include "platform/runtime.h"
-#include "platform/sequence.h"
-#include "platform/shooter/mission_link.h"
-#include "platform/ui.h"
+#include "kits/shooter/mission_link.h"
+#include "platform/core/binding.h"
+#include "platform/core/class_wide.h"
+#include "platform/core/runtime.h"
+#include "platform/core/sequence.h"
+#include "platform/modules/ui.h"
 
 namespace sortie {
 

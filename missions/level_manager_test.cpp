@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kits/shooter/shooter_kit.h"
 #include "missions/mission_test_fixture.h"
-#include "platform/shooter/shooter_kit.h"
 
 namespace sortie {
 namespace {

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "kits/shooter/shooter_kit.h"
 #include "missions/count_down_timer.h"
 #include "missions/get_check_point_position.h"
 #include "missions/mission_test_fixture.h"
 #include "missions/ondestroy_enable_next_obj.h"
 #include "missions/player_in_camera_view.h"
-#include "platform/shooter/shooter_kit.h"
 
 namespace sortie {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/binding.h"
+#include "platform/core/binding.h"
 
 namespace sortie {
 

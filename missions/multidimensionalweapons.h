@@ -1,7 +1,7 @@
 #pragma once
 // One of the shooter kit's third-person weapon models, as scene data.
 
-#include "platform/binding.h"
+#include "platform/core/binding.h"
 
 namespace sortie {
 

@@ -1,6 +1,6 @@
 #include "missions/ondestroy_enable_next_obj.h"
 
-#include "platform/scene.h"
+#include "platform/core/scene.h"
 
 namespace sortie {
 

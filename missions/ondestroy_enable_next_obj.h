@@ -2,8 +2,8 @@
 // A relay that opens the next stage of a level: when its object is destroyed (an enemy, a
 // camera, a crate), it hides one object and shows another. Unloading the scene opens nothing.
 
-#include "platform/binding.h"
-#include "platform/runtime.h"
+#include "platform/core/binding.h"
+#include "platform/core/runtime.h"
 
 namespace sortie {
 

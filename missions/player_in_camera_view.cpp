@@ -1,8 +1,8 @@
 #include "missions/player_in_camera_view.h"
 
+#include "kits/shooter/player_body.h"
 #include "missions/level_manager.h"
-#include "platform/scene.h"
-#include "platform/shooter/player_body.h"
+#include "platform/core/scene.h"
 
 namespace sortie {
 

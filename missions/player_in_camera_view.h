@@ -2,9 +2,9 @@
 // A surveillance camera's field of view (a trigger volume on the camera's object): the player
 // who walks into it dies, and destroying the camera's object counts one destroyed camera.
 
-#include "platform/binding.h"
-#include "platform/physics.h"
-#include "platform/runtime.h"
+#include "platform/core/binding.h"
+#include "platform/core/runtime.h"
+#include "platform/modules/physics.h"
 
 namespace sortie {
 

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "platform/input.h"
+#include "platform/modules/input.h"
 
 namespace sortie {
 

@@ -7,14 +7,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/animation.h"
-#include "platform/audio.h"
-#include "platform/binding.h"
-#include "platform/physics.h"
-#include "platform/runtime.h"
-#include "platform/ui.h"
-#include "platform/weapons/player_motion.h"
-#include "platform/weapons/weapon_kit.h"
+#include "kits/weapons/player_motion.h"
+#include "kits/weapons/weapon_kit.h"
+#include "platform/core/binding.h"
+#include "platform/core/runtime.h"
+#include "platform/modules/animation.h"
+#include "platform/modules/audio.h"
+#include "platform/modules/physics.h"
+#include "platform/modules/ui.h"
 
 namespace sortie {
 

@@ -17,9 +17,9 @@
 #include "missions/multidimensionalint.h"
 #include "missions/multidimensionalweapons.h"
 #include "missions/player_types.h"
-#include "platform/scene_library.h"
-#include "platform/services.h"
-#include "platform/test_support.h"
+#include "platform/core/scene_library.h"
+#include "platform/core/test_support.h"
+#include "platform/modules/services.h"
 
 namespace sortie {
 namespace {

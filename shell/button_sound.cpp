@@ -1,6 +1,6 @@
 #include "shell/button_sound.h"
 
-#include "platform/audio.h"
+#include "platform/modules/audio.h"
 
 namespace sortie {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "platform/device.h"
+#include "platform/modules/device.h"
 
 namespace sortie {
 

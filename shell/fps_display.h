@@ -4,9 +4,9 @@
 
 #include <cstddef>
 
-#include "platform/binding.h"
-#include "platform/overlay.h"
-#include "platform/runtime.h"
+#include "platform/core/binding.h"
+#include "platform/core/overlay.h"
+#include "platform/core/runtime.h"
 
 namespace sortie {
 

@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-#include "platform/binding.h"
-#include "platform/class_wide.h"
-#include "platform/runtime.h"
-#include "platform/ui.h"
+#include "platform/core/binding.h"
+#include "platform/core/class_wide.h"
+#include "platform/core/runtime.h"
+#include "platform/modules/ui.h"
 
 namespace sortie {
 

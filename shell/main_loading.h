@@ -2,8 +2,8 @@
 // The timed loader of the splash scene: the menu replaces the splash 4 s of game time after it
 // starts.
 
-#include "platform/binding.h"
-#include "platform/runtime.h"
+#include "platform/core/binding.h"
+#include "platform/core/runtime.h"
 #include "shell/game_names.h"
 
 namespace sortie {

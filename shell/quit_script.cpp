@@ -1,7 +1,7 @@
 #include "shell/quit_script.h"
 
-#include "platform/device.h"
-#include "platform/input.h"
+#include "platform/modules/device.h"
+#include "platform/modules/input.h"
 
 namespace sortie {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The quit prompt on the device's back key ("escape").
 
-#include "platform/binding.h"
-#include "platform/runtime.h"
+#include "platform/core/binding.h"
+#include "platform/core/runtime.h"
 
 namespace sortie {
 

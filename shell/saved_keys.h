@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/store.h"
+#include "platform/core/store.h"
 
 namespace sortie::keys {
 

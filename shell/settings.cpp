@@ -1,6 +1,6 @@
 #include "shell/settings.h"
 
-#include "platform/audio.h"
+#include "platform/modules/audio.h"
 #include "shell/saved_keys.h"
 
 namespace sortie {

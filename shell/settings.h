@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/binding.h"
-#include "platform/runtime.h"
-#include "platform/sequence.h"
-#include "platform/ui.h"
+#include "platform/core/binding.h"
+#include "platform/core/runtime.h"
+#include "platform/core/sequence.h"
+#include "platform/modules/ui.h"
 
 namespace sortie {
 

@@ -13,12 +13,12 @@
 
 #include "game/game.h"
 #include "game/registry.h"
-#include "platform/audio.h"
-#include "platform/device.h"
-#include "platform/input.h"
-#include "platform/scene_library.h"
-#include "platform/test_support.h"
-#include "platform/ui.h"
+#include "platform/core/scene_library.h"
+#include "platform/core/test_support.h"
+#include "platform/modules/audio.h"
+#include "platform/modules/device.h"
+#include "platform/modules/input.h"
+#include "platform/modules/ui.h"
 #include "shell/saved_keys.h"
 
 namespace sortie::shell_testing {

@@ -3,9 +3,9 @@
 // wakes; the first one then stays for the rest of the run and later copies remove themselves at
 // once, so scenes may each carry one for testing on their own.
 
-#include "platform/binding.h"
-#include "platform/class_wide.h"
-#include "platform/runtime.h"
+#include "platform/core/binding.h"
+#include "platform/core/class_wide.h"
+#include "platform/core/runtime.h"
 
 namespace sortie {
 

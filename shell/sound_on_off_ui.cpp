@@ -1,7 +1,7 @@
 #include "shell/sound_on_off_ui.h"
 
-#include "platform/audio.h"
-#include "platform/ui.h"
+#include "platform/modules/audio.h"
+#include "platform/modules/ui.h"
 #include "shell/saved_keys.h"
 
 namespace sortie {

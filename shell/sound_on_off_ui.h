@@ -2,9 +2,9 @@
 // The sound button: flips the global sound switch and shows its state on the button's image.
 // The picture is the scene's until the first press.
 
-#include "platform/assets.h"
-#include "platform/binding.h"
-#include "platform/runtime.h"
+#include "platform/core/assets.h"
+#include "platform/core/binding.h"
+#include "platform/core/runtime.h"
 
 namespace sortie {
 

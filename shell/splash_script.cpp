@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/input.h"
+#include "platform/modules/input.h"
 
 namespace sortie {
 

@@ -3,10 +3,10 @@
 // background and holds it at 90 % until the player taps, so the splash stays up as long as the
 // player wants but the menu appears at once when they do.
 
-#include "platform/binding.h"
-#include "platform/runtime.h"
-#include "platform/sequence.h"
-#include "platform/ui.h"
+#include "platform/core/binding.h"
+#include "platform/core/runtime.h"
+#include "platform/core/sequence.h"
+#include "platform/modules/ui.h"
 #include "shell/game_names.h"
 
 namespace sortie {

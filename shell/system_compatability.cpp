@@ -1,6 +1,6 @@
 #include "shell/system_compatability.h"
 
-#include "platform/device.h"
+#include "platform/modules/device.h"
 #include "shell/saved_keys.h"
 
 namespace sortie {

@@ -1,0 +1,19 @@
+#include "kits/shooter/destroyable.h"
+
+namespace sortie {
+
+void Destroyable::bind(Binder<Destroyable>& b) {
+    b.field("health", &Destroyable::health_);
+    b.method("Damage", &Destroyable::Damage);
+}
+
+void Destroyable::Damage(float amount) {
+    if (broken_ || !(amount > 0)) return;
+    health_ -= amount;
+    if (health_ > 0) return;
+    health_ = 0;
+    broken_ = true;
+    runtime().destroy(game_object());
+}
+
+}  // namespace sortie

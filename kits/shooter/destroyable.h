@@ -1,0 +1,26 @@
+#pragma once
+// Something that can be shot to pieces: a surveillance camera, a crate, a barrel.
+
+#include "platform/core/binding.h"
+#include "platform/core/runtime.h"
+
+namespace sortie {
+
+// Takes "Damage" (shots, explosions); at 0 health its object is destroyed, once. What reacts to
+// that destruction (counting a camera, opening the next stage) sits on the same object and
+// hears its own on_destroy.
+class Destroyable : public Behaviour {
+public:
+    static void bind(Binder<Destroyable>& b);
+
+    // Amounts that are not positive numbers are ignored.
+    void Damage(float amount);
+    float health() const { return health_; }
+    bool broken() const { return broken_; }
+
+private:
+    float health_ = 50;
+    bool broken_ = false;
+};
+
+}  // namespace sortie

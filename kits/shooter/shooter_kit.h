@@ -1,0 +1,18 @@
+#pragma once
+// The shooter kit: the player's body and guns, enemies with hit zones and a small AI, things
+// that can be shot, and the link to the mission in play (mission_link.h).
+//
+// It needs the Physics module for shots and sight, and reads "Fire1" from the Input module.
+
+#include "kits/shooter/destroyable.h"
+#include "kits/shooter/enemy.h"
+#include "kits/shooter/mission_link.h"
+#include "kits/shooter/player_body.h"
+#include "kits/shooter/weapon.h"
+
+namespace sortie {
+
+// Registers PlayerBody, DeadBody, Weapon, WeaponSet, HitZone, Enemy and Destroyable.
+void register_shooter_kit_types(TypeRegistry& types);
+
+}  // namespace sortie

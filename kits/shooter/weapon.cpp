@@ -1,0 +1,202 @@
+#include "kits/shooter/weapon.h"
+
+#include <algorithm>
+#include <string>
+
+#include "kits/shooter/enemy.h"
+#include "kits/shooter/mission_link.h"
+#include "kits/weapons/player_motion.h"
+#include "kits/weapons/weapon_kit.h"
+#include "platform/modules/input.h"
+#include "platform/modules/ui.h"
+
+namespace sortie {
+namespace {
+
+// The game clock is a sum of frame times; a due time that matches a frame boundary on paper must
+// not slip a frame through rounding.
+constexpr double kClockSlack = 1e-6;
+
+bool auto_fire_target(const GameObject& o) {
+    return o.compare_tag("Flesh") || o.compare_tag("metal");
+}
+
+}  // namespace
+
+// ---- weapon ------------------------------------------------------------------------------------
+
+void Weapon::bind(Binder<Weapon>& b) {
+    b.field("damage", &Weapon::damage_);
+    b.field("fireInterval", &Weapon::fire_interval_);
+    b.field("range", &Weapon::range_);
+    b.field("magazineSize", &Weapon::magazine_size_);
+    b.field("reloadTime", &Weapon::reload_time_);
+    b.field("ammo", &Weapon::ammo_);
+    b.field("recoil", &Weapon::recoil_);
+    b.field("camera", &Weapon::camera_);
+    b.field("crosshair", &Weapon::crosshair_);
+    b.field("hitMask", &Weapon::hit_mask_);
+    b.method("Reload", &Weapon::Reload);
+}
+
+void Weapon::awake() {
+    magazine_size_ = std::max(magazine_size_, 1);
+    if (ammo_ < 0 || ammo_ > magazine_size_) ammo_ = magazine_size_;
+}
+
+void Weapon::start() {
+    input_ = runtime().module<Input>();
+    physics_ = runtime().module<Physics>();
+    for (Transform* t = &transform(); t && !player_; t = t->parent())
+        if (t->game_object().compare_tag("Player")) player_ = &t->game_object();
+    if (!player_) player_ = runtime().find_with_tag("Player");
+}
+
+void Weapon::update() {
+    if (reloading_ && time().time + kClockSlack >= reload_done_) {
+        reloading_ = false;
+        ammo_ = magazine_size_;
+    }
+    bool wants = input_ && input_->get_button("Fire1");
+    // The aim ray runs every frame auto-fire is on, whatever else happens: it keeps the
+    // crosshair's colour current.
+    if (MissionLink* mission = live_mission(runtime()); mission && mission->is_auto_fire())
+        wants = aim_finds_target() || wants;
+    if (wants) try_fire();
+}
+
+// The aim ray starts ahead of the camera by most of the camera's distance from the player's
+// origin, so that it clears the player's own body.
+bool Weapon::aim_finds_target() {
+    if (!physics_) return false;
+    const Transform& cam = camera_->transform();
+    const Vec3 origin = cam.position();
+    const Vec3 forward = cam.forward();
+    float ahead = 0;
+    if (GameObject* p = player_.get())
+        ahead = 0.9f * glm::length(origin - p->transform().position());
+    const auto hit = cast(origin + forward * ahead, forward);
+    if (!hit) return false;  // the crosshair keeps its colour
+    const bool target = auto_fire_target(hit->game_object());
+    if (Image* c = crosshair_.get()) c->set_color(target ? Color::red() : Color::white());
+    return target;
+}
+
+void Weapon::try_fire() {
+    if (reloading_) return;
+    if (ammo_ <= 0) {
+        Reload();
+        return;
+    }
+    if (time().time + kClockSlack < next_fire_) return;
+    if (PlayerMotion* motion = find_player_motion(game_object());
+        motion && motion->motion_running())
+        return;
+    fire();
+}
+
+void Weapon::fire() {
+    GameObject& cam = *camera_;
+    // Keep the rate whatever the frame length: held down, the next shot is due one interval after
+    // this one was due, not after the frame that fired it; a fresh pull counts from now.
+    const double interval = std::max(fire_interval_, 0.0f);
+    const double now = time().time;
+    next_fire_ = (next_fire_ + interval > now ? next_fire_ : now) + interval;
+    --ammo_;
+    ++shots_fired_;
+    if (physics_) {
+        const Transform& t = cam.transform();
+        if (const auto hit = cast(t.position(), t.forward())) deliver(*hit);
+    }
+    runtime().send_message(cam, "dorecoil", Arg::of(recoil_));
+    if (ammo_ <= 0) Reload();
+}
+
+// Characters are hit through their hit zones: a movement capsule (the player's own, an enemy's)
+// does not stop a bullet. A ray that meets one goes on from just inside it, where the capsule
+// no longer counts, to the zones within and whatever lies behind.
+std::optional<RaycastHit> Weapon::cast(Vec3 origin, Vec3 direction) {
+    constexpr int kMaxCapsules = 4;
+    constexpr float kNudge = 1e-3f;
+    const float len = glm::length(direction);
+    if (!(len > 0)) return std::nullopt;
+    const Vec3 dir = direction / len;
+    const LayerMask mask = static_cast<LayerMask>(hit_mask_);
+    float travelled = 0;
+    for (int i = 0; i <= kMaxCapsules && travelled < range_; ++i) {
+        auto hit = physics_->raycast(origin + dir * travelled, dir, range_ - travelled, mask,
+                                     QueryTriggers::Ignore);
+        if (!hit) return std::nullopt;
+        hit->distance += travelled;
+        if (!dynamic_cast<const CharacterController*>(hit->collider)) return hit;
+        travelled = hit->distance + kNudge;
+    }
+    return std::nullopt;
+}
+
+void Weapon::deliver(const RaycastHit& hit) {
+    if (HitZone* zone = hit.game_object().get_component<HitZone>();
+        zone && zone->take_shot(damage_, hit.distance))
+        return;
+    runtime().send_message_upwards(hit.game_object(), "Damage", Arg::of(damage_));
+}
+
+void Weapon::Reload() {
+    if (reloading_ || ammo_ >= magazine_size_) return;
+    reloading_ = true;
+    reload_done_ = time().time + std::max(reload_time_, 0.0f);
+}
+
+// ---- weapon set --------------------------------------------------------------------------------
+
+void WeaponSet::bind(Binder<WeaponSet>& b) {
+    b.field("weapons", &WeaponSet::weapons_);
+    b.field("ownedKeyPrefix", &WeaponSet::owned_key_prefix_);
+    b.field("ownedKeySuffix", &WeaponSet::owned_key_suffix_);
+    b.field("ownedValue", &WeaponSet::owned_value_);
+    // Setting it from code or the driver draws that gun, with Draw's refusals.
+    b.property("current", &WeaponSet::current_, &WeaponSet::Draw);
+    b.method("Draw", &WeaponSet::Draw);
+}
+
+bool WeaponSet::holds(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= weapons_.size()) return false;
+    if (!weapons_[static_cast<std::size_t>(index)]) return false;
+    // Gun 0 is every player's from the first start.
+    if (index == 0) return true;
+    // A flag counts only at exactly its value and type: an edited or damaged save owns nothing.
+    const std::string key = owned_key_prefix_ + std::to_string(index) + owned_key_suffix_;
+    return store().type_of(key) == StoreType::Int && store().get_int(key) == owned_value_;
+}
+
+Weapon* WeaponSet::current_weapon() const {
+    if (current_ < 0 || static_cast<std::size_t>(current_) >= weapons_.size()) return nullptr;
+    return weapons_[static_cast<std::size_t>(current_)].get();
+}
+
+void WeaponSet::start() {
+    const int selected = store().get_int("SelectedGun");
+    if (holds(selected)) {
+        Draw(selected);
+        return;
+    }
+    log("WeaponSet: gun " + std::to_string(selected) + " is not held; drawing gun 0");
+    Draw(0);
+}
+
+void WeaponSet::Draw(int index) {
+    if (!holds(index)) {
+        log("WeaponSet: gun " + std::to_string(index) + " is not held; not drawn");
+        return;
+    }
+    current_ = index;
+    if (WeaponSelector* selector = get_component<WeaponSelector>()) {
+        selector->SelectWeapon(index);
+        return;
+    }
+    for (std::size_t i = 0; i < weapons_.size(); ++i)
+        if (Weapon* w = weapons_[i].get())
+            w->game_object().set_active(static_cast<int>(i) == index);
+}
+
+}  // namespace sortie

@@ -1,0 +1,109 @@
+#pragma once
+// The player's guns: a Weapon per gun and the WeaponSet that holds them in the shop's gun order
+// (gun index N of the set is gun N of the shop and of "SelectedGun").
+//
+//   Player (tag "Player", WeaponSet, PlayerBody, the movement controller)
+//     +- Camera                       (the view; CameraRotation takes "dorecoil")
+//          +- Pistol   Weapon          gun 0
+//          +- Rifle    Weapon          gun 1
+//
+// A shot is one ray from the camera along its forward direction, over the gun's `range`, through
+// the layers of `hitMask`; trigger volumes and character capsules (the player's own, an enemy's)
+// do not stop it, so characters are hit through their hit zones.
+
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/binding.h"
+#include "platform/core/runtime.h"
+#include "platform/modules/physics.h"
+
+namespace sortie {
+
+class Input;
+class Image;
+
+// One gun. While drawn (shown) it fires when the "Fire1" button is held, or by itself while the
+// live mission's auto-fire is on and its aim ray finds an object tagged "Flesh" or "metal";
+// never while reloading, while the player runs, or faster than `fireInterval`. An empty
+// magazine starts a reload by itself.
+//
+// What a shot does to what it hits: an enemy's hit zone takes the damage times the zone's
+// multiplier (see HitZone); anything else gets "Damage" with `damage`, sent to the hit object
+// and its ancestors (Destroyable, Enemy, or any behaviour binding "Damage"; none is required).
+// Every shot sends "dorecoil" with `recoil` to the camera's object.
+class Weapon : public Behaviour {
+public:
+    static void bind(Binder<Weapon>& b);
+
+    // Starts a reload unless one runs or the magazine is full.
+    void Reload();
+
+    int ammo() const { return ammo_; }
+    bool reloading() const { return reloading_; }
+    int shots_fired() const { return shots_fired_; }
+    float range() const { return range_; }
+
+    void awake() override;
+    void start() override;
+    void update() override;
+
+private:
+    bool aim_finds_target();
+    void try_fire();
+    void fire();
+    std::optional<RaycastHit> cast(Vec3 origin, Vec3 direction);
+    void deliver(const RaycastHit& hit);
+
+    float damage_ = 25;
+    float fire_interval_ = 0.15f;
+    float range_ = 100;
+    std::int32_t magazine_size_ = 30;
+    float reload_time_ = 1.5f;
+    std::int32_t ammo_ = -1;  // below 0: a full magazine at wake-up
+    float recoil_ = 1;
+    Ref<GameObject> camera_;
+    Ref<Image> crosshair_;
+    std::int32_t hit_mask_ = -1;
+
+    Input* input_ = nullptr;
+    Physics* physics_ = nullptr;
+    Ref<GameObject> player_;
+    bool reloading_ = false;
+    double reload_done_ = 0;
+    double next_fire_ = -std::numeric_limits<double>::infinity();  // never fired
+    int shots_fired_ = 0;
+};
+
+// The player's guns, in gun order. Which of them the player holds is the shop's business, kept in
+// the saved data: gun N is held when the int key `ownedKeyPrefix` + N + `ownedKeySuffix` holds
+// exactly `ownedValue` ("Gun4Purchased" = 1 by default); any other value or type is not held, and
+// gun 0 is always held. When it starts (with the mission scene) it draws gun "SelectedGun" from
+// the saved data if the player holds it, else gun 0, and logs the fall-back.
+//
+// Drawing shows that gun's object and hides the others. With the weapon kit's WeaponSelector on
+// the same object it draws through the selector instead (so the selector's hide-weapons flag
+// keeps working); both then list the same objects in the same order.
+class WeaponSet : public Behaviour {
+public:
+    static void bind(Binder<WeaponSet>& b);
+
+    // Draws gun `index`; refused (logged) for a gun the player does not hold or the set lacks.
+    void Draw(int index);
+    bool holds(int index) const;
+    int current() const { return current_; }
+    Weapon* current_weapon() const;
+
+    void start() override;
+
+private:
+    std::vector<Ref<Weapon>> weapons_;
+    std::string owned_key_prefix_ = "Gun";
+    std::string owned_key_suffix_ = "Purchased";
+    std::int32_t owned_value_ = 1;
+    std::int32_t current_ = -1;
+};
+
+}  // namespace sortie

@@ -1,0 +1,49 @@
+#pragma once
+// Events (a button's click, a toggle's or slider's change, a reward): listener lists loaded from
+// scene data, plus listeners added from code.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/binding.h"
+
+namespace sortie {
+
+class Runtime;
+
+struct Listener {
+    Ref<Object> target;
+    const MethodInfo* method = nullptr;
+    bool has_arg = false;  // a listener without its own argument receives the event's value
+    Arg arg;
+};
+
+class Event {
+public:
+    // `value_kind`: what the event hands to listeners that take its value (None for a click).
+    explicit Event(Arg::Kind value_kind = Arg::Kind::None) : value_kind_(value_kind) {}
+
+    Arg::Kind value_kind() const { return value_kind_; }
+    // Calls every listener in order; each one runs through the callback boundary, so a failing
+    // listener does not keep the next from running.
+    void invoke(Runtime& rt, const Arg& value = {}) const;
+    void add_listener(std::function<void(const Arg&)> f) { code_.push_back(std::move(f)); }
+    void add_listener(Listener l) { listeners_.push_back(std::move(l)); }
+    void remove_all_code_listeners() { code_.clear(); }
+    const std::vector<Listener>& listeners() const { return listeners_; }
+    std::vector<Listener>& listeners() { return listeners_; }
+    std::size_t size() const { return listeners_.size() + code_.size(); }
+
+private:
+    Arg::Kind value_kind_;
+    std::vector<Listener> listeners_;
+    std::vector<std::function<void(const Arg&)>> code_;
+};
+
+template <>
+struct Codec<Event> {
+    static void fill(TypeDesc& d);
+};
+
+}  // namespace sortie

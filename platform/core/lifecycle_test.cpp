@@ -1,0 +1,283 @@
+// The lifecycle contract every game class relies on: which hooks run, in which order, when.
+
+#include <gtest/gtest.h>
+
+#include "platform/core/runtime.h"
+#include "platform/core/test_support.h"
+
+namespace sortie {
+namespace {
+
+using test::Recorder;
+using test::TestGame;
+
+TEST(Lifecycle, HooksRunInOrderAcrossObjects) {
+    TestGame g;
+    GameObject& a = g.rt.create_object("A");
+    GameObject& b = g.rt.create_object("B");
+    a.add_component<Recorder>();
+    b.add_component<Recorder>();
+    // Created in code: woken at once, started at the next frame, before its first update.
+    EXPECT_EQ(g.trace(), "A.awake A.enable B.awake B.enable");
+    g.step();
+    EXPECT_EQ(g.trace(), "A.start B.start A.update B.update A.late B.late");
+    g.step();
+    EXPECT_EQ(g.trace(), "A.update B.update A.late B.late");
+}
+
+TEST(Lifecycle, ObjectShownLaterWakesWhenFirstShown) {
+    TestGame g;
+    GameObject& parent = g.rt.create_object("P");
+    parent.set_active(false);
+    GameObject& child = g.rt.create_child("C", &parent, parent.scene());
+    child.add_component<Recorder>();
+    g.step();
+    EXPECT_EQ(g.trace(), "");
+    parent.set_active(true);
+    EXPECT_EQ(g.trace(), "C.awake C.enable");
+    g.step();
+    EXPECT_EQ(g.trace(), "C.start C.update C.late");
+}
+
+TEST(Lifecycle, DisabledBehaviourAwakesButStartsOnlyWhenEnabled) {
+    TestGame g;
+    GameObject& o = g.rt.create_object("O");
+    o.set_active(false);
+    auto& r = o.add_component<Recorder>();
+    r.set_enabled(false);
+    o.set_active(true);
+    EXPECT_EQ(g.trace(), "O.awake");
+    g.step(3);
+    EXPECT_EQ(g.trace(), "");
+    r.set_enabled(true);
+    EXPECT_EQ(g.trace(), "O.enable");
+    g.step();
+    EXPECT_EQ(g.trace(), "O.start O.update O.late");
+    r.set_enabled(false);
+    r.set_enabled(true);
+    g.step();
+    // Start runs once in a behaviour's life.
+    EXPECT_EQ(g.trace(), "O.disable O.enable O.update O.late");
+}
+
+TEST(Lifecycle, HidingRunsDisableHooksOfEverythingBelow) {
+    TestGame g;
+    GameObject& root = g.rt.create_object("R");
+    GameObject& mid = g.rt.create_child("M", &root, root.scene());
+    GameObject& leaf = g.rt.create_child("L", &mid, root.scene());
+    g.rt.wake_tree(root);
+    root.add_component<Recorder>();
+    mid.add_component<Recorder>();
+    leaf.add_component<Recorder>();
+    g.step();
+    g.trace();
+    root.set_active(false);
+    EXPECT_EQ(g.trace(), "R.disable M.disable L.disable");
+    EXPECT_FALSE(leaf.active_in_hierarchy());
+    EXPECT_TRUE(leaf.active_self());
+    g.step();
+    EXPECT_EQ(g.trace(), "");
+    // A child hidden on its own stays hidden when its parent shows again.
+    mid.set_active(false);
+    root.set_active(true);
+    EXPECT_EQ(g.trace(), "R.enable");
+}
+
+TEST(Lifecycle, DestroyIsDeferredToFrameEnd) {
+    TestGame g;
+    GameObject& o = g.rt.create_object("O");
+    GameObject& c = g.rt.create_child("C", &o, o.scene());
+    g.rt.wake_tree(c);
+    c.add_component<Recorder>();
+    o.add_component<Recorder>();
+    g.step();
+    g.trace();
+    Ref<GameObject> ref(&c);
+    g.rt.destroy(o);
+    EXPECT_TRUE(ref);  // still there for the rest of this frame
+    g.step();
+    // Updates still run in the frame of the request; hooks come at its end, parents first.
+    EXPECT_EQ(g.trace(), "C.update O.update C.late O.late O.disable C.disable O.destroy C.destroy");
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(g.rt.find("C"), nullptr);
+}
+
+TEST(Lifecycle, DestroyingAComponentRemovesJustIt) {
+    TestGame g;
+    GameObject& o = g.rt.create_object("O");
+    auto& first = o.add_component<Recorder>();
+    auto& second = o.add_component<Recorder>();
+    second.label = "second";
+    g.step();
+    g.trace();
+    g.rt.destroy(first);
+    g.step();
+    EXPECT_EQ(g.trace(), "O.update second.update O.late second.late O.disable O.destroy");
+    ASSERT_EQ(o.component_count(), 1u);
+    EXPECT_EQ(o.get_component<Recorder>(), &second);
+    g.step();
+    EXPECT_EQ(g.trace(), "second.update second.late");
+}
+
+TEST(Lifecycle, ImmediateDestroyRunsHooksNowAndIsSafeFromOwnCallback) {
+    // A duplicate destroys itself while waking: its memory must outlive the callback.
+    struct SelfDestroyer : Recorder {
+        void awake() override {
+            Recorder::awake();
+            runtime().destroy_immediate(game_object());
+        }
+    };
+    TestGame g;
+    g.types.add<SelfDestroyer>("SelfDestroyer");
+    GameObject& o = g.rt.create_object("Dup");
+    o.add_component<SelfDestroyer>();
+    EXPECT_EQ(g.trace(), "Dup.awake Dup.destroy");
+    EXPECT_EQ(g.rt.find("Dup"), nullptr);
+    g.step();
+    EXPECT_EQ(g.trace(), "");
+}
+
+TEST(Lifecycle, HookThatChangesStateMidCascadeIsConsistent) {
+    // A behaviour that hides its own object while being enabled must not end up updating.
+    struct HideOnEnable : Recorder {
+        void on_enable() override {
+            Recorder::on_enable();
+            game_object().set_active(false);
+        }
+    };
+    TestGame g;
+    g.types.add<HideOnEnable>("HideOnEnable");
+    GameObject& o = g.rt.create_object("H");
+    o.add_component<HideOnEnable>();
+    EXPECT_EQ(g.trace(), "H.awake H.enable H.disable");
+    g.step();
+    EXPECT_EQ(g.trace(), "");
+    EXPECT_FALSE(o.active_in_hierarchy());
+}
+
+TEST(Lifecycle, ReferencesReadEmptyAfterDestroy) {
+    TestGame g;
+    GameObject& o = g.rt.create_object("O");
+    auto& r = o.add_component<Recorder>();
+    Ref<GameObject> obj(&o);
+    Ref<Recorder> comp(&r);
+    Ref<Behaviour> base = comp;
+    g.rt.destroy(o);
+    g.step();
+    EXPECT_FALSE(obj);
+    EXPECT_FALSE(comp);
+    EXPECT_FALSE(base);
+    EXPECT_TRUE(obj.assigned());
+    EXPECT_THROW(obj->name(), MissingReference);
+    // A new object reusing the slot is not reached through the old handle.
+    GameObject& n = g.rt.create_object("N");
+    EXPECT_FALSE(obj);
+    EXPECT_TRUE(Ref<GameObject>(&n));
+}
+
+TEST(Lifecycle, EmptyReferenceStopsOneCallbackAndIsLoggedOnce) {
+    struct UsesPanel : Recorder {
+        Ref<GameObject> panel;
+        static void bind(Binder<UsesPanel>& b) { b.field("panel", &UsesPanel::panel); }
+        void update() override {
+            Recorder::update();
+            panel->set_active(true);
+            label = "unreachable";
+        }
+    };
+    TestGame g;
+    g.types.add<UsesPanel>("UsesPanel");
+    GameObject& panel = g.rt.create_object("Panel");
+    GameObject& o = g.rt.create_object("User");
+    auto& user = o.add_component<UsesPanel>();
+    user.panel = &panel;
+    GameObject& next = g.rt.create_object("Next");
+    next.add_component<Recorder>();
+    g.rt.destroy_immediate(panel);
+    g.trace();
+    g.step(3);
+    EXPECT_EQ(user.label, "User");
+    EXPECT_EQ(g.trace(),
+              "User.start Next.start User.update Next.update User.late Next.late User.update "
+              "Next.update User.late Next.late User.update Next.update User.late Next.late");
+    int lines = 0;
+    for (const auto& l : g.rt.log().lines()) {
+        if (l.text.find("missing reference") == std::string::npos) continue;
+        ++lines;
+        EXPECT_NE(l.text.find("UsesPanel.Update"), std::string::npos) << l.text;
+        EXPECT_NE(l.text.find("\"panel\""), std::string::npos) << l.text;
+    }
+    EXPECT_EQ(lines, 1);
+}
+
+TEST(Lifecycle, ClassWideStateStartsCleanInEachGame) {
+    static ClassWide<int> counter;
+    {
+        TestGame g;
+        counter.of(g.rt) += 5;
+        EXPECT_EQ(counter.of(g.rt), 5);
+    }
+    TestGame next;
+    EXPECT_EQ(counter.of(next.rt), 0);
+}
+
+// Two games in one process (tests side by side, a bot beside a window) keep their own class-wide
+// values: creating and destroying a third game used to clear what the first had stored.
+TEST(Lifecycle, TwoGamesSideBySideKeepTheirOwnClassWideValues) {
+    static ClassWide<int> counter;
+    static ClassWide<Ref<GameObject>> chosen;
+    TestGame a;
+    TestGame b;
+    counter.of(a.rt) = 5;
+    counter.of(b.rt) = 7;
+    chosen.of(a.rt) = Ref<GameObject>(&a.rt.create_object("InA"));
+    {
+        TestGame c;
+        counter.of(c.rt) = 9;
+    }
+    a.step();
+    b.step();
+    EXPECT_EQ(counter.of(a.rt), 5);
+    EXPECT_EQ(counter.of(b.rt), 7);
+    ASSERT_TRUE(chosen.of(a.rt).get());
+    EXPECT_EQ(chosen.of(a.rt)->name(), "InA");
+    EXPECT_FALSE(chosen.of(b.rt).get());
+}
+
+TEST(Lifecycle, UnloadingRunsDestroyHooks) {
+    std::string trace;
+    {
+        TestGame g;
+        GameObject& o = g.rt.create_object("O");
+        o.add_component<Recorder>();
+        g.step();
+        g.trace();
+        g.rt.unload_scene(*o.scene());
+        trace = g.trace();
+    }
+    EXPECT_EQ(trace, "O.disable O.destroy");
+}
+
+}  // namespace
+}  // namespace sortie
+
+namespace sortie {
+namespace {
+
+TEST(Lifecycle, DestroyMarksTheWholeSubtreeDoomedAtOnce) {
+    test::TestGame g;
+    GameObject& o = g.rt.create_object("O");
+    GameObject& c = g.rt.create_child("C", &o, o.scene());
+    g.rt.wake_tree(c);
+    auto& r = c.add_component<test::Recorder>();
+    g.rt.destroy(o);
+    EXPECT_TRUE(c.destroyed());
+    EXPECT_TRUE(r.destroyed());
+    EXPECT_EQ(c.get_component<test::Recorder>(), nullptr);
+    EXPECT_TRUE(Ref<GameObject>(&c).get() == nullptr);  // no new handles to what is going
+    g.step();
+    EXPECT_EQ(g.trace(), "C.awake C.enable C.start C.update C.late C.disable C.destroy");
+}
+
+}  // namespace
+}  // namespace sortie

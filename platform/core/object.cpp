@@ -1,0 +1,221 @@
+#include "platform/core/object.h"
+
+#include <algorithm>
+
+#include "platform/core/runtime.h"
+
+namespace sortie {
+
+// ---- transform -------------------------------------------------------------------------------
+
+void Transform::mark_dirty() {
+    ++version_;
+    if (dirty_) {
+        // Descendants of a dirty transform are dirty already, but their versions must move too.
+        for (Transform* c : children_)
+            c->mark_dirty();
+        return;
+    }
+    dirty_ = true;
+    for (Transform* c : children_)
+        c->mark_dirty();
+}
+
+void Transform::update_world() const {
+    if (!dirty_) return;
+    Mat4 local = glm::translate(Mat4(1.0f), local_position_) * glm::mat4_cast(local_rotation_) *
+                 glm::scale(Mat4(1.0f), local_scale_);
+    if (parent_) {
+        world_ = parent_->local_to_world() * local;
+        world_rotation_ = glm::normalize(parent_->rotation() * local_rotation_);
+    } else {
+        world_ = local;
+        world_rotation_ = local_rotation_;
+    }
+    dirty_ = false;
+}
+
+void Transform::set_local_position(Vec3 p) {
+    local_position_ = p;
+    mark_dirty();
+}
+void Transform::set_local_rotation(Quat q) {
+    local_rotation_ = glm::normalize(q);
+    mark_dirty();
+}
+Vec3 Transform::local_euler_angles() const {
+    return quat_to_euler(local_rotation_);
+}
+void Transform::set_local_euler_angles(Vec3 d) {
+    set_local_rotation(euler_to_quat(d));
+}
+void Transform::set_local_scale(Vec3 s) {
+    local_scale_ = s;
+    mark_dirty();
+}
+
+const Mat4& Transform::local_to_world() const {
+    update_world();
+    return world_;
+}
+Mat4 Transform::world_to_local() const {
+    return glm::inverse(local_to_world());
+}
+
+Vec3 Transform::position() const {
+    return Vec3(local_to_world()[3]);
+}
+void Transform::set_position(Vec3 p) {
+    set_local_position(parent_ ? Vec3(parent_->world_to_local() * Vec4(p, 1)) : p);
+}
+Quat Transform::rotation() const {
+    update_world();
+    return world_rotation_;
+}
+void Transform::set_rotation(Quat q) {
+    set_local_rotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+}
+Vec3 Transform::euler_angles() const {
+    return quat_to_euler(rotation());
+}
+void Transform::set_euler_angles(Vec3 d) {
+    set_rotation(euler_to_quat(d));
+}
+void Transform::set_position_and_rotation(Vec3 p, Quat q) {
+    set_position(p);
+    set_rotation(q);
+}
+Vec3 Transform::lossy_scale() const {
+    Vec3 s = local_scale_;
+    for (Transform* p = parent_; p; p = p->parent_)
+        s *= p->local_scale_;
+    return s;
+}
+
+Vec3 Transform::forward() const {
+    return rotation() * kForward;
+}
+Vec3 Transform::right() const {
+    return rotation() * kRight;
+}
+Vec3 Transform::up() const {
+    return rotation() * kUp;
+}
+Vec3 Transform::transform_point(Vec3 p) const {
+    return Vec3(local_to_world() * Vec4(p, 1));
+}
+Vec3 Transform::inverse_transform_point(Vec3 p) const {
+    return Vec3(world_to_local() * Vec4(p, 1));
+}
+Vec3 Transform::transform_direction(Vec3 d) const {
+    return rotation() * d;
+}
+Vec3 Transform::inverse_transform_direction(Vec3 d) const {
+    return glm::inverse(rotation()) * d;
+}
+
+void Transform::translate(Vec3 delta, Space space) {
+    set_position(position() + (space == Space::Self ? rotation() * delta : delta));
+}
+void Transform::rotate(Vec3 euler, Space space) {
+    const Quat q = euler_to_quat(euler);
+    if (space == Space::Self) {
+        set_local_rotation(local_rotation_ * q);
+    } else {
+        set_rotation(q * rotation());
+    }
+}
+void Transform::rotate(Vec3 axis, float degrees, Space space) {
+    const Quat q = angle_axis(degrees, axis);
+    if (space == Space::Self) {
+        set_local_rotation(local_rotation_ * q);
+    } else {
+        set_rotation(q * rotation());
+    }
+}
+void Transform::rotate_around(Vec3 point, Vec3 axis, float degrees) {
+    const Quat q = angle_axis(degrees, axis);
+    set_position(point + q * (position() - point));
+    set_rotation(q * rotation());
+}
+void Transform::look_at(Vec3 target, Vec3 world_up) {
+    const Vec3 d = target - position();
+    if (glm::dot(d, d) < 1e-12f) return;
+    set_rotation(look_rotation(d, world_up));
+}
+
+bool Transform::set_parent(Transform* parent, bool keep_world) {
+    return object_->runtime().set_parent(*this, parent, keep_world);
+}
+std::size_t Transform::sibling_index() const {
+    if (!parent_) {
+        Scene* s = object_->scene();
+        if (!s) return 0;
+        auto& r = s->roots();
+        return static_cast<std::size_t>(std::find(r.begin(), r.end(), object_) - r.begin());
+    }
+    auto& c = parent_->children_;
+    return static_cast<std::size_t>(std::find(c.begin(), c.end(), this) - c.begin());
+}
+void Transform::set_sibling_index(std::size_t i) {
+    if (!parent_) return;
+    auto& c = parent_->children_;
+    c.erase(std::find(c.begin(), c.end(), this));
+    c.insert(c.begin() + static_cast<std::ptrdiff_t>(std::min(i, c.size())), this);
+}
+Transform* Transform::find(std::string_view path) const {
+    const Transform* cur = this;
+    while (!path.empty()) {
+        const auto slash = path.find('/');
+        const std::string_view name = path.substr(0, slash);
+        const Transform* next = nullptr;
+        for (Transform* c : cur->children_)
+            if (c->object_->name() == name) {
+                next = c;
+                break;
+            }
+        if (!next) return nullptr;
+        cur = next;
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return const_cast<Transform*>(cur);
+}
+bool Transform::is_child_of(const Transform& other) const {
+    for (const Transform* p = parent_; p; p = p->parent_)
+        if (p == &other) return true;
+    return false;
+}
+Transform& Transform::root() {
+    Transform* t = this;
+    while (t->parent_)
+        t = t->parent_;
+    return *t;
+}
+
+// ---- objects ---------------------------------------------------------------------------------
+
+Scene* GameObject::scene() const {
+    const Transform* t = &transform_;
+    while (t->parent())
+        t = t->parent();
+    return t->game_object().scene_;
+}
+
+std::string GameObject::path() const {
+    std::string p = name_;
+    for (const Transform* t = transform_.parent(); t; t = t->parent())
+        p = t->game_object().name() + "/" + p;
+    return p;
+}
+
+Component* GameObject::get_component(std::string_view class_name) const {
+    for (const auto& c : components_) {
+        if (c->destroyed()) continue;
+        for (const ClassInfo* k = c->class_info(); k; k = k->base)
+            if (k->name == class_name) return c.get();
+    }
+    return nullptr;
+}
+
+}  // namespace sortie

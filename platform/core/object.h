@@ -1,0 +1,330 @@
+#pragma once
+// The object model: scene objects with a transform and an ordered list of components;
+// behaviours are components with an enabled flag and lifecycle hooks.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/core/ref.h"
+
+namespace sortie {
+
+class Runtime;
+class GameObject;
+template <class T>
+class Binder;
+class Scene;
+class Collider;
+class Overlay;
+struct ClassInfo;
+
+// Common base of everything a Ref can point at.
+class Object {
+public:
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+    virtual ~Object() = default;
+
+    // The running game this object belongs to. Valid from the moment it is attached.
+    Runtime& runtime() const { return *runtime_; }
+    // True once destroy was requested (the object may still be in memory until the frame end).
+    bool destroyed() const { return destroyed_; }
+
+protected:
+    Object() = default;
+    // Attached to a running game (objects made with `new` outside one are not).
+    bool attached() const { return table_ != nullptr; }
+
+private:
+    friend class Runtime;
+    template <class T>
+    friend class Ref;
+    Runtime* runtime_ = nullptr;
+    std::uint32_t handle_index_ = 0;
+    std::uint32_t handle_gen_ = 0;
+    const HandleTable* table_ = nullptr;
+    bool destroyed_ = false;
+};
+
+template <class T>
+Ref<T>::Ref(T* obj) {
+    static_assert(std::is_base_of_v<Object, T>, "Ref<T> needs T derived from Object");
+    if (obj && obj->table_ && !obj->destroyed_) {
+        table_ = obj->table_;
+        index_ = obj->handle_index_;
+        gen_ = obj->handle_gen_;
+    }
+}
+
+enum class Space { Self, World };
+
+// Placement of an object and its place in the hierarchy. World values are cached and
+// recomputed lazily; every change bumps version() so that physics can tell what moved.
+class Transform {
+public:
+    GameObject& game_object() const { return *object_; }
+
+    Vec3 local_position() const { return local_position_; }
+    void set_local_position(Vec3 p);
+    Quat local_rotation() const { return local_rotation_; }
+    void set_local_rotation(Quat q);
+    Vec3 local_euler_angles() const;
+    void set_local_euler_angles(Vec3 degrees);
+    Vec3 local_scale() const { return local_scale_; }
+    void set_local_scale(Vec3 s);
+
+    Vec3 position() const;
+    void set_position(Vec3 p);
+    Quat rotation() const;
+    void set_rotation(Quat q);
+    Vec3 euler_angles() const;
+    void set_euler_angles(Vec3 degrees);
+    Vec3 lossy_scale() const;
+    void set_position_and_rotation(Vec3 p, Quat q);
+
+    const Mat4& local_to_world() const;
+    Mat4 world_to_local() const;
+    Vec3 forward() const;
+    Vec3 right() const;
+    Vec3 up() const;
+    Vec3 transform_point(Vec3 p) const;
+    Vec3 inverse_transform_point(Vec3 p) const;
+    Vec3 transform_direction(Vec3 d) const;
+    Vec3 inverse_transform_direction(Vec3 d) const;
+
+    void translate(Vec3 delta, Space space = Space::Self);
+    void rotate(Vec3 euler_degrees, Space space = Space::Self);
+    void rotate(Vec3 axis, float degrees, Space space = Space::Self);
+    // Rotates the object about the world axis through `point`, moving and turning it.
+    void rotate_around(Vec3 point, Vec3 axis, float degrees);
+    // Turns the forward axis at `target`; nothing happens when target is the position itself.
+    void look_at(Vec3 target, Vec3 world_up = kUp);
+
+    Transform* parent() const { return parent_; }
+    // Reparents; keeps the world placement when keep_world is true. Refused (returns false) for a
+    // parent that is this transform or one of its descendants.
+    bool set_parent(Transform* parent, bool keep_world = true);
+    std::size_t child_count() const { return children_.size(); }
+    Transform& child(std::size_t i) const { return *children_[i]; }
+    const std::vector<Transform*>& children() const { return children_; }
+    std::size_t sibling_index() const;
+    void set_sibling_index(std::size_t i);
+    // Descendant by a "a/b/c" path of names, or nullptr.
+    Transform* find(std::string_view path) const;
+    bool is_child_of(const Transform& other) const;
+    Transform& root();
+
+    std::uint64_t version() const { return version_; }
+
+private:
+    friend class GameObject;
+    friend class Runtime;
+    void mark_dirty();
+    void update_world() const;
+
+    GameObject* object_ = nullptr;
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+    Vec3 local_position_{0, 0, 0};
+    Quat local_rotation_{1, 0, 0, 0};
+    Vec3 local_scale_{1, 1, 1};
+    mutable Mat4 world_{1.0f};
+    mutable Quat world_rotation_{1, 0, 0, 0};
+    mutable bool dirty_ = true;
+    std::uint64_t version_ = 0;
+};
+
+class Component : public Object {
+public:
+    GameObject& game_object() const { return *object_; }
+    Transform& transform() const;
+    // The bound class, or nullptr for a class the registry does not know.
+    const ClassInfo* class_info() const { return class_info_; }
+    std::string_view class_name() const;
+
+    template <class T>
+    T* get_component() const;
+
+protected:
+    Component() = default;
+
+private:
+    friend class Runtime;
+    friend class GameObject;
+    GameObject* object_ = nullptr;
+    const ClassInfo* class_info_ = nullptr;
+};
+
+// Which hooks a class overrides, worked out at compile time so that the frame loops only visit
+// behaviours that have something to do.
+enum HookBits : std::uint32_t {
+    kHookUpdate = 1,
+    kHookLateUpdate = 2,
+    kHookGui = 4,
+};
+
+class Sequence;
+struct SequenceHandle;
+struct Time;
+class Log;
+class Store;
+
+class Behaviour : public Component {
+public:
+    static void bind(Binder<Behaviour>& b);
+
+    bool enabled() const { return enabled_; }
+    void set_enabled(bool on);
+    // Enabled and on a shown object: its frame hooks run.
+    bool is_active_and_enabled() const { return active_; }
+
+    // The lifecycle, in the order the runtime calls it (see Runtime).
+    virtual void awake() {}
+    virtual void on_enable() {}
+    virtual void start() {}
+    virtual void update() {}
+    virtual void late_update() {}
+    virtual void on_trigger_enter(Collider&) {}
+    virtual void on_trigger_stay(Collider&) {}
+    virtual void on_trigger_exit(Collider&) {}
+    virtual void on_pointer_down() {}
+    virtual void on_gui(Overlay&) {}
+    virtual void on_disable() {}
+    virtual void on_destroy() {}
+
+    // Timed work (defined in runtime.h). An operation scheduled by name runs after `delay`
+    // seconds of game time, and every `repeat` seconds after that when repeat > 0; it is
+    // cancelled when this behaviour is destroyed, not when it is disabled or hidden.
+    void invoke(std::string_view operation, double delay, double repeat = 0);
+    void cancel_invoke(std::string_view operation = {});
+    bool is_invoking(std::string_view operation = {}) const;
+    SequenceHandle start_sequence(Sequence sequence, std::string_view name = "sequence");
+    void stop_sequence(SequenceHandle handle);
+    void stop_all_sequences();
+
+    // Shortcuts to the running game's services.
+    const Time& time() const;
+    Store& store() const;
+    void log(std::string_view line) const;
+
+protected:
+    Behaviour() = default;
+
+private:
+    friend class Runtime;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool start_pending_ = false;
+    bool active_ = false;
+    std::uint32_t hooks_ = 0;
+    std::int32_t list_slot_[3] = {-1, -1, -1};
+    std::uint32_t sequences_ = 0;
+};
+
+template <class T>
+constexpr std::uint32_t hook_bits() {
+    std::uint32_t bits = 0;
+    if constexpr (std::is_base_of_v<Behaviour, T>) {
+        if constexpr (!std::is_same_v<decltype(&T::update), decltype(&Behaviour::update)>)
+            bits |= kHookUpdate;
+        if constexpr (!std::is_same_v<decltype(&T::late_update), decltype(&Behaviour::late_update)>)
+            bits |= kHookLateUpdate;
+        if constexpr (!std::is_same_v<decltype(&T::on_gui), decltype(&Behaviour::on_gui)>)
+            bits |= kHookGui;
+    }
+    return bits;
+}
+
+class GameObject : public Object {
+public:
+    const std::string& name() const { return name_; }
+    void set_name(std::string name) { name_ = std::move(name); }
+    const std::string& tag() const { return tag_; }
+    void set_tag(std::string tag) { tag_ = std::move(tag); }
+    bool compare_tag(std::string_view tag) const { return tag_ == tag; }
+    int layer() const { return layer_; }
+    void set_layer(int layer) { layer_ = layer; }
+
+    // Its own flag, and whether it is shown (itself and every ancestor active).
+    bool active_self() const { return active_self_; }
+    bool active_in_hierarchy() const { return shown_; }
+    void set_active(bool on);
+
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+    // The scene it belongs to (its root's scene).
+    Scene* scene() const;
+    // "Root/Child/This".
+    std::string path() const;
+
+    std::size_t component_count() const { return components_.size(); }
+    Component& component(std::size_t i) const { return *components_[i]; }
+    // The first component whose bound class is `class_name` (or derives from it).
+    Component* get_component(std::string_view class_name) const;
+
+    template <class T>
+    T* get_component() const {
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed()) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> get_components() const {
+        std::vector<T*> out;
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed()) out.push_back(t);
+        return out;
+    }
+    // Searches this object, then its descendants depth-first; hidden ones only when asked.
+    template <class T>
+    T* get_component_in_children(bool include_hidden = false) {
+        if (T* t = get_component<T>()) return t;
+        for (Transform* c : transform_.children()) {
+            GameObject& o = c->game_object();
+            if (!include_hidden && !o.active_in_hierarchy()) continue;
+            if (T* t = o.get_component_in_children<T>(include_hidden)) return t;
+        }
+        return nullptr;
+    }
+    template <class T>
+    T* get_component_in_parent() {
+        for (Transform* t = &transform_; t; t = t->parent())
+            if (T* c = t->game_object().get_component<T>()) return c;
+        return nullptr;
+    }
+    // Defined in runtime.h: the component is attached, and woken at once if this is shown.
+    template <class T>
+    T& add_component();
+
+private:
+    friend class Runtime;
+    friend class Transform;
+    GameObject() { transform_.object_ = this; }
+
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool active_self_ = true;
+    bool shown_ = false;
+    Scene* scene_ = nullptr;  // set on roots; children ask their root
+    Transform transform_;
+    std::vector<std::unique_ptr<Component>> components_;
+    std::uint32_t pool_index_ = 0;
+};
+
+template <class T>
+T* Component::get_component() const {
+    return object_->get_component<T>();
+}
+
+inline Transform& Component::transform() const {
+    return object_->transform();
+}
+
+}  // namespace sortie

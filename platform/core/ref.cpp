@@ -1,0 +1,26 @@
+#include "platform/core/ref.h"
+
+namespace sortie {
+
+std::uint32_t HandleTable::add(Object* obj, std::uint32_t& gen_out) {
+    std::uint32_t index;
+    if (!free_.empty()) {
+        index = free_.back();
+        free_.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(slots_.size());
+        slots_.push_back(Slot{});
+    }
+    slots_[index].ptr = obj;
+    gen_out = slots_[index].gen;
+    return index;
+}
+
+void HandleTable::remove(std::uint32_t index) {
+    if (index >= slots_.size() || !slots_[index].ptr) return;
+    slots_[index].ptr = nullptr;
+    ++slots_[index].gen;
+    free_.push_back(index);
+}
+
+}  // namespace sortie

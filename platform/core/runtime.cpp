@@ -1,0 +1,599 @@
+#include "platform/core/runtime.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "platform/core/class_wide.h"
+#include "platform/core/overlay.h"
+
+namespace sortie {
+
+namespace {
+
+constexpr int kUpdateList = 0;
+constexpr int kLateList = 1;
+constexpr int kGuiList = 2;
+constexpr std::uint32_t kListHook[3] = {kHookUpdate, kHookLateUpdate, kHookGui};
+constexpr const char* kListHookName[3] = {"Update", "LateUpdate", "OnGUI"};
+
+// What on_gui() hooks draw on when no module lends an overlay (a game without a device).
+Overlay& null_overlay() {
+    static Overlay overlay(false);
+    return overlay;
+}
+
+}  // namespace
+
+namespace detail {
+std::size_t next_class_wide_slot() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
+}
+}  // namespace detail
+
+ClassWideTable& class_wide_table(Runtime& rt) {
+    return rt.class_wide_;
+}
+
+Runtime::Runtime(RuntimeOptions options)
+    : types_(*options.types),
+      library_(options.scenes),
+      store_(options.store ? std::move(options.store) : make_memory_store()),
+      random_(options.seed),
+      background_load_frames_(std::max(1, options.background_load_frames)) {}
+
+Runtime::~Runtime() {
+    // Unloading runs the destroy hooks of everything, survivors last.
+    while (!scenes_.empty())
+        unload_scene(*scenes_.back());
+    if (survivors_) unload_scene(*survivors_);
+    for (auto& s : sequences_)
+        if (s.handle) s.handle.destroy();
+    sequences_.clear();
+    graveyard_.clear();
+    component_graveyard_.clear();
+    modules_.clear();
+    store_->checkpoint();
+}
+
+// ---- frames ----------------------------------------------------------------------------------
+
+void Runtime::set_time_scale(float scale) {
+    if (!(scale >= 0) || std::isinf(scale)) {
+        log_.write("Time scale must be a finite number of at least 0; keeping " +
+                   detail::format_float(time_.time_scale));
+        return;
+    }
+    time_.time_scale = scale;
+}
+
+void Runtime::step(float real_seconds) {
+    if (!(real_seconds > 0) || std::isinf(real_seconds)) real_seconds = 0;
+    ++time_.frame;
+    log_.set_frame(time_.frame);
+    time_.unscaled_delta = real_seconds;
+    time_.delta = std::min(real_seconds, time_.maximum_delta) * time_.time_scale;
+    time_.unscaled_time += real_seconds;
+    time_.time += time_.delta;
+
+    for (auto& m : modules_)
+        m.module->frame_begin();
+    apply_scene_requests();
+    run_pending_starts();
+    for (auto& m : modules_)
+        m.module->physics_step();
+    run_list(kUpdateList);
+    run_invokes();
+    resume_sequences(false);
+    run_list(kLateList);
+    for (auto& m : modules_)
+        m.module->late_pass();
+    for (auto& m : modules_)
+        m.module->gui_begin();
+    run_list(kGuiList);
+    resume_sequences(true);
+    flush_destroys();
+    advance_background_loads();
+    apply_scene_requests();
+    for (auto& m : modules_)
+        m.module->frame_end();
+    graveyard_.clear();
+    component_graveyard_.clear();
+}
+
+void Runtime::run_list(int which) {
+    iterating_list_ = which;
+    std::vector<Behaviour*>& list = lists_[which];
+    const std::size_t n = list.size();
+    Overlay* overlay = gui_overlay_ ? gui_overlay_ : &null_overlay();
+    for (std::size_t i = 0; i < n; ++i) {
+        Behaviour* b = list[i];
+        if (!b) continue;
+        try {
+            switch (which) {
+                case kUpdateList:
+                    b->update();
+                    break;
+                case kLateList:
+                    b->late_update();
+                    break;
+                default:
+                    b->on_gui(*overlay);
+                    break;
+            }
+        } catch (const MissingReference& e) {
+            report_missing(b, kListHookName[which], e);
+        } catch (const std::exception& e) {
+            report_error(b, kListHookName[which], e.what());
+        }
+    }
+    iterating_list_ = -1;
+    if (list_holes_[which]) {
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (!list[i]) continue;
+            list[i]->list_slot_[which] = static_cast<std::int32_t>(out);
+            list[out++] = list[i];
+        }
+        list.resize(out);
+        list_holes_[which] = false;
+    }
+}
+
+void Runtime::run_pending_starts() {
+    // Starts may enable further behaviours; they join this same pass.
+    for (std::size_t i = 0; i < pending_starts_.size(); ++i) {
+        Behaviour* b = pending_starts_[i].get();
+        if (!b) continue;
+        b->start_pending_ = false;
+        if (b->started_ || !b->active_) continue;
+        b->started_ = true;
+        guard(b, "Start", [b] { b->start(); });
+        if (b->active_) add_to_lists(*b);
+    }
+    pending_starts_.clear();
+}
+
+// ---- objects ---------------------------------------------------------------------------------
+
+void Runtime::register_object(Object& o) {
+    o.runtime_ = this;
+    o.table_ = &handles_;
+    o.handle_index_ = handles_.add(&o, o.handle_gen_);
+}
+
+void Runtime::unregister_object(Object& o) {
+    if (o.table_) handles_.remove(o.handle_index_);
+    o.table_ = nullptr;
+}
+
+GameObject& Runtime::new_object(std::string name) {
+    std::unique_ptr<GameObject> obj(new GameObject());
+    obj->name_ = std::move(name);
+    register_object(*obj);
+    std::uint32_t index;
+    if (!free_objects_.empty()) {
+        index = free_objects_.back();
+        free_objects_.pop_back();
+        objects_[index] = std::move(obj);
+    } else {
+        index = static_cast<std::uint32_t>(objects_.size());
+        objects_.push_back(std::move(obj));
+    }
+    objects_[index]->pool_index_ = index;
+    return *objects_[index];
+}
+
+Scene& Runtime::ensure_scene() {
+    if (!active_) {
+        // A game built in code has no scene file; give it an untitled scene to live in.
+        auto s = std::make_unique<Scene>();
+        s->name_ = "Untitled";
+        s->loaded_ = true;
+        active_ = s.get();
+        scenes_.push_back(std::move(s));
+    }
+    return *active_;
+}
+
+GameObject& Runtime::create_object(std::string name, Scene* scene) {
+    if (!scene) scene = &ensure_scene();
+    GameObject& o = create_child(std::move(name), nullptr, scene);
+    if (scene->loaded_) wake_tree(o);
+    return o;
+}
+
+GameObject& Runtime::create_child(std::string name, GameObject* parent, Scene* scene) {
+    GameObject& o = new_object(std::move(name));
+    if (parent) {
+        o.transform_.parent_ = &parent->transform_;
+        parent->transform_.children_.push_back(&o.transform_);
+    } else {
+        o.scene_ = scene;
+        scene->roots_.push_back(&o);
+    }
+    return o;
+}
+
+void Runtime::attach(GameObject& o, std::unique_ptr<Component> c, const ClassInfo* cls,
+                     std::uint32_t hooks) {
+    Component& comp = *c;
+    comp.object_ = &o;
+    comp.class_info_ = cls;
+    register_object(comp);
+    if (auto* b = dynamic_cast<Behaviour*>(&comp)) b->hooks_ = hooks;
+    o.components_.push_back(std::move(c));
+    if (auto* b = dynamic_cast<Behaviour*>(&comp); b && o.shown_) refresh(*b);
+}
+
+Component* Runtime::add_component(GameObject& o, const ClassInfo& cls) {
+    if (!cls.create) return nullptr;
+    std::unique_ptr<Component> c = cls.create();
+    Component* raw = c.get();
+    attach(o, std::move(c), &cls, cls.hooks);
+    return raw;
+}
+
+void Runtime::set_active(GameObject& o, bool on) {
+    if (o.active_self_ == on) return;
+    o.active_self_ = on;
+    Transform* p = o.transform_.parent_;
+    Scene* s = o.scene();
+    const bool parent_shown = p ? p->object_->shown_ : (s && s->loaded_);
+    if (!parent_shown) return;  // nothing below changes visibility
+    refresh_tree(o);
+}
+
+void Runtime::wake_tree(GameObject& root) {
+    refresh_tree(root);
+}
+
+void Runtime::collect(GameObject& root, std::vector<GameObject*>& out) {
+    out.push_back(&root);
+    for (Transform* c : root.transform_.children_)
+        collect(*c->object_, out);
+}
+
+// Brings the shown flags of the subtree up to date, then lets every behaviour in it catch up:
+// awake and enable what became shown, disable (and stop the sequences of) what became hidden.
+void Runtime::refresh_tree(GameObject& root) {
+    std::vector<GameObject*> tree;
+    collect(root, tree);
+    for (GameObject* o : tree) {
+        Transform* p = o->transform_.parent_;
+        Scene* s = o->scene();
+        const bool parent_shown = p ? p->object_->shown_ : (s && s->loaded_);
+        o->shown_ = parent_shown && o->active_self_ && !o->destroyed_;
+    }
+    for (GameObject* o : tree) {
+        for (std::size_t i = 0; i < o->components_.size(); ++i) {
+            auto* b = dynamic_cast<Behaviour*>(o->components_[i].get());
+            if (!b) continue;
+            if (!o->shown_ && b->sequences_) stop_sequences(*b);
+            refresh(*b);
+        }
+    }
+}
+
+void Runtime::refresh(Behaviour& b) {
+    GameObject& o = *b.object_;
+    if (!b.awoken_ && o.shown_ && !b.destroyed_) {
+        b.awoken_ = true;
+        guard(&b, "Awake", [&b] { b.awake(); });
+    }
+    const bool want = b.enabled_ && o.shown_ && !b.destroyed_ && b.awoken_;
+    if (want == b.active_) return;
+    b.active_ = want;
+    if (want) {
+        guard(&b, "OnEnable", [&b] { b.on_enable(); });
+        if (!b.active_) return;
+        if (!b.started_) {
+            if (!b.start_pending_) {
+                b.start_pending_ = true;
+                pending_starts_.push_back(Ref<Behaviour>(&b));
+            }
+        } else {
+            add_to_lists(b);
+        }
+    } else {
+        remove_from_lists(b);
+        guard(&b, "OnDisable", [&b] { b.on_disable(); });
+    }
+}
+
+void Runtime::add_to_lists(Behaviour& b) {
+    for (int k = 0; k < 3; ++k) {
+        if (!(b.hooks_ & kListHook[k]) || b.list_slot_[k] >= 0) continue;
+        b.list_slot_[k] = static_cast<std::int32_t>(lists_[k].size());
+        lists_[k].push_back(&b);
+    }
+}
+
+void Runtime::remove_from_lists(Behaviour& b) {
+    for (int k = 0; k < 3; ++k) {
+        if (b.list_slot_[k] < 0) continue;
+        lists_[k][static_cast<std::size_t>(b.list_slot_[k])] = nullptr;
+        b.list_slot_[k] = -1;
+        list_holes_[k] = true;
+    }
+    // Compact now unless that list is being walked; its pass compacts when it is done.
+    for (int k = 0; k < 3; ++k) {
+        if (!list_holes_[k] || k == iterating_list_) continue;
+        auto& list = lists_[k];
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (!list[i]) continue;
+            list[i]->list_slot_[k] = static_cast<std::int32_t>(out);
+            list[out++] = list[i];
+        }
+        list.resize(out);
+        list_holes_[k] = false;
+    }
+}
+
+void Runtime::set_enabled(Behaviour& b, bool on) {
+    if (b.enabled_ == on) return;
+    b.enabled_ = on;
+    if (b.object_ && b.table_) refresh(b);
+}
+
+void Behaviour::set_enabled(bool on) {
+    if (attached()) {
+        runtime().set_enabled(*this, on);
+    } else {
+        enabled_ = on;
+    }
+}
+
+void GameObject::set_active(bool on) {
+    if (attached()) {
+        runtime().set_active(*this, on);
+    } else {
+        active_self_ = on;
+    }
+}
+
+bool Runtime::set_parent(Transform& t, Transform* parent, bool keep_world) {
+    if (parent == t.parent_) return true;
+    if (parent && (parent == &t || parent->is_child_of(t))) return false;
+    GameObject& o = *t.object_;
+    const Vec3 world_pos = t.position();
+    const Quat world_rot = t.rotation();
+    const Vec3 world_scale = t.lossy_scale();
+    Scene* old_scene = o.scene();
+    if (t.parent_) {
+        auto& sib = t.parent_->children_;
+        sib.erase(std::find(sib.begin(), sib.end(), &t));
+    } else if (old_scene) {
+        auto& roots = old_scene->roots_;
+        roots.erase(std::find(roots.begin(), roots.end(), &o));
+    }
+    t.parent_ = parent;
+    if (parent) {
+        parent->children_.push_back(&t);
+        o.scene_ = nullptr;
+    } else {
+        o.scene_ = old_scene ? old_scene : active_;
+        if (o.scene_) o.scene_->roots_.push_back(&o);
+    }
+    t.mark_dirty();
+    if (keep_world) {
+        Vec3 ps = parent ? parent->lossy_scale() : Vec3(1);
+        auto safe_div = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
+        t.set_local_scale({safe_div(world_scale.x, ps.x), safe_div(world_scale.y, ps.y),
+                           safe_div(world_scale.z, ps.z)});
+        t.set_position(world_pos);
+        t.set_rotation(world_rot);
+    }
+    refresh_tree(o);
+    return true;
+}
+
+void Runtime::destroy(GameObject& o) {
+    if (o.destroyed_ || !o.table_) return;
+    // Take the Ref before raising the flags: a Ref to a doomed object reads empty.
+    destroy_objects_.push_back(Ref<GameObject>(&o));
+    // Everything below goes with it, so it all reads as doomed from now on.
+    std::vector<GameObject*> tree;
+    collect(o, tree);
+    for (GameObject* g : tree) {
+        g->destroyed_ = true;
+        for (auto& c : g->components_)
+            c->destroyed_ = true;
+    }
+}
+
+void Runtime::destroy(Component& c) {
+    if (c.destroyed_ || !c.table_) return;
+    destroy_components_.push_back(Ref<Component>(&c));
+    c.destroyed_ = true;
+}
+
+void Runtime::destroy_immediate(GameObject& o) {
+    if (!o.table_) return;
+    destroy_tree_now(o);
+}
+
+void Runtime::flush_destroys() {
+    // Destroy hooks may destroy more; keep going until nothing is pending.
+    while (!destroy_objects_.empty() || !destroy_components_.empty()) {
+        auto comps = std::move(destroy_components_);
+        destroy_components_.clear();
+        for (auto& r : comps)
+            if (Component* c = r.get()) destroy_component_now(*c);
+        auto objs = std::move(destroy_objects_);
+        destroy_objects_.clear();
+        for (auto& r : objs)
+            if (GameObject* o = r.get()) destroy_tree_now(*o);
+    }
+}
+
+void Runtime::destroy_tree_now(GameObject& root) {
+    // Detach first, so that hooks walking the hierarchy no longer find the subtree.
+    std::vector<GameObject*> tree;
+    collect(root, tree);
+    for (GameObject* o : tree)
+        o->destroyed_ = true;
+    for (GameObject* o : tree)
+        o->shown_ = false;
+    // Disable hooks for everything, then destroy hooks for everything that woke.
+    for (GameObject* o : tree) {
+        for (std::size_t i = 0; i < o->components_.size(); ++i) {
+            auto* b = dynamic_cast<Behaviour*>(o->components_[i].get());
+            if (!b) continue;
+            b->destroyed_ = true;
+            if (b->sequences_) stop_sequences(*b);
+            refresh(*b);
+        }
+    }
+    for (GameObject* o : tree) {
+        for (std::size_t i = 0; i < o->components_.size(); ++i) {
+            auto* b = dynamic_cast<Behaviour*>(o->components_[i].get());
+            if (b && b->awoken_) guard(b, "OnDestroy", [b] { b->on_destroy(); });
+        }
+    }
+    Transform& t = root.transform_;
+    if (t.parent_) {
+        auto& sib = t.parent_->children_;
+        auto it = std::find(sib.begin(), sib.end(), &t);
+        if (it != sib.end()) sib.erase(it);
+        t.parent_ = nullptr;
+    } else if (root.scene_) {
+        auto& roots = root.scene_->roots_;
+        auto it = std::find(roots.begin(), roots.end(), &root);
+        if (it != roots.end()) roots.erase(it);
+    }
+    root.scene_ = nullptr;
+    for (GameObject* o : tree) {
+        for (auto& c : o->components_) {
+            c->destroyed_ = true;
+            unregister_object(*c);
+        }
+        unregister_object(*o);
+        const std::uint32_t index = o->pool_index_;
+        graveyard_.push_back(std::move(objects_[index]));
+        free_objects_.push_back(index);
+    }
+}
+
+void Runtime::destroy_component_now(Component& c) {
+    GameObject& o = *c.object_;
+    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+        b->destroyed_ = true;
+        if (b->sequences_) stop_sequences(*b);
+        refresh(*b);
+        if (b->awoken_) guard(b, "OnDestroy", [b] { b->on_destroy(); });
+    }
+    unregister_object(c);
+    auto& list = o.components_;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->get() != &c) continue;
+        component_graveyard_.push_back(std::move(*it));
+        list.erase(it);
+        break;
+    }
+}
+
+// ---- messages --------------------------------------------------------------------------------
+
+bool Runtime::call(Object& target, const MethodInfo& m, const Arg& arg) {
+    std::optional<Arg> a = m.accept(arg);
+    if (!a) {
+        std::string cls = "GameObject";
+        if (auto* c = dynamic_cast<const Component*>(&target)) cls = std::string(c->class_name());
+        log_.write(cls + "." + m.name + " takes " + kind_name(m.param) + ", not " + describe(arg) +
+                   " (on " + who_name(&target) + "); not called");
+        return false;
+    }
+    return guard(&target, m.name, [&] { m.call(target, *a); });
+}
+
+int Runtime::send_message(GameObject& o, std::string_view operation, const Arg& arg) {
+    if (!o.shown_ || o.destroyed_) return 0;
+    int received = 0;
+    for (std::size_t i = 0; i < o.components_.size(); ++i) {
+        Component& c = *o.components_[i];
+        if (!c.class_info_ || c.destroyed_) continue;
+        const MethodInfo* m = c.class_info_->method(operation);
+        if (!m) continue;
+        ++received;
+        call(c, *m, arg);
+    }
+    return received;
+}
+
+int Runtime::send_message_upwards(GameObject& o, std::string_view operation, const Arg& arg) {
+    int received = 0;
+    Ref<GameObject> next(&o);
+    while (GameObject* cur = next.get()) {
+        Transform* p = cur->transform_.parent_;
+        next = p ? Ref<GameObject>(p->object_) : Ref<GameObject>();
+        received += send_message(*cur, operation, arg);
+    }
+    return received;
+}
+
+// ---- errors at the callback boundary ---------------------------------------------------------
+
+std::string Runtime::who_name(const Object* who) {
+    if (auto* c = dynamic_cast<const Component*>(who)) {
+        std::string cls(c->class_name());
+        return cls + " on \"" + c->game_object().name() + "\"";
+    }
+    if (auto* o = dynamic_cast<const GameObject*>(who)) return "\"" + o->name() + "\"";
+    return "the game";
+}
+
+namespace {
+// Finds which bound field of `owner` holds the Ref at `address`.
+std::string field_holding(const ClassInfo* cls, void* owner, const void* address) {
+    for (; cls; cls = cls->base) {
+        for (const FieldInfo& f : cls->fields) {
+            void* where = f.address(owner);
+            if (where == address) return f.name;
+            if (f.type->size) {
+                const std::size_t n = f.type->size(where);
+                for (std::size_t i = 0; i < n; ++i)
+                    if (f.type->at(where, i) == address)
+                        return f.name + "[" + std::to_string(i) + "]";
+            }
+        }
+    }
+    return {};
+}
+}  // namespace
+
+void Runtime::report_missing(const Object* who, std::string_view operation,
+                             const MissingReference& e) {
+    std::string cls = "game";
+    std::string field;
+    if (auto* c = dynamic_cast<const Component*>(who)) {
+        cls = std::string(c->class_name());
+        field = field_holding(c->class_info(), const_cast<Object*>(static_cast<const Object*>(c)),
+                              e.ref());
+    }
+    std::string line = "missing reference: " + cls + "." + std::string(operation) + ": ";
+    if (!field.empty())
+        line += "the " + std::string(e.type()) + " referenced by \"" + field + "\" is missing";
+    else
+        line += "a " + std::string(e.type()) + " reference is missing";
+    if (auto* c = dynamic_cast<const Component*>(who))
+        line += " (on \"" + c->game_object().name() + "\")";
+    report_once(cls + "." + std::string(operation) + "." + field, line);
+}
+
+void Runtime::report_error(const Object* who, std::string_view operation, std::string_view what) {
+    std::string cls = "game";
+    if (auto* c = dynamic_cast<const Component*>(who)) cls = std::string(c->class_name());
+    report_once(cls + "." + std::string(operation) + "!" + std::string(what),
+                "Error in " + cls + "." + std::string(operation) + ": " + std::string(what));
+}
+
+void Runtime::report_once(std::string key, std::string line) {
+    // A per-frame hook that fails would otherwise fill the log sixty lines a second.
+    if (!reported_.insert(std::move(key)).second) return;
+    log_.write(line);
+}
+
+}  // namespace sortie

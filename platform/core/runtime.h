@@ -1,0 +1,398 @@
+#pragma once
+// One running game: the object pool, the lifecycle, time, timed work, scenes and messages.
+//
+// One frame, in this order:
+//   pending scene loads -> pending start()s -> modules' physics step (trigger hooks) ->
+//   update() -> due scheduled calls, then due timed sequences -> late_update() ->
+//   modules' late pass (mesh rebuilds) -> on_gui() -> end-of-frame sequences ->
+//   deferred destroys -> background loads advance -> scene loads requested in this frame.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/core/binding.h"
+#include "platform/core/class_wide.h"
+#include "platform/core/log.h"
+#include "platform/core/object.h"
+#include "platform/core/random.h"
+#include "platform/core/scene.h"
+#include "platform/core/sequence.h"
+#include "platform/core/store.h"
+
+namespace sortie {
+
+class SceneLibrary;
+struct SceneProblem;
+
+struct Time {
+    float time_scale = 1;
+    float delta = 0;           // game seconds of this frame (real x scale, real capped)
+    float unscaled_delta = 0;  // real seconds of this frame
+    double time = 0;           // game clock
+    double unscaled_time = 0;  // real clock
+    std::uint64_t frame = 0;
+    float maximum_delta = 1.0f / 3.0f;  // a long hitch never moves the game clock further
+};
+
+enum class LoadMode { Single, Additive };
+
+// A background load. Progress rises over a number of frames, holds at 0.9 while activation is
+// not allowed, and the scene is applied at the end of the frame in which it is allowed.
+class AsyncLoad {
+public:
+    float progress() const { return progress_; }
+    bool done() const { return done_; }
+    bool activation_allowed() const { return allow_; }
+    void allow_activation(bool on) { allow_ = on; }
+    const std::string& scene() const { return scene_; }
+
+private:
+    friend class Runtime;
+    std::string scene_;
+    LoadMode mode_ = LoadMode::Single;
+    float progress_ = 0;
+    bool allow_ = true;
+    bool done_ = false;
+    bool queued_ = false;
+};
+
+// Runtime services beyond the core (physics, UI, audio ...) plug in as modules.
+class Module {
+public:
+    virtual ~Module() = default;
+    virtual void frame_begin() {}
+    virtual void physics_step() {}
+    virtual void late_pass() {}
+    virtual void gui_begin() {}
+    virtual void frame_end() {}
+
+protected:
+    explicit Module(Runtime& rt) : runtime_(rt) {}
+    Runtime& runtime() const { return runtime_; }
+
+private:
+    Runtime& runtime_;
+};
+
+struct RuntimeOptions {
+    const TypeRegistry* types = nullptr;   // required
+    const SceneLibrary* scenes = nullptr;  // optional: code-built games need none
+    std::unique_ptr<Store> store;          // default: an empty in-memory store
+    std::uint64_t seed = 1;
+    int background_load_frames = 30;  // frames a background load takes to reach 0.9
+};
+
+class Runtime {
+public:
+    explicit Runtime(RuntimeOptions options);
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    // ---- frames and time ----------------------------------------------------------------
+    // Runs one frame that took `real_seconds` of real time (negative or NaN counts as 0).
+    void step(float real_seconds);
+    const Time& time() const { return time_; }
+    void set_time_scale(float scale);
+
+    // What on_gui() hooks draw on: the module that shows an overlay (the device) lends its own
+    // for as long as it lives; without one the hooks draw on an overlay nobody sees.
+    void set_gui_overlay(Overlay* overlay) { gui_overlay_ = overlay; }
+
+    Log& log() { return log_; }
+    Store& store() { return *store_; }
+    Random& random() { return random_; }
+    const TypeRegistry& types() const { return types_; }
+    const SceneLibrary* library() const { return library_; }
+
+    // ---- objects ---------------------------------------------------------------------------
+    // A new root object in `scene` (default: the active scene, created if none is loaded).
+    GameObject& create_object(std::string name, Scene* scene = nullptr);
+    template <class T>
+    T& add_component(GameObject& o) {
+        auto* t = new T();
+        attach(o, std::unique_ptr<Component>(t), types_.find<T>(), hook_bits<T>());
+        return *t;
+    }
+    Component* add_component(GameObject& o, const ClassInfo& cls);
+    // Deferred to the end of the frame; the object and its descendants go with their hooks.
+    void destroy(GameObject& o);
+    void destroy(Component& c);
+    // At once (hooks run now); the memory is kept until the frame ends, so a caller still on
+    // the stack is safe.
+    void destroy_immediate(GameObject& o);
+    void set_active(GameObject& o, bool on);
+    void set_enabled(Behaviour& b, bool on);
+    bool set_parent(Transform& t, Transform* parent, bool keep_world);
+
+    // Instantiates a prefab of the scene library, shown at once unless the prefab's root is
+    // inactive. Returns nullptr (logged) for an unknown prefab.
+    GameObject* instantiate(std::string_view prefab, Vec3 position, Quat rotation,
+                            Transform* parent = nullptr);
+
+    // ---- scenes ----------------------------------------------------------------------------
+    // Requests are applied at the end of the frame (or at the start of the next one when made
+    // between frames). Unknown names and indices are logged and change nothing.
+    bool load_scene(std::string_view name, LoadMode mode = LoadMode::Single);
+    bool load_scene(int build_index, LoadMode mode = LoadMode::Single);
+    // Applies pending requests now rather than at the frame's edge: the application's launch,
+    // which loads its first scene before the first frame.
+    void apply_scene_requests_now() { apply_scene_requests(); }
+    std::shared_ptr<AsyncLoad> load_scene_async(std::string_view name,
+                                                LoadMode mode = LoadMode::Single);
+    // Loaded scenes in load order; the survivors' scene (if any) comes first.
+    std::vector<Scene*> loaded_scenes() const;
+    Scene* active_scene() const { return active_; }
+    Scene* find_scene(std::string_view name) const;
+    // Moves the object's root into the scene that no load replaces.
+    void keep_across_loads(GameObject& o);
+
+    // The first shown object with this name (or "a/b" path), searching scenes in load order.
+    GameObject* find(std::string_view name_or_path) const;
+    GameObject* find_with_tag(std::string_view tag) const;
+    std::vector<GameObject*> find_all_with_tag(std::string_view tag) const;
+    // Every object of every loaded scene, depth first, in load order.
+    template <class F>
+    void for_each_object(F&& f) const {
+        // Without building the scene list: finds may run every frame and must not allocate.
+        if (survivors_)
+            for (GameObject* r : survivors_->roots())
+                visit(*r, f);
+        for (const auto& s : scenes_)
+            for (GameObject* r : s->roots())
+                visit(*r, f);
+    }
+    template <class T>
+    T* find_first(bool include_hidden = false) const {
+        T* found = nullptr;
+        for_each_object([&](GameObject& o) {
+            if (found || (!include_hidden && !o.active_in_hierarchy())) return;
+            found = o.get_component<T>();
+        });
+        return found;
+    }
+    template <class T>
+    std::vector<T*> find_all(bool include_hidden = false) const {
+        std::vector<T*> out;
+        for_each_object([&](GameObject& o) {
+            if (!include_hidden && !o.active_in_hierarchy()) return;
+            for (T* t : o.get_components<T>())
+                out.push_back(t);
+        });
+        return out;
+    }
+
+    // ---- messages and calls ----------------------------------------------------------------
+    // Calls the operation on every behaviour of the object that binds it (no receiver is fine).
+    // Returns how many received it. Hidden objects receive nothing.
+    int send_message(GameObject& o, std::string_view operation, const Arg& arg = {});
+    int send_message_upwards(GameObject& o, std::string_view operation, const Arg& arg = {});
+    // Calls a bound operation through the callback boundary. False when it is refused (wrong
+    // argument) or failed.
+    bool call(Object& target, const MethodInfo& m, const Arg& arg);
+
+    // Runs `f` as a callback of `who`'s `operation`: a missing reference or any other error
+    // stops it there, is logged once, and the caller goes on. Returns false when it stopped.
+    template <class F>
+    bool guard(const Object* who, std::string_view operation, F&& f) {
+        try {
+            f();
+            return true;
+        } catch (const MissingReference& e) {
+            report_missing(who, operation, e);
+        } catch (const std::exception& e) {
+            report_error(who, operation, e.what());
+        }
+        return false;
+    }
+
+    // ---- timed work ------------------------------------------------------------------------
+    void invoke(Behaviour& b, std::string_view operation, double delay, double repeat = 0);
+    void cancel_invoke(const Behaviour& b, std::string_view operation = {});
+    bool is_invoking(const Behaviour& b, std::string_view operation = {}) const;
+    SequenceHandle start_sequence(Behaviour& b, Sequence seq, std::string_view name);
+    void stop_sequence(SequenceHandle h);
+    void stop_sequences(const Behaviour& b);
+    std::size_t running_sequences() const;
+    std::size_t pending_invokes() const { return invokes_.size() + new_invokes_.size(); }
+
+    // ---- modules ---------------------------------------------------------------------------
+    template <class M, class... A>
+    M& add_module(A&&... args) {
+        auto m = std::make_unique<M>(*this, std::forward<A>(args)...);
+        M& ref = *m;
+        modules_.push_back(ModuleSlot{typeid(M), std::move(m)});
+        return ref;
+    }
+    template <class M>
+    M* module() const {
+        for (const auto& s : modules_)
+            if (s.type == typeid(M)) return static_cast<M*>(s.module.get());
+        return nullptr;
+    }
+
+    // Used by the sequence awaiters.
+    void arm_wait(Sequence::promise_type& p, WaitKind kind, double seconds);
+
+    // Validation: builds the scene or prefab without waking anything, then drops it; no game
+    // code runs.
+    void check_scene(std::string_view name, std::vector<SceneProblem>& problems);
+    void check_prefab(std::string_view name, std::vector<SceneProblem>& problems);
+
+    // Builds scene content (the scene loader, tests). The object is not woken: call wake_tree()
+    // on the finished subtree, so that no hook sees it half built.
+    GameObject& create_child(std::string name, GameObject* parent, Scene* scene);
+    void wake_tree(GameObject& root);
+    void unload_scene(Scene& s);
+
+private:
+    struct Invoke {
+        Ref<Behaviour> target;
+        const MethodInfo* method;
+        double due;
+        double repeat;
+        std::uint64_t order;
+    };
+    struct SequenceSlot {
+        Sequence::Handle handle;
+        Behaviour* owner;
+        std::uint32_t id;
+        bool running;
+        bool stop;
+        std::string name;
+    };
+    struct SceneRequest {
+        std::string name;
+        LoadMode mode;
+        std::shared_ptr<AsyncLoad> async;
+    };
+    struct ModuleSlot {
+        std::type_index type;
+        std::unique_ptr<Module> module;
+    };
+
+    template <class F>
+    static void visit(GameObject& o, F& f) {
+        f(o);
+        for (std::size_t i = 0; i < o.transform().child_count(); ++i)
+            visit(o.transform().child(i).game_object(), f);
+    }
+
+    static void collect(GameObject& root, std::vector<GameObject*>& out);
+    Scene& ensure_scene();
+    void register_object(Object& o);
+    void unregister_object(Object& o);
+    void attach(GameObject& o, std::unique_ptr<Component> c, const ClassInfo* cls,
+                std::uint32_t hooks);
+    GameObject& new_object(std::string name);
+    void refresh(Behaviour& b);
+    void refresh_tree(GameObject& root);
+    void add_to_lists(Behaviour& b);
+    void remove_from_lists(Behaviour& b);
+    void run_list(int which);
+    void run_pending_starts();
+    void run_invokes();
+    void resume_sequences(bool end_of_frame);
+    void resume_slot(std::size_t i);
+    void finish_slot(std::size_t i);
+    void compact_sequences();
+    void flush_destroys();
+    void destroy_tree_now(GameObject& o);
+    void destroy_component_now(Component& c);
+    void advance_background_loads();
+    void apply_scene_requests();
+    bool build_scene(const std::string& name, LoadMode mode);
+    bool scene_known(std::string_view name) const;
+    void report_missing(const Object* who, std::string_view operation, const MissingReference& e);
+    void report_error(const Object* who, std::string_view operation, std::string_view what);
+    void report_once(std::string key, std::string line);
+    static std::string who_name(const Object* who);
+    Scene& survivors();
+
+    const TypeRegistry& types_;
+    const SceneLibrary* library_;
+    std::unique_ptr<Store> store_;
+    Log log_;
+    Random random_;
+    Time time_;
+    int background_load_frames_;
+    HandleTable handles_;
+
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<std::uint32_t> free_objects_;
+    std::vector<std::unique_ptr<Scene>> scenes_;  // loaded, in load order
+    std::unique_ptr<Scene> survivors_;
+    Scene* active_ = nullptr;
+
+    // Frame lists: update, late update, gui. Holes (nullptr) are compacted after each pass.
+    std::vector<Behaviour*> lists_[3];
+    bool list_holes_[3] = {false, false, false};
+    int iterating_list_ = -1;
+    std::vector<Ref<Behaviour>> pending_starts_;
+
+    std::vector<Invoke> invokes_;      // sorted by (due, order)
+    std::vector<Invoke> new_invokes_;  // scheduled while the invoke pass runs
+    bool running_invokes_ = false;
+    std::uint64_t invoke_order_ = 0;
+
+    std::vector<SequenceSlot> sequences_;
+    std::uint32_t next_sequence_id_ = 1;
+    int resuming_ = 0;
+    bool in_end_of_frame_ = false;
+    bool sequence_holes_ = false;
+
+    std::vector<Ref<GameObject>> destroy_objects_;
+    std::vector<Ref<Component>> destroy_components_;
+    std::vector<std::unique_ptr<GameObject>> graveyard_;
+    std::vector<std::unique_ptr<Component>> component_graveyard_;
+
+    std::vector<SceneRequest> requests_;
+    std::vector<std::shared_ptr<AsyncLoad>> background_;
+
+    std::unordered_set<std::string> reported_;
+    std::vector<ModuleSlot> modules_;
+    Overlay* gui_overlay_ = nullptr;
+    // This game's class-wide values; the destructor unloads every scene before members go, so
+    // destroy hooks still read them.
+    friend ClassWideTable& class_wide_table(Runtime& rt);
+    ClassWideTable class_wide_;
+};
+
+template <class T>
+T& GameObject::add_component() {
+    return runtime().add_component<T>(*this);
+}
+
+inline void Behaviour::invoke(std::string_view operation, double delay, double repeat) {
+    runtime().invoke(*this, operation, delay, repeat);
+}
+inline void Behaviour::cancel_invoke(std::string_view operation) {
+    runtime().cancel_invoke(*this, operation);
+}
+inline bool Behaviour::is_invoking(std::string_view operation) const {
+    return runtime().is_invoking(*this, operation);
+}
+inline SequenceHandle Behaviour::start_sequence(Sequence sequence, std::string_view name) {
+    return runtime().start_sequence(*this, std::move(sequence), name);
+}
+inline void Behaviour::stop_sequence(SequenceHandle handle) {
+    runtime().stop_sequence(handle);
+}
+inline void Behaviour::stop_all_sequences() {
+    runtime().stop_sequences(*this);
+}
+inline const Time& Behaviour::time() const {
+    return runtime().time();
+}
+inline Store& Behaviour::store() const {
+    return runtime().store();
+}
+inline void Behaviour::log(std::string_view line) const {
+    runtime().log().write(line);
+}
+
+}  // namespace sortie

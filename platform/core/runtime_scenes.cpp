@@ -1,0 +1,243 @@
+#include "platform/core/runtime.h"
+
+#include <algorithm>
+
+#include "platform/core/scene_library.h"
+
+// Scenes: loading by name and build index (at once, additively, in the background), unloading,
+// the persistent scene, finding objects and instantiating prefabs.
+
+namespace sortie {
+
+// ---- scenes ----------------------------------------------------------------------------------
+
+bool Runtime::scene_known(std::string_view name) const {
+    return library_ && library_->build_index(name).has_value();
+}
+
+bool Runtime::load_scene(std::string_view name, LoadMode mode) {
+    if (!scene_known(name)) {
+        log_.write("Scene \"" + std::string(name) +
+                   "\" couldn't be loaded because it is not in the build list");
+        return false;
+    }
+    requests_.push_back(SceneRequest{std::string(name), mode, nullptr});
+    return true;
+}
+
+bool Runtime::load_scene(int build_index, LoadMode mode) {
+    const std::string* name = library_ ? library_->scene_at(build_index) : nullptr;
+    if (!name) {
+        log_.write("Scene with build index " + std::to_string(build_index) +
+                   " couldn't be loaded because it is not in the build list");
+        return false;
+    }
+    requests_.push_back(SceneRequest{*name, mode, nullptr});
+    return true;
+}
+
+std::shared_ptr<AsyncLoad> Runtime::load_scene_async(std::string_view name, LoadMode mode) {
+    if (!scene_known(name)) {
+        log_.write("Scene \"" + std::string(name) +
+                   "\" couldn't be loaded because it is not in the build list");
+        return nullptr;
+    }
+    auto op = std::make_shared<AsyncLoad>();
+    op->scene_ = std::string(name);
+    op->mode_ = mode;
+    background_.push_back(op);
+    return op;
+}
+
+void Runtime::advance_background_loads() {
+    const float step = 0.9f / static_cast<float>(background_load_frames_);
+    for (auto& op : background_) {
+        if (op->queued_) continue;
+        op->progress_ = std::min(0.9f, op->progress_ + step);
+        if (op->progress_ >= 0.9f && op->allow_) {
+            op->queued_ = true;
+            requests_.push_back(SceneRequest{op->scene_, op->mode_, op});
+        }
+    }
+    background_.erase(std::remove_if(background_.begin(), background_.end(),
+                                     [](const auto& op) { return op->queued_; }),
+                      background_.end());
+}
+
+void Runtime::apply_scene_requests() {
+    if (requests_.empty()) return;
+    std::vector<SceneRequest> reqs = std::move(requests_);
+    requests_.clear();
+    // The last replacing request wins; only the additive requests made after it follow it.
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < reqs.size(); ++i)
+        if (reqs[i].mode == LoadMode::Single) first = i;
+    for (std::size_t i = first; i < reqs.size(); ++i) {
+        if (build_scene(reqs[i].name, reqs[i].mode) && reqs[i].async) {
+            reqs[i].async->progress_ = 1;
+            reqs[i].async->done_ = true;
+        }
+    }
+    // A good moment to fold the save's write-ahead log back: the frame is a load anyway.
+    store_->checkpoint();
+}
+
+void Runtime::unload_scene(Scene& s) {
+    s.loaded_ = false;
+    while (!s.roots_.empty())
+        destroy_tree_now(*s.roots_.back());
+    if (&s == survivors_.get()) {
+        survivors_.reset();
+        return;
+    }
+    for (auto it = scenes_.begin(); it != scenes_.end(); ++it) {
+        if (it->get() != &s) continue;
+        if (active_ == &s) active_ = nullptr;
+        scenes_.erase(it);
+        break;
+    }
+    if (!active_ && !scenes_.empty()) active_ = scenes_.front().get();
+}
+
+bool Runtime::build_scene(const std::string& name, LoadMode mode) {
+    if (mode == LoadMode::Single) {
+        while (!scenes_.empty())
+            unload_scene(*scenes_.front());
+    }
+    auto scene = std::make_unique<Scene>();
+    scene->name_ = name;
+    scene->build_index_ = library_->build_index(name).value_or(-1);
+    Scene& s = *scene;
+    scenes_.push_back(std::move(scene));
+    if (mode == LoadMode::Single || !active_) active_ = &s;
+    std::vector<SceneProblem> problems;
+    const bool built = library_->build(*this, name, s, problems);
+    for (const SceneProblem& p : problems)
+        log_.write(p.to_string());
+    if (!built) {
+        unload_scene(s);
+        return false;
+    }
+    s.loaded_ = true;
+    // Roots may be added while waking (a root's awake creating an object); walk by index.
+    std::vector<GameObject*> roots = s.roots_;
+    for (GameObject* r : roots)
+        if (!r->destroyed_) wake_tree(*r);
+    return true;
+}
+
+void Runtime::check_scene(std::string_view name, std::vector<SceneProblem>& problems) {
+    auto scene = std::make_unique<Scene>();
+    scene->name_ = std::string(name);
+    library_->build(*this, name, *scene, problems);
+    unload_scene(*scene);
+    graveyard_.clear();
+}
+
+void Runtime::check_prefab(std::string_view name, std::vector<SceneProblem>& problems) {
+    auto scene = std::make_unique<Scene>();
+    scene->name_ = "prefab " + std::string(name);
+    library_->instantiate(*this, name, nullptr, scene.get(), problems);
+    unload_scene(*scene);
+    graveyard_.clear();
+}
+
+std::vector<Scene*> Runtime::loaded_scenes() const {
+    std::vector<Scene*> out;
+    if (survivors_) out.push_back(survivors_.get());
+    for (const auto& s : scenes_)
+        out.push_back(s.get());
+    return out;
+}
+
+Scene* Runtime::find_scene(std::string_view name) const {
+    if (survivors_ && survivors_->name_ == name) return survivors_.get();
+    for (const auto& s : scenes_)
+        if (s->name_ == name) return s.get();
+    return nullptr;
+}
+
+Scene& Runtime::survivors() {
+    if (!survivors_) {
+        survivors_ = std::make_unique<Scene>();
+        survivors_->name_ = "persistent";
+        survivors_->loaded_ = true;
+        survivors_->survivors_ = true;
+    }
+    return *survivors_;
+}
+
+void Runtime::keep_across_loads(GameObject& o) {
+    GameObject& root = o.transform_.root().game_object();
+    Scene* from = root.scene_;
+    Scene& to = survivors();
+    if (from == &to) return;
+    if (from) {
+        auto& roots = from->roots_;
+        auto it = std::find(roots.begin(), roots.end(), &root);
+        if (it != roots.end()) roots.erase(it);
+    }
+    root.scene_ = &to;
+    to.roots_.push_back(&root);
+}
+
+GameObject* Runtime::find(std::string_view name_or_path) const {
+    const auto slash = name_or_path.find('/');
+    GameObject* found = nullptr;
+    if (slash == std::string_view::npos) {
+        for_each_object([&](GameObject& o) {
+            if (!found && o.shown_ && o.name_ == name_or_path) found = &o;
+        });
+        return found;
+    }
+    const std::string_view head = name_or_path.substr(0, slash);
+    const std::string_view rest = name_or_path.substr(slash + 1);
+    auto in = [&](const Scene& s) {
+        for (GameObject* r : s.roots_) {
+            if (found || r->name_ != head) continue;
+            Transform* t = r->transform_.find(rest);
+            if (t && t->object_->shown_) found = t->object_;
+        }
+    };
+    if (survivors_) in(*survivors_);
+    for (const auto& s : scenes_)
+        in(*s);
+    return found;
+}
+
+GameObject* Runtime::find_with_tag(std::string_view tag) const {
+    GameObject* found = nullptr;
+    for_each_object([&](GameObject& o) {
+        if (!found && o.shown_ && o.tag_ == tag) found = &o;
+    });
+    return found;
+}
+
+std::vector<GameObject*> Runtime::find_all_with_tag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    for_each_object([&](GameObject& o) {
+        if (o.shown_ && o.tag_ == tag) out.push_back(&o);
+    });
+    return out;
+}
+
+GameObject* Runtime::instantiate(std::string_view prefab, Vec3 position, Quat rotation,
+                                 Transform* parent) {
+    if (!library_) {
+        log_.write("Cannot instantiate \"" + std::string(prefab) + "\": no scene library");
+        return nullptr;
+    }
+    Scene* scene = parent ? parent->game_object().scene() : &ensure_scene();
+    std::vector<SceneProblem> problems;
+    GameObject* o = library_->instantiate(*this, prefab, parent ? &parent->game_object() : nullptr,
+                                          scene, problems);
+    for (const SceneProblem& p : problems)
+        log_.write(p.to_string());
+    if (!o) return nullptr;
+    o->transform_.set_position(position);
+    o->transform_.set_rotation(rotation);
+    wake_tree(*o);
+    return o;
+}
+
+}  // namespace sortie

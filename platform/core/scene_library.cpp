@@ -1,0 +1,744 @@
+#include "platform/core/scene_library.h"
+
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+
+#include "platform/core/json_file.h"
+#include "platform/core/load_context.h"
+#include "platform/core/runtime.h"
+
+namespace sortie {
+
+using nlohmann::json;
+
+std::string SceneProblem::to_string() const {
+    std::string out = file;
+    if (!object.empty()) out += ": " + object;
+    if (!field.empty()) out += ": " + field;
+    return out + ": " + message;
+}
+
+namespace {
+
+constexpr int kMaxDepth = 200;  // deeper hierarchies are certainly a data error
+
+// What one build (a scene, or one prefab instance made by code) may create. The largest shipped
+// scene builds under 800 objects from 160 prefab instances; the budget leaves room for scenes
+// many times that size while a fan-out of nested prefabs (each instance holding dozens of the
+// next) stops within a fraction of a second and a few tens of megabytes.
+constexpr std::size_t kMaxObjects = 50'000;
+constexpr std::size_t kMaxInstances = 5'000;
+
+// "Level > Squad > Soldier"
+std::string join_chain(const std::vector<std::string>& names, std::size_t from = 0) {
+    std::string out;
+    for (std::size_t i = from; i < names.size(); ++i)
+        out += (i > from ? " > " : "") + names[i];
+    return out;
+}
+
+}  // namespace
+
+// Builds objects from scene data. Every problem is collected with where it was found; the part
+// at fault is skipped and the rest is built.
+class SceneBuilder : public LoadContext {
+public:
+    SceneBuilder(Runtime& rt, const SceneLibrary& lib, std::vector<SceneProblem>& problems)
+        : rt_(rt), lib_(lib), problems_(problems) {}
+
+    // Top-level entry: a whole scene.
+    void build_scene(const std::string& file, const json& doc, Scene& scene) {
+        file_ = file;
+        top_file_ = file;
+        object_.clear();
+        if (!doc.is_object()) {
+            file_error("a scene file holds an object with an \"objects\" array");
+            return;
+        }
+        for (auto it = doc.begin(); it != doc.end(); ++it)
+            if (it.key() != "objects") file_error("unknown key \"" + it.key() + "\" (objects)");
+        if (!doc.contains("objects")) return;
+        const json& objs = doc["objects"];
+        if (!objs.is_array()) {
+            file_error("\"objects\" must be an array, not " + json_kind(objs));
+            return;
+        }
+        scene_ = &scene;
+        for (const json& o : objs)
+            build_object(o, nullptr, "", Scope{nullptr, false}, 0, nullptr);
+        resolve();
+    }
+
+    GameObject* build_prefab(std::string_view name, GameObject* parent, Scene* scene) {
+        scene_ = scene;
+        GameObject* root = instance(name, parent, parent ? parent->path() + "/" : "", 0, nullptr);
+        resolve();
+        return root;
+    }
+
+    // ---- LoadContext -----------------------------------------------------------------------
+    void error(std::string message) override {
+        problems_.push_back(SceneProblem{file_, object_, field_path(), std::move(message)});
+    }
+    void push_field(std::string part) override { fields_.push_back(std::move(part)); }
+    void pop_field() override {
+        if (!fields_.empty()) fields_.pop_back();
+    }
+    void defer_ref(std::string path, std::function<std::string(Object*)> assign,
+                   bool wants_component) override {
+        if (loading_field_) pending_by_field_[loading_field_].push_back(deferred_.size());
+        deferred_.push_back(Deferred{file_, object_, field_path(), current_, scope_,
+                                     std::move(path), std::move(assign), wants_component});
+    }
+    const Asset* asset(std::string_view name) const override { return lib_.assets().find(name); }
+    bool has_prefab(std::string_view name) const override { return lib_.has_prefab(name); }
+    const TypeRegistry& types() const override { return rt_.types(); }
+
+private:
+    // Where absolute paths start: the scene's roots, or (inside a prefab) nowhere.
+    struct Scope {
+        GameObject* prefab_root;
+        bool in_prefab;
+    };
+    struct Deferred {
+        std::string file, object, field;
+        GameObject* anchor;
+        Scope scope;
+        std::string path;
+        std::function<std::string(Object*)> assign;  // empty once its field was loaded again
+        bool wants_component;
+    };
+
+    std::string field_path() const {
+        std::string out;
+        for (const std::string& f : fields_)
+            out += f;
+        return out;
+    }
+    void file_error(std::string message) {
+        problems_.push_back(SceneProblem{file_, "", "", std::move(message)});
+    }
+    void object_error(std::string message) {
+        problems_.push_back(SceneProblem{file_, object_, "", std::move(message)});
+    }
+
+    // ---- the budget ------------------------------------------------------------------------
+
+    // False once the build has made all it may; the first refusal says where and why, and the
+    // rest of the build is skipped.
+    bool admit(std::size_t& count, std::size_t limit, const char* what) {
+        if (over_budget_) return false;
+        if (count < limit) {
+            ++count;
+            return true;
+        }
+        over_budget_ = true;
+        std::string message = "more than " + std::to_string(limit) + " " + what +
+                              " in one build; the rest is not built";
+        if (!prefab_stack_.empty()) message += " (prefab chain " + join_chain(prefab_stack_) + ")";
+        problems_.push_back(SceneProblem{top_file_, object_, "", std::move(message)});
+        return false;
+    }
+
+    GameObject& make(std::string name, GameObject* parent) {
+        return rt_.create_child(std::move(name), parent, scene_);
+    }
+
+    // Builds `o` under `parent`, whose path (with a trailing '/', empty for a root) is `where`;
+    // `rename`, when given, names the object instead of its own "name" (a prefab instance's
+    // root). Returns what was built, or nullptr.
+    GameObject* build_object(const json& o, GameObject* parent, const std::string& where,
+                             Scope scope, int depth, const std::string* rename) {
+        const std::string saved_object = object_;
+        GameObject* built = build_object_here(o, parent, where, scope, depth, rename);
+        object_ = saved_object;
+        return built;
+    }
+
+    GameObject* build_object_here(const json& o, GameObject* parent, const std::string& where,
+                                  Scope scope, int depth, const std::string* rename) {
+        if (over_budget_) return nullptr;
+        if (!o.is_object()) {
+            object_ = where + "?";
+            object_error("an object must be a JSON object, not " + json_kind(o));
+            return nullptr;
+        }
+        if (depth > kMaxDepth) {
+            object_ = where + "...";
+            if (!reported_depth_)
+                object_error("the hierarchy is nested more than " + std::to_string(kMaxDepth) +
+                             " levels deep");
+            reported_depth_ = true;
+            return nullptr;
+        }
+        if (o.contains("prefab")) return build_instance(o, parent, where, scope, depth);
+        std::string name = "?";
+        if (o.contains("name") && o["name"].is_string()) name = o["name"].get<std::string>();
+        object_ = where + (rename ? *rename : name);
+        if (!o.contains("name") || !o["name"].is_string() || name.empty()) {
+            object_error("an object needs a non-empty string \"name\"");
+            return nullptr;
+        }
+        if (name.find_first_of("/:") != std::string::npos) {
+            object_error("an object name may not contain '/' or ':'");
+            return nullptr;
+        }
+        if (!admit(objects_, kMaxObjects, "objects")) return nullptr;
+        GameObject& obj = make(rename ? *rename : name, parent);
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            const std::string& k = it.key();
+            if (k == "name" || k == "components" || k == "children") continue;
+            if (!apply_property(obj, k, it.value()))
+                object_error("unknown key \"" + k +
+                             "\" (name, tag, layer, active, position, rotation, scale, "
+                             "components, children, prefab)");
+        }
+        if (o.contains("components")) add_components(obj, o["components"], scope);
+        if (o.contains("children")) add_children(obj, o["children"], scope, depth);
+        return &obj;
+    }
+
+    // Object-level keys shared by plain objects and prefab instances. False for an unknown key.
+    bool apply_property(GameObject& obj, const std::string& k, const json& v) {
+        Transform& t = obj.transform();
+        auto vec = [&](const char* what, auto apply) {
+            if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() ||
+                !v[2].is_number()) {
+                object_error(std::string("\"") + what + "\" must be an array of 3 numbers");
+                return;
+            }
+            float x[3];
+            for (std::size_t i = 0; i < 3; ++i) {
+                const std::optional<float> e = json_float(v[i]);
+                if (!e) {
+                    object_error(std::string("\"") + what + "\"[" + std::to_string(i) +
+                                 "]: " + float_range_message(v[i]));
+                    return;
+                }
+                x[i] = *e;
+            }
+            apply(Vec3(x[0], x[1], x[2]));
+        };
+        if (k == "tag") {
+            if (v.is_string())
+                obj.set_tag(v.get<std::string>());
+            else
+                object_error("\"tag\" must be a string");
+        } else if (k == "layer") {
+            if (v.is_number_integer() && v.get<long long>() >= 0 && v.get<long long>() < 32)
+                obj.set_layer(v.get<int>());
+            else
+                object_error("\"layer\" must be an integer from 0 to 31");
+        } else if (k == "active") {
+            if (v.is_boolean())
+                set_active_flag(obj, v.get<bool>());
+            else
+                object_error("\"active\" must be true or false");
+        } else if (k == "position") {
+            vec("position", [&](Vec3 p) { t.set_local_position(p); });
+        } else if (k == "rotation") {
+            vec("rotation", [&](Vec3 e) { t.set_local_euler_angles(e); });
+        } else if (k == "scale") {
+            vec("scale", [&](Vec3 s) { t.set_local_scale(s); });
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // Objects are built hidden (their scene is not loaded yet), so this only sets the flag.
+    static void set_active_flag(GameObject& obj, bool on) { obj.set_active(on); }
+
+    void add_components(GameObject& obj, const json& list, Scope scope) {
+        if (!list.is_array()) {
+            object_error("\"components\" must be an array");
+            return;
+        }
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const json& c = list[i];
+            if (!c.is_object() || !c.contains("class") || !c["class"].is_string()) {
+                object_error("components[" + std::to_string(i) + "] needs a string \"class\"");
+                continue;
+            }
+            const std::string cls_name = c["class"].get<std::string>();
+            const ClassInfo* cls = rt_.types().find(cls_name);
+            if (!cls || !cls->create) {
+                object_error(cls ? "class \"" + cls_name + "\" cannot be placed in a scene"
+                                 : "unknown class \"" + cls_name + "\"");
+                continue;
+            }
+            Component* comp = rt_.add_component(obj, *cls);
+            for (auto it = c.begin(); it != c.end(); ++it) {
+                if (it.key() == "class") continue;
+                load_field(obj, *comp, *cls, it.key(), it.value(), scope);
+            }
+        }
+    }
+
+    void load_field(GameObject& obj, Component& comp, const ClassInfo& cls, const std::string& name,
+                    const json& value, Scope scope) {
+        fields_.assign(1, cls.name + "." + name);
+        const FieldInfo* f = cls.field(name);
+        if (!f) {
+            error(cls.name + " has no field \"" + name + "\"");
+        } else {
+            GameObject* saved_current = current_;
+            const Scope saved_scope = scope_;
+            current_ = &obj;
+            scope_ = scope;
+            void* field = f->address(static_cast<Object*>(&comp));
+            // Loading a field again (an instance's "set" over what its prefab wrote) replaces
+            // its storage: a list is reassigned, an event's listeners cleared. The references
+            // still pending from the first load point into that old storage; they are dropped
+            // here, so that only the final value's references are ever resolved.
+            forget_pending(field);
+            loading_field_ = field;
+            f->type->load(field, value, *this);
+            loading_field_ = nullptr;
+            current_ = saved_current;
+            scope_ = saved_scope;
+        }
+        fields_.clear();
+    }
+
+    void forget_pending(const void* field) {
+        auto it = pending_by_field_.find(field);
+        if (it == pending_by_field_.end()) return;
+        for (std::size_t i : it->second)
+            deferred_[i].assign = nullptr;
+        pending_by_field_.erase(it);
+    }
+
+    void add_children(GameObject& obj, const json& list, Scope scope, int depth) {
+        if (!list.is_array()) {
+            object_error("\"children\" must be an array");
+            return;
+        }
+        const std::string where = object_ + "/";
+        for (const json& c : list)
+            build_object(c, &obj, where, scope, depth + 1, nullptr);
+    }
+
+    // A prefab's own tree: its file is the prefab file, and its paths stay inside it. `rename`
+    // names its root (the instance's "name").
+    GameObject* instance(std::string_view name, GameObject* parent, const std::string& where,
+                         int depth, const std::string* rename) {
+        auto it = lib_.prefabs_.find(name);
+        if (it == lib_.prefabs_.end()) {
+            error("no prefab named \"" + std::string(name) + "\"");
+            return nullptr;
+        }
+        if (top_file_.empty()) top_file_ = it->second.path.string();
+        const auto loop = std::find(prefab_stack_.begin(), prefab_stack_.end(), name);
+        if (loop != prefab_stack_.end()) {
+            // Reported once per loop: every instance on the way would otherwise repeat it.
+            const auto from = static_cast<std::size_t>(loop - prefab_stack_.begin());
+            if (first_report_of_loop(from))
+                error("prefab \"" + std::string(name) + "\" contains itself (" +
+                      join_chain(prefab_stack_, from) + " > " + std::string(name) + ")");
+            return nullptr;
+        }
+        prefab_stack_.push_back(std::string(name));
+        if (!admit(instances_, kMaxInstances, "prefab instances")) {
+            prefab_stack_.pop_back();
+            return nullptr;
+        }
+        const std::string saved_file = file_;
+        file_ = it->second.path.string();
+        // The prefab root's own paths are relative to it; mark the scope once it exists.
+        GameObject* root =
+            build_object(it->second.doc, parent, where, Scope{nullptr, true}, depth, rename);
+        file_ = saved_file;
+        prefab_stack_.pop_back();
+        return root;
+    }
+
+    // A loop is one fault however many instances, scenes and prefabs lead into it: it is known
+    // by its prefabs in loop order, starting from the least name.
+    bool first_report_of_loop(std::size_t from) {
+        std::vector<std::string> loop(prefab_stack_.begin() + static_cast<std::ptrdiff_t>(from),
+                                      prefab_stack_.end());
+        std::rotate(loop.begin(), std::min_element(loop.begin(), loop.end()), loop.end());
+        std::set<std::string>& reported =
+            lib_.reported_loops_ ? *lib_.reported_loops_ : reported_loops_;
+        return reported.insert(join_chain(loop)).second;
+    }
+
+    GameObject* build_instance(const json& o, GameObject* parent, const std::string& where,
+                               Scope scope, int depth) {
+        if (!o["prefab"].is_string()) {
+            object_ = where + "?";
+            object_error("\"prefab\" must be the name of a prefab");
+            return nullptr;
+        }
+        const std::string prefab = o["prefab"].get<std::string>();
+        const bool named = o.contains("name") && o["name"].is_string() &&
+                           !o["name"].get<std::string>().empty() &&
+                           o["name"].get<std::string>().find_first_of("/:") == std::string::npos;
+        const std::string name = named ? o["name"].get<std::string>() : prefab;
+        object_ = where + name;
+        GameObject* root = instance(prefab, parent, where, depth + 1, named ? &name : nullptr);
+        if (!root) return nullptr;
+        object_ = where + root->name();
+        if (o.contains("name") && !named)
+            object_error("\"name\" must be a non-empty string without '/' or ':'");
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            const std::string& k = it.key();
+            if (k == "prefab" || k == "name" || k == "set" || k == "components" || k == "children")
+                continue;
+            if (!apply_property(*root, k, it.value()))
+                object_error("unknown key \"" + k +
+                             "\" (prefab, name, tag, layer, active, position, rotation, scale, "
+                             "set, components, children)");
+        }
+        if (o.contains("components")) add_components(*root, o["components"], scope);
+        if (o.contains("children")) add_children(*root, o["children"], scope, depth);
+        if (o.contains("set")) apply_overrides(*root, o["set"], scope);
+        return root;
+    }
+
+    // "set": {"Head/Zone:HitZone.multiplier": 2, ":Enemy.health": 50}
+    void apply_overrides(GameObject& root, const json& set, Scope scope) {
+        if (!set.is_object()) {
+            object_error("\"set\" must be an object of \"path:Class.field\": value");
+            return;
+        }
+        const std::string root_path = object_;
+        for (auto it = set.begin(); it != set.end(); ++it) {
+            const std::string& key = it.key();
+            const auto colon = key.find(':');
+            const auto dot = colon == std::string::npos ? std::string::npos : key.find('.', colon);
+            object_ = root_path;
+            if (colon == std::string::npos || dot == std::string::npos || dot + 1 == key.size()) {
+                object_error("override \"" + key + "\" must read \"path:Class.field\"");
+                continue;
+            }
+            const std::string path = key.substr(0, colon);
+            const std::string cls_name = key.substr(colon + 1, dot - colon - 1);
+            const std::string field = key.substr(dot + 1);
+            Transform* t = path.empty() ? &root.transform() : root.transform().find(path);
+            if (!t) {
+                object_error("override \"" + key + "\": no object \"" + path + "\" in the prefab");
+                continue;
+            }
+            GameObject& target = t->game_object();
+            object_ = target.path();
+            Component* comp = target.get_component(cls_name);
+            if (!comp || !comp->class_info()) {
+                object_error("override \"" + key + "\": no " + cls_name + " component here");
+                continue;
+            }
+            load_field(target, *comp, *comp->class_info(), field, it.value(), scope);
+        }
+        object_ = root_path;
+    }
+
+    // ---- references ------------------------------------------------------------------------
+
+    void resolve() {
+        // Resolving can queue more (an event's object argument); walk by index.
+        for (std::size_t i = 0; i < deferred_.size(); ++i) {
+            Deferred d = std::move(deferred_[i]);
+            if (!d.assign) continue;
+            file_ = d.file;
+            object_ = d.object;
+            fields_.assign(1, d.field);
+            std::string why;
+            Object* target = find_target(d, why);
+            if (!target) {
+                error(why);
+                continue;
+            }
+            std::string problem = d.assign(target);
+            if (!problem.empty()) error("\"" + d.path + "\" " + problem);
+        }
+        deferred_.clear();
+        pending_by_field_.clear();
+        fields_.clear();
+    }
+
+    Object* find_target(const Deferred& d, std::string& why) {
+        std::string path = d.path;
+        std::string cls;
+        if (auto colon = path.rfind(':'); colon != std::string::npos) {
+            cls = path.substr(colon + 1);
+            path = path.substr(0, colon);
+        }
+        GameObject* obj = nullptr;
+        if (path.empty() || path == "." || path.rfind("./", 0) == 0 || path == ".." ||
+            path.rfind("../", 0) == 0) {
+            obj = walk_relative(d.anchor, path, why, d.path);
+        } else if (d.scope.in_prefab) {
+            why = "reference \"" + d.path +
+                  "\": paths inside a prefab are relative (\".\", \"./Child\", \"../Sibling\")";
+            return nullptr;
+        } else {
+            obj = walk_absolute(path, why, d.path);
+        }
+        if (!obj) return nullptr;
+        if (cls.empty()) return obj;
+        if (!rt_.types().find(cls)) {
+            why = "reference \"" + d.path + "\": unknown class \"" + cls + "\"";
+            return nullptr;
+        }
+        Component* c = obj->get_component(cls);
+        if (!c) why = "reference \"" + d.path + "\": \"" + obj->path() + "\" has no " + cls;
+        return c;
+    }
+
+    GameObject* child_named(GameObject& parent, std::string_view name, std::string& why,
+                            const std::string& full) {
+        GameObject* found = nullptr;
+        for (Transform* c : parent.transform().children()) {
+            if (c->game_object().name() != name) continue;
+            if (found) {
+                why = "reference \"" + full + "\" is ambiguous: \"" + parent.path() +
+                      "\" has more than one child named \"" + std::string(name) + "\"";
+                return nullptr;
+            }
+            found = &c->game_object();
+        }
+        if (!found)
+            why = "reference \"" + full + "\" is unresolved: \"" + parent.path() +
+                  "\" has no child \"" + std::string(name) + "\"";
+        return found;
+    }
+
+    GameObject* walk(GameObject* cur, std::string_view rest, std::string& why,
+                     const std::string& full) {
+        while (cur && !rest.empty()) {
+            const auto slash = rest.find('/');
+            const std::string_view part = rest.substr(0, slash);
+            if (part == "..") {
+                Transform* p = cur->transform().parent();
+                if (!p) {
+                    why = "reference \"" + full + "\" climbs above the root";
+                    return nullptr;
+                }
+                cur = &p->game_object();
+            } else if (!part.empty() && part != ".") {
+                cur = child_named(*cur, part, why, full);
+            }
+            if (slash == std::string_view::npos) break;
+            rest.remove_prefix(slash + 1);
+        }
+        return cur;
+    }
+
+    GameObject* walk_relative(GameObject* anchor, const std::string& path, std::string& why,
+                              const std::string& full) {
+        if (!anchor) {
+            why = "reference \"" + full + "\" is relative but has nothing to start from";
+            return nullptr;
+        }
+        return walk(anchor, path, why, full);
+    }
+
+    GameObject* walk_absolute(const std::string& path, std::string& why, const std::string& full) {
+        const auto slash = path.find('/');
+        const std::string head = path.substr(0, slash);
+        GameObject* root = nullptr;
+        for (GameObject* r : scene_->roots()) {
+            if (r->name() != head) continue;
+            if (root) {
+                why = "reference \"" + full +
+                      "\" is ambiguous: more than one root object named \"" + head + "\"";
+                return nullptr;
+            }
+            root = r;
+        }
+        if (!root) {
+            why = "reference \"" + full + "\" is unresolved: no root object \"" + head + "\"";
+            return nullptr;
+        }
+        if (slash == std::string::npos) return root;
+        return walk(root, std::string_view(path).substr(slash + 1), why, full);
+    }
+
+    Runtime& rt_;
+    const SceneLibrary& lib_;
+    std::vector<SceneProblem>& problems_;
+    Scene* scene_ = nullptr;
+    std::string file_;
+    std::string object_;
+    std::vector<std::string> fields_;
+    GameObject* current_ = nullptr;
+    Scope scope_{nullptr, false};
+    std::vector<Deferred> deferred_;
+    // The field being loaded, and for each field the indices of its pending references.
+    const void* loading_field_ = nullptr;
+    std::unordered_map<const void*, std::vector<std::size_t>> pending_by_field_;
+    std::vector<std::string> prefab_stack_;
+    // The file the build began with: budget problems belong to the whole build.
+    std::string top_file_;
+    std::size_t objects_ = 0;
+    std::size_t instances_ = 0;
+    bool over_budget_ = false;
+    bool reported_depth_ = false;
+    std::set<std::string> reported_loops_;
+};
+
+// ---- the library -----------------------------------------------------------------------------
+
+bool SceneLibrary::open(const std::filesystem::path& dir, std::vector<SceneProblem>& problems) {
+    namespace fs = std::filesystem;
+    const std::size_t before = problems.size();
+    dir_ = dir;
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
+        problems.push_back({dir.string(), "", "", "is not a directory of scenes"});
+        project_files_ok_ = false;
+        return false;
+    }
+    const fs::path build_file = dir / "build.json";
+    json build;
+    std::string err;
+    if (!read_json_file(build_file, build, err)) {
+        problems.push_back({build_file.string(), "", "", err});
+        project_files_ok_ = false;
+    } else if (!build.is_object() || !build.contains("scenes") || !build["scenes"].is_array()) {
+        problems.push_back({build_file.string(), "", "",
+                            "must be an object with a \"scenes\" array of scene names"});
+        project_files_ok_ = false;
+    } else {
+        // A bad mark is reported; the list itself is still good.
+        if (!drop_generated_mark(build, err))
+            problems.push_back({build_file.string(), "", "", err});
+        for (std::size_t i = 0; i < build["scenes"].size(); ++i) {
+            const json& n = build["scenes"][i];
+            if (!n.is_string() || n.get<std::string>().empty()) {
+                problems.push_back({build_file.string(), "", "scenes[" + std::to_string(i) + "]",
+                                    "must be a scene name"});
+                build_.push_back("");
+                continue;
+            }
+            const std::string name = n.get<std::string>();
+            if (std::find(build_.begin(), build_.end(), name) != build_.end())
+                problems.push_back({build_file.string(), "", "scenes[" + std::to_string(i) + "]",
+                                    "\"" + name + "\" is listed twice"});
+            build_.push_back(name);
+        }
+    }
+    const fs::path assets_file = dir / "assets.json";
+    // The asset list is optional; one that is there must be readable.
+    if (fs::exists(fs::symlink_status(assets_file, ec))) {
+        std::vector<std::string> errors;
+        if (!assets_.load(assets_file, errors)) project_files_ok_ = false;
+        const std::string prefix = assets_file.string() + ": ";
+        for (std::string& e : errors) {
+            if (e.rfind(prefix, 0) == 0) e.erase(0, prefix.size());
+            problems.push_back({assets_file.string(), "", "", std::move(e)});
+        }
+    }
+    auto read_dir = [&](const fs::path& d, std::map<std::string, File, std::less<>>& into,
+                        bool skip_project_files) {
+        if (!fs::is_directory(d, ec)) return;
+        std::vector<fs::path> files;
+        fs::directory_iterator it(d, ec);
+        for (; !ec && it != fs::directory_iterator(); it.increment(ec))
+            if (it->path().extension() == ".json") files.push_back(it->path());
+        if (ec) problems.push_back({d.string(), "", "", "cannot be read: " + ec.message()});
+        std::sort(files.begin(), files.end());
+        for (const fs::path& p : files) {
+            const std::string stem = p.stem().string();
+            if (skip_project_files && (stem == "build" || stem == "assets")) continue;
+            File f{p, {}};
+            if (!read_json_file(p, f.doc, err)) {
+                problems.push_back({p.string(), "", "", err});
+                continue;
+            }
+            // The rest of the file is still built: a bad mark spoils nothing else.
+            if (!drop_generated_mark(f.doc, err)) problems.push_back({p.string(), "", "", err});
+            into.emplace(stem, std::move(f));
+        }
+    };
+    read_dir(dir, scenes_, true);
+    read_dir(dir / "prefabs", prefabs_, false);
+    for (std::size_t i = 0; i < build_.size(); ++i)
+        if (!build_[i].empty() && !scenes_.count(build_[i]))
+            problems.push_back({build_file.string(), "", "scenes[" + std::to_string(i) + "]",
+                                "no scene file \"" + build_[i] + ".json\""});
+    return problems.size() == before;
+}
+
+std::optional<int> SceneLibrary::build_index(std::string_view name) const {
+    for (std::size_t i = 0; i < build_.size(); ++i)
+        if (build_[i] == name && scenes_.count(name)) return static_cast<int>(i);
+    return std::nullopt;
+}
+
+const std::string* SceneLibrary::scene_at(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= build_.size()) return nullptr;
+    const std::string& n = build_[static_cast<std::size_t>(index)];
+    return scenes_.count(n) ? &n : nullptr;
+}
+
+bool SceneLibrary::has_prefab(std::string_view name) const {
+    return prefabs_.count(name) > 0;
+}
+bool SceneLibrary::has_scene(std::string_view name) const {
+    return scenes_.count(name) > 0;
+}
+
+std::vector<std::string> SceneLibrary::scene_names() const {
+    std::vector<std::string> out;
+    for (const auto& [n, f] : scenes_)
+        out.push_back(n);
+    return out;
+}
+
+bool SceneLibrary::build(Runtime& rt, std::string_view name, Scene& into,
+                         std::vector<SceneProblem>& problems) const {
+    auto it = scenes_.find(name);
+    if (it == scenes_.end()) {
+        problems.push_back({dir_.string(), "", "", "no scene \"" + std::string(name) + "\""});
+        return false;
+    }
+    SceneBuilder b(rt, *this, problems);
+    try {
+        b.build_scene(it->second.path.string(), it->second.doc, into);
+    } catch (const std::exception& e) {
+        // The builder checks types before reading; this is the last line of defence.
+        problems.push_back(
+            {it->second.path.string(), "", "", std::string("malformed: ") + e.what()});
+    }
+    return true;
+}
+
+GameObject* SceneLibrary::instantiate(Runtime& rt, std::string_view prefab, GameObject* parent,
+                                      Scene* scene, std::vector<SceneProblem>& problems) const {
+    SceneBuilder b(rt, *this, problems);
+    try {
+        return b.build_prefab(prefab, parent, scene);
+    } catch (const std::exception& e) {
+        problems.push_back({std::string(prefab), "", "", std::string("malformed: ") + e.what()});
+        return nullptr;
+    }
+}
+
+std::vector<SceneProblem> SceneLibrary::check(const TypeRegistry& types) const {
+    std::vector<SceneProblem> problems;
+    std::set<std::string> loops;
+    reported_loops_ = &loops;
+    struct Forget {
+        const SceneLibrary& lib;
+        ~Forget() { lib.reported_loops_ = nullptr; }
+    } forget{*this};
+    RuntimeOptions opt;
+    opt.types = &types;
+    opt.scenes = this;
+    Runtime rt(std::move(opt));
+    rt.log().to_stderr(false);
+    for (const auto& [name, file] : scenes_)
+        rt.check_scene(name, problems);
+    for (const auto& [name, file] : prefabs_)
+        rt.check_prefab(name, problems);
+    // A prefab checked on its own repeats what its instances in scenes found; say it once.
+    std::set<std::string> seen;
+    std::erase_if(problems,
+                  [&](const SceneProblem& p) { return !seen.insert(p.to_string()).second; });
+    return problems;
+}
+
+}  // namespace sortie

@@ -1,0 +1,78 @@
+#pragma once
+// The project's scene data: the build list, the asset manifest, the scene files and the prefabs,
+// read and parsed once. Building a scene or a prefab validates it on the way and reports every
+// problem with its file, object path and field; bad data never crashes the loader.
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/assets.h"
+
+namespace sortie {
+
+class Runtime;
+class Scene;
+class GameObject;
+class TypeRegistry;
+
+struct SceneProblem {
+    std::string file;
+    std::string object;  // object path, empty for file-level problems
+    std::string field;   // "Class.field[2]", empty when the object itself is at fault
+    std::string message;
+    std::string to_string() const;
+};
+
+class SceneLibrary {
+public:
+    // Reads DIR/build.json ({"scenes": [names]}), DIR/assets.json, DIR/prefabs/*.json and every
+    // DIR/*.json scene. Returns false when a problem was found (what could be read is kept).
+    bool open(const std::filesystem::path& dir, std::vector<SceneProblem>& problems);
+
+    // False when build.json or assets.json could not be read as a whole: no game starts on such
+    // a directory. (Problems inside scene files only show when those scenes load.)
+    bool project_files_ok() const { return project_files_ok_; }
+    const std::filesystem::path& directory() const { return dir_; }
+    const std::vector<std::string>& build_list() const { return build_; }
+    std::optional<int> build_index(std::string_view name) const;
+    const std::string* scene_at(int index) const;
+    const AssetList& assets() const { return assets_; }
+    bool has_prefab(std::string_view name) const;
+    bool has_scene(std::string_view name) const;
+    std::vector<std::string> scene_names() const;
+
+    // Builds the objects of a scene into `into` without waking them. False when the scene
+    // cannot be built at all; problems in parts of it are reported and those parts skipped.
+    bool build(Runtime& rt, std::string_view name, Scene& into,
+               std::vector<SceneProblem>& problems) const;
+    // Builds a prefab instance under `parent` (or as a root of `scene`), not yet woken.
+    GameObject* instantiate(Runtime& rt, std::string_view prefab, GameObject* parent, Scene* scene,
+                            std::vector<SceneProblem>& problems) const;
+
+    // Every problem of every scene and prefab, found by building each one in a scratch game.
+    std::vector<SceneProblem> check(const TypeRegistry& types) const;
+
+private:
+    struct File {
+        std::filesystem::path path;
+        nlohmann::json doc;
+    };
+    std::filesystem::path dir_;
+    bool project_files_ok_ = true;
+    std::vector<std::string> build_;
+    AssetList assets_;
+    std::map<std::string, File, std::less<>> scenes_;
+    std::map<std::string, File, std::less<>> prefabs_;
+    // While check() runs: the prefab loops reported so far, so that each shows once.
+    mutable std::set<std::string>* reported_loops_ = nullptr;
+    friend class SceneBuilder;
+};
+
+}  // namespace sortie

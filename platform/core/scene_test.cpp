@@ -1,0 +1,852 @@
+// Scene loading (requests, background loads, survivors) and scene files (values, references,
+// events, prefabs, and the problems bad data reports).
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+#include "platform/core/event.h"
+#include "platform/core/json_file.h"
+#include "platform/core/runtime.h"
+#include "platform/core/scene_library.h"
+#include "platform/core/test_support.h"
+
+namespace sortie {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using test::Recorder;
+using test::TestGame;
+
+enum class Mode { Idle, Patrol, Attack };
+constexpr auto enum_names(Mode) {
+    return std::array{EnumName<Mode>{"Idle", Mode::Idle}, EnumName<Mode>{"Patrol", Mode::Patrol},
+                      EnumName<Mode>{"Attack", Mode::Attack}};
+}
+
+struct Pair {
+    std::int32_t count = 0;
+    std::string label;
+    static void bind(RecordBinder<Pair>& b) {
+        b.field("count", &Pair::count);
+        b.field("label", &Pair::label);
+    }
+};
+
+// Holds one field of every kind scene data can set.
+struct Probe : Behaviour {
+    std::int32_t number = 0;
+    float speed = 0;
+    bool flag = false;
+    std::string caption;
+    Vec3 offset{0, 0, 0};
+    Color tint;
+    Mode mode = Mode::Idle;
+    ClipRef clip;
+    PrefabRef spawn;
+    Ref<GameObject> panel;
+    Ref<Probe> other;
+    std::vector<std::int32_t> levels;
+    std::vector<Ref<GameObject>> panels;
+    std::vector<Pair> pairs;
+    Event clicked;
+    std::vector<std::string> calls;
+
+    static void bind(Binder<Probe>& b) {
+        b.field("number", &Probe::number);
+        b.field("speed", &Probe::speed);
+        b.field("flag", &Probe::flag);
+        b.field("caption", &Probe::caption);
+        b.field("offset", &Probe::offset);
+        b.field("tint", &Probe::tint);
+        b.field("mode", &Probe::mode);
+        b.field("clip", &Probe::clip);
+        b.field("spawn", &Probe::spawn);
+        b.field("panel", &Probe::panel);
+        b.field("other", &Probe::other);
+        b.field("levels", &Probe::levels);
+        b.field("panels", &Probe::panels);
+        b.field("pairs", &Probe::pairs);
+        b.field("clicked", &Probe::clicked);
+        b.method("Hello", &Probe::Hello);
+        b.method("SelectLevel", &Probe::SelectLevel);
+        b.method("Say", &Probe::Say);
+        b.method("Damage", &Probe::Damage);
+    }
+    void Hello() { calls.push_back("Hello"); }
+    void SelectLevel(int n) { calls.push_back("SelectLevel " + std::to_string(n)); }
+    void Say(const std::string& s) { calls.push_back("Say " + s); }
+    void Damage(float d) { calls.push_back("Damage " + detail::format_float(d)); }
+};
+
+// A scene directory written for one test.
+struct SceneDir : test::TempDir {
+    const fs::path dir = path();
+    SceneDir() {
+        fs::create_directories(dir / "prefabs");
+        write("assets.json", R"({"assets": [{"name": "click", "kind": "clip", "length": 0.25},
+                                             {"name": "logo", "kind": "sprite"}]})");
+    }
+    void build(std::initializer_list<const char*> names) {
+        write_build(std::vector<std::string>(names.begin(), names.end()));
+    }
+    // A scene of one root object per name, each with a recording behaviour.
+    void simple(const std::string& scene, std::initializer_list<const char*> objects) {
+        std::string s = R"({"objects": [)";
+        bool first = true;
+        for (const char* o : objects) {
+            s += std::string(first ? "" : ", ") + R"({"name": ")" + o +
+                 R"(", "components": [{"class": "Recorder"}]})";
+            first = false;
+        }
+        write(scene + ".json", s + "]}");
+    }
+};
+
+struct SceneTest : ::testing::Test {
+    SceneDir files;
+    SceneLibrary lib;
+    std::unique_ptr<TestGame> game;
+
+    void open() {
+        std::vector<SceneProblem> problems;
+        lib.open(files.dir, problems);
+        for (auto& p : problems)
+            ADD_FAILURE() << p.to_string();
+        game = std::make_unique<TestGame>(&lib);
+        game->types.add<Probe>("Probe");
+    }
+    std::vector<std::string> loaded() {
+        std::vector<std::string> out;
+        for (Scene* s : game->rt.loaded_scenes())
+            out.push_back(s->name());
+        return out;
+    }
+};
+
+TEST_F(SceneTest, LastReplacingRequestWinsAndOnlyLaterAdditivesFollow) {
+    files.build({"Splash", "Menu", "City", "Mission"});
+    files.simple("Splash", {"S"});
+    files.simple("Menu", {"M"});
+    files.simple("City", {"C"});
+    files.simple("Mission", {"Q"});
+    open();
+    TestGame& g = *game;
+    ASSERT_TRUE(g.rt.load_scene(0));
+    g.step();
+    EXPECT_EQ(g.trace(), "S.awake S.enable S.start S.update S.late");
+    g.rt.load_scene("Mission", LoadMode::Additive);  // made before the last replacing request
+    g.rt.load_scene("Menu");
+    g.rt.load_scene("City");
+    g.rt.load_scene("Mission", LoadMode::Additive);
+    EXPECT_EQ(loaded(), std::vector<std::string>{"Splash"});  // nothing until the frame ends
+    g.step();
+    EXPECT_EQ(loaded(), (std::vector<std::string>{"City", "Mission"}));
+    EXPECT_EQ(g.rt.active_scene()->name(), "City");
+    // Made between frames, the requests apply as the next frame begins; every awake of a load
+    // comes before any start.
+    EXPECT_EQ(g.trace(),
+              "S.disable S.destroy C.awake C.enable Q.awake Q.enable C.start Q.start C.update "
+              "Q.update C.late Q.late");
+    // Made during a frame (here by a scheduled call), a request waits for that frame's end.
+    struct Loader : Behaviour {
+        static void bind(Binder<Loader>& b) { b.method("Go", &Loader::Go); }
+        void Go() { runtime().load_scene("Menu"); }
+    };
+    g.types.add<Loader>("Loader");
+    auto& l = g.rt.find("C")->add_component<Loader>();
+    l.invoke("Go", 0);
+    g.step();
+    EXPECT_EQ(loaded(), std::vector<std::string>{"Menu"});
+    EXPECT_EQ(
+        g.trace(),
+        "C.update Q.update C.late Q.late C.disable C.destroy Q.disable Q.destroy M.awake M.enable");
+}
+
+TEST_F(SceneTest, UnknownSceneIsLoggedAndChangesNothing) {
+    files.build({"Splash"});
+    files.simple("Splash", {"S"});
+    files.simple("NotInBuild", {"N"});
+    open();
+    TestGame& g = *game;
+    g.rt.load_scene(0);
+    g.step();
+    EXPECT_FALSE(g.rt.load_scene("Nowhere"));
+    EXPECT_FALSE(g.rt.load_scene("NotInBuild"));
+    EXPECT_FALSE(g.rt.load_scene(7));
+    EXPECT_EQ(g.rt.load_scene_async("Nowhere"), nullptr);
+    g.step();
+    EXPECT_EQ(loaded(), std::vector<std::string>{"Splash"});
+    EXPECT_TRUE(g.rt.log().contains("\"Nowhere\" couldn't be loaded"));
+    EXPECT_TRUE(g.rt.log().contains("build index 7"));
+}
+
+TEST_F(SceneTest, HeldBackgroundLoadStopsAtNinetyPercentUntilReleased) {
+    files.build({"Splash", "Main Menu"});
+    files.simple("Splash", {"S"});
+    files.simple("Main Menu", {"M"});
+    open();
+    TestGame& g = *game;
+    g.rt.load_scene(0);
+    g.step();
+    auto op = g.rt.load_scene_async("Main Menu");
+    ASSERT_TRUE(op);
+    op->allow_activation(false);
+    float last = 0;
+    for (int i = 0; i < 100; ++i) {
+        g.step();
+        EXPECT_GE(op->progress(), last);
+        last = op->progress();
+    }
+    EXPECT_FLOAT_EQ(op->progress(), 0.9f);
+    EXPECT_FALSE(op->done());
+    EXPECT_EQ(loaded(), std::vector<std::string>{"Splash"});
+    op->allow_activation(true);
+    g.step();
+    EXPECT_TRUE(op->done());
+    EXPECT_FLOAT_EQ(op->progress(), 1.0f);
+    EXPECT_EQ(loaded(), std::vector<std::string>{"Main Menu"});
+}
+
+TEST_F(SceneTest, SurvivorsStayAcrossReplacingLoads) {
+    struct Keeper : Recorder {
+        void awake() override {
+            Recorder::awake();
+            runtime().keep_across_loads(game_object());
+        }
+    };
+    files.build({"Splash", "Menu"});
+    files.write("Splash.json", R"({"objects": [{"name": "Ads", "components": [{"class": "Keeper"}],
+                                              "children": [{"name": "Banner"}]},
+                                             {"name": "Logo"}]})");
+    files.simple("Menu", {"M"});
+    open();
+    TestGame& g = *game;
+    g.types.add<Keeper>("Keeper");
+    g.rt.load_scene(0);
+    g.step();
+    g.rt.load_scene("Menu");
+    g.step();
+    g.rt.load_scene("Menu");
+    g.step();
+    EXPECT_NE(g.rt.find("Ads"), nullptr);
+    EXPECT_NE(g.rt.find("Ads/Banner"), nullptr);
+    EXPECT_EQ(g.rt.find("Logo"), nullptr);
+    EXPECT_EQ(loaded(), (std::vector<std::string>{"persistent", "Menu"}));
+    const std::string t = g.trace();
+    EXPECT_EQ(t.find("Ads.destroy"), std::string::npos) << t;
+}
+
+TEST_F(SceneTest, FieldsOfEveryKindLoadFromSceneData) {
+    files.build({"Test"});
+    files.write("prefabs/Crate.json",
+                R"({"name": "Crate", "components": [{"class": "Probe", "number": 1}]})");
+    files.write("Test.json", R"({"objects": [
+      {"name": "Canvas", "children": [{"name": "Panel", "active": false}, {"name": "Other",
+        "components": [{"class": "Probe", "caption": "other"}]}]},
+      {"name": "Holder", "tag": "Player", "layer": 3, "position": [1, 2, 3], "rotation": [0, 90, 0],
+       "components": [{"class": "Probe", "number": 7, "speed": 2.5, "flag": true,
+         "caption": "say \"hi\"", "offset": [0.5, 0, -1], "tint": "#FF000080", "mode": "Patrol",
+         "clip": "click", "spawn": "Crate", "panel": "Canvas/Panel", "other": "Canvas/Other",
+         "levels": [3, 1, 4], "panels": ["Canvas/Panel", "./Child", null],
+         "pairs": [{"count": 2, "label": "a"}],
+         "clicked": [{"target": "Canvas/Other:Probe", "op": "SelectLevel", "arg": 3},
+                     {"target": "Canvas/Other:Probe", "op": "Damage", "arg": 2},
+                     {"target": "Canvas/Panel", "op": "SetActive", "arg": true}]}],
+       "children": [{"name": "Child"}]}
+    ]})");
+    open();
+    TestGame& g = *game;
+    g.rt.load_scene("Test");
+    g.step();
+    for (const auto& l : g.rt.log().lines())
+        ADD_FAILURE() << l.text;
+    GameObject* holder = g.rt.find("Holder");
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->tag(), "Player");
+    EXPECT_EQ(holder->layer(), 3);
+    EXPECT_NEAR(holder->transform().forward().x, 1.0f, 1e-5);
+    auto* p = holder->get_component<Probe>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->number, 7);
+    EXPECT_FLOAT_EQ(p->speed, 2.5f);
+    EXPECT_TRUE(p->flag);
+    EXPECT_EQ(p->caption, "say \"hi\"");
+    EXPECT_EQ(p->offset, Vec3(0.5f, 0, -1));
+    EXPECT_NEAR(p->tint.a, 128 / 255.0f, 1e-6);
+    EXPECT_EQ(p->mode, Mode::Patrol);
+    EXPECT_FLOAT_EQ(p->clip.asset->length, 0.25f);
+    EXPECT_EQ(p->spawn.name, "Crate");
+    EXPECT_EQ(p->panel.get()->name(), "Panel");
+    EXPECT_EQ(p->other.get()->caption, "other");
+    EXPECT_EQ(p->levels, (std::vector<std::int32_t>{3, 1, 4}));
+    ASSERT_EQ(p->panels.size(), 3u);
+    EXPECT_EQ(p->panels[1].get()->name(), "Child");
+    EXPECT_FALSE(p->panels[2]);
+    EXPECT_EQ(p->pairs[0].count, 2);
+    p->clicked.invoke(g.rt);
+    EXPECT_EQ(p->other->calls, (std::vector<std::string>{"SelectLevel 3", "Damage 2"}));
+    EXPECT_TRUE(p->panel->active_self());
+    GameObject* crate = g.rt.instantiate(p->spawn.name, {0, 1, 0}, quat_identity());
+    ASSERT_NE(crate, nullptr);
+    EXPECT_EQ(crate->get_component<Probe>()->number, 1);
+    EXPECT_TRUE(crate->active_in_hierarchy());
+}
+
+TEST_F(SceneTest, PrefabInstancesTakeOverrides) {
+    files.build({"Test"});
+    files.write("prefabs/Enemy.json",
+                R"({"name": "Enemy", "components": [{"class": "Probe", "number": 100,
+        "panel": "./Head"}], "children": [{"name": "Head", "components": [{"class": "Probe", "speed": 2}]}]})");
+    files.write("Test.json", R"({"objects": [
+      {"name": "Target"},
+      {"prefab": "Enemy", "name": "Boss", "position": [5, 0, 0],
+       "set": {":Probe.number": 500, "Head:Probe.speed": 3, ":Probe.other": "Target:Probe"}},
+      {"prefab": "Enemy"}
+    ]})");
+    files.write("Target.json", "{}");
+    open();
+    TestGame& g = *game;
+    // Overrides may reference scene objects: give Target a Probe through another prefab-free path.
+    files.write("Test.json", R"({"objects": [
+      {"name": "Target", "components": [{"class": "Probe", "caption": "target"}]},
+      {"prefab": "Enemy", "name": "Boss", "position": [5, 0, 0],
+       "set": {":Probe.number": 500, "Head:Probe.speed": 3, ":Probe.other": "Target:Probe"}},
+      {"prefab": "Enemy"}
+    ]})");
+    lib = SceneLibrary();
+    std::vector<SceneProblem> problems;
+    lib.open(files.dir, problems);
+    g.rt.load_scene("Test");
+    g.step();
+    for (const auto& l : g.rt.log().lines())
+        ADD_FAILURE() << l.text;
+    auto* boss = g.rt.find("Boss")->get_component<Probe>();
+    auto* plain = g.rt.find("Enemy")->get_component<Probe>();
+    EXPECT_EQ(boss->number, 500);
+    EXPECT_EQ(plain->number, 100);
+    EXPECT_EQ(boss->other.get()->caption, "target");
+    EXPECT_EQ(boss->panel.get(), &g.rt.find("Boss/Head")->transform().game_object());
+    EXPECT_FLOAT_EQ(g.rt.find("Boss/Head")->get_component<Probe>()->speed, 3);
+    EXPECT_FLOAT_EQ(g.rt.find("Enemy/Head")->get_component<Probe>()->speed, 2);
+    EXPECT_EQ(g.rt.find("Boss")->transform().position(), Vec3(5, 0, 0));
+}
+
+TEST_F(SceneTest, MessagesReachBehavioursOfAnObjectAndItsAncestors) {
+    files.build({"Test"});
+    files.write("Test.json", R"({"objects": [{"name": "Body", "components": [{"class": "Probe"}],
+        "children": [{"name": "Arm", "components": [{"class": "Probe"}, {"class": "Recorder"}]}]}]})");
+    open();
+    TestGame& g = *game;
+    g.rt.load_scene("Test");
+    g.step();
+    GameObject& arm = *g.rt.find("Body/Arm");
+    EXPECT_EQ(g.rt.send_message(arm, "Damage", Arg::of(5)), 1);  // an int stands in for a float
+    EXPECT_EQ(g.rt.send_message(arm, "Nobody"), 0);              // no receiver is fine
+    EXPECT_EQ(g.rt.send_message_upwards(arm, "Say", Arg::of("up")), 2);
+    EXPECT_EQ(arm.get_component<Probe>()->calls, (std::vector<std::string>{"Damage 5", "Say up"}));
+    EXPECT_EQ(g.rt.find("Body")->get_component<Probe>()->calls, std::vector<std::string>{"Say up"});
+    // A message of the wrong kind is refused and logged, not half applied.
+    g.rt.send_message(arm, "SelectLevel", Arg::of("three"));
+    EXPECT_TRUE(g.rt.log().contains("Probe.SelectLevel takes an int"))
+        << (g.rt.log().lines().empty() ? "" : g.rt.log().lines().back().text);
+}
+
+TEST_F(SceneTest, FindsByNameTagAndType) {
+    files.build({"Test"});
+    files.write("Test.json", R"({"objects": [
+      {"name": "A", "tag": "Player", "active": false, "components": [{"class": "Probe", "number": 1}]},
+      {"name": "A", "tag": "Player", "components": [{"class": "Probe", "number": 2}]},
+      {"name": "B", "children": [{"name": "C", "tag": "Flesh"}]}]})");
+    open();
+    TestGame& g = *game;
+    g.rt.load_scene("Test");
+    g.step();
+    EXPECT_EQ(g.rt.find("A")->get_component<Probe>()->number, 2);  // hidden objects are skipped
+    EXPECT_EQ(g.rt.find("B/C")->tag(), "Flesh");
+    EXPECT_EQ(g.rt.find_all_with_tag("Player").size(), 1u);
+    EXPECT_EQ(g.rt.find_first<Probe>()->number, 2);
+    EXPECT_EQ(g.rt.find_first<Probe>(true)->number, 1);
+    EXPECT_EQ(g.rt.find_all<Probe>(true).size(), 2u);
+}
+
+// Every file a tool writes names the tool at its top; the game reads past the mark.
+TEST_F(SceneTest, FilesMarkedByTheirGeneratorLoad) {
+    const std::string mark = R"("generated_by": "tools/scenegen.py", )";
+    files.write("build.json", "{" + mark + R"("scenes": ["Main"]})");
+    files.write("assets.json", "{" + mark + R"("assets": [{"name": "logo", "kind": "sprite"}]})");
+    files.write("Main.json", "{" + mark + R"("objects": [{"prefab": "Crate", "name": "C"}]})");
+    files.write(
+        "prefabs/Crate.json",
+        "{" + mark + R"("name": "Crate", "components": [{"class": "Probe", "number": 4}]})");
+    open();
+    EXPECT_EQ(lib.build_list(), std::vector<std::string>{"Main"});
+    EXPECT_NE(lib.assets().find("logo"), nullptr);
+    for (const SceneProblem& p : lib.check(game->types))
+        ADD_FAILURE() << p.to_string();
+    ASSERT_TRUE(game->rt.load_scene("Main"));
+    game->step();
+    ASSERT_NE(game->rt.find("C"), nullptr);
+    EXPECT_EQ(game->rt.find("C")->get_component<Probe>()->number, 4);
+}
+
+// ---- problems in scene data ------------------------------------------------------------------
+
+struct BadCase {
+    const char* name;
+    const char* scene;             // contents of Bad.json
+    const char* message;           // a fragment the report must contain
+    const char* where;             // object path and field, as reported
+    const char* prefab = nullptr;  // contents of prefabs/Extra.json, for the cases that need it
+};
+
+const BadCase kBadCases[] = {
+    {"not json", "{\"objects\": [", "is not valid JSON", ""},
+    {"not an object", "[1, 2]", "a scene file holds an object", ""},
+    {"objects not array", R"({"objects": 3})", "\"objects\" must be an array", ""},
+    {"unknown top key", R"({"objects": [], "extra": 1})", "unknown key \"extra\"", ""},
+    {"nameless", R"({"objects": [{"tag": "x"}]})", "needs a non-empty string \"name\"", "?"},
+    {"bad name", R"({"objects": [{"name": "a/b"}]})", "may not contain", "a/b"},
+    {"unknown key", R"({"objects": [{"name": "O", "colour": 1}]})", "unknown key \"colour\"", "O"},
+    {"bad layer", R"({"objects": [{"name": "O", "layer": 40}]})", "\"layer\" must be an integer",
+     "O"},
+    {"bad position", R"({"objects": [{"name": "O", "position": [1, 2]}]})", "array of 3 numbers",
+     "O"},
+    {"unknown class", R"({"objects": [{"name": "O", "components": [{"class": "Nope"}]}]})",
+     "unknown class \"Nope\"", "O"},
+    {"classless", R"({"objects": [{"name": "O", "components": [{"number": 1}]}]})",
+     "needs a string \"class\"", "O"},
+    {"unknown field",
+     R"({"objects": [{"name": "O", "components": [{"class": "Probe", "numbr": 1}]}]})",
+     "Probe has no field \"numbr\"", "O: Probe.numbr"},
+    {"int as string",
+     R"({"objects": [{"name": "O", "components": [{"class": "Probe", "number": "7"}]}]})",
+     "expected an integer, got a string", "O: Probe.number"},
+    {"int too big",
+     R"({"objects": [{"name": "O", "components": [{"class": "Probe", "number": 9999999999}]}]})",
+     "does not fit in 32 bits", "O: Probe.number"},
+    {"fraction for int",
+     R"({"objects": [{"name": "O", "components": [{"class": "Probe", "number": 1.5}]}]})",
+     "expected an integer", "O: Probe.number"},
+    {"bool as int",
+     R"({"objects": [{"name": "O", "components": [{"class": "Probe", "flag": 1}]}]})",
+     "expected true or false", "O: Probe.flag"},
+    {"bad enum",
+     R"({"objects": [{"name": "O", "components": [{"class": "Probe", "mode": "Run"}]}]})",
+     "expected one of Idle, Patrol, Attack", "O: Probe.mode"},
+    {"bad colour",
+     R"({"objects": [{"name": "O", "components": [{"class": "Probe", "tint": "#GG0000"}]}]})",
+     "expected a colour", "O: Probe.tint"},
+    {"unknown asset",
+     R"({"objects": [{"name": "O", "components": [{"class": "Probe", "clip": "boom"}]}]})",
+     "no clip named \"boom\"", "O: Probe.clip"},
+    {"asset of wrong kind",
+     R"({"objects": [{"name": "O", "components": [{"class": "Probe", "clip": "logo"}]}]})",
+     "is a sprite, not a clip", "O: Probe.clip"},
+    {"unknown prefab",
+     R"({"objects": [{"name": "O", "components": [{"class": "Probe", "spawn": "Ghost"}]}]})",
+     "no prefab named \"Ghost\"", "O: Probe.spawn"},
+    {"array element",
+     R"({"objects": [{"name": "O", "components": [{"class": "Probe", "levels": [1, "x"]}]}]})",
+     "expected an integer, got a string", "O: Probe.levels[1]"},
+    {"record field",
+     R"({"objects": [{"name": "O", "components": [{"class": "Probe", "pairs": [{"cnt": 1}]}]}]})",
+     "Pair has no field \"cnt\"", "O: Probe.pairs[0]"},
+    {"unresolved path",
+     R"({"objects": [{"name": "O", "components": [{"class": "Probe", "panel": "Canvas/Gone"}]}]})",
+     "no root object \"Canvas\"", "O: Probe.panel"},
+    {"missing child",
+     R"({"objects": [{"name": "O", "components": [{"class": "Probe", "panel": "./Gone"}]}]})",
+     "has no child \"Gone\"", "O: Probe.panel"},
+    {"ambiguous path", R"({"objects": [{"name": "P", "children": [{"name": "X"}, {"name": "X"}]},
+        {"name": "O", "components": [{"class": "Probe", "panel": "P/X"}]}]})",
+     "more than one child named \"X\"", "O: Probe.panel"},
+    {"ambiguous root", R"({"objects": [{"name": "X"}, {"name": "X"},
+        {"name": "O", "components": [{"class": "Probe", "panel": "X"}]}]})",
+     "more than one root object named \"X\"", "O: Probe.panel"},
+    {"wrong component",
+     R"({"objects": [{"name": "T"}, {"name": "O", "components": [{"class": "Probe", "other": "T"}]}]})",
+     "\"T\" is not a Probe", "O: Probe.other"},
+    {"missing component",
+     R"({"objects": [{"name": "T"}, {"name": "O", "components": [{"class": "Probe", "other": "T:Probe"}]}]})",
+     "\"T\" has no Probe", "O: Probe.other"},
+    {"unknown operation", R"({"objects": [{"name": "O", "components": [{"class": "Probe",
+        "clicked": [{"target": "O:Probe", "op": "Jump"}]}]}]})",
+     "Probe has no operation \"Jump\"", "O: Probe.clicked[0]"},
+    {"wrong argument", R"({"objects": [{"name": "O", "components": [{"class": "Probe",
+        "clicked": [{"target": "O:Probe", "op": "SelectLevel", "arg": "x"}]}]}]})",
+     "Probe.SelectLevel takes an int, not a string", "O: Probe.clicked[0]"},
+    {"missing argument", R"({"objects": [{"name": "O", "components": [{"class": "Probe",
+        "clicked": [{"target": "O:Probe", "op": "Say"}]}]}]})",
+     "give the listener an \"arg\"", "O: Probe.clicked[0]"},
+    {"listener without op", R"({"objects": [{"name": "O", "components": [{"class": "Probe",
+        "clicked": [{"target": "O:Probe"}]}]}]})",
+     "needs a string \"target\" and a string \"op\"", "O: Probe.clicked[0]"},
+    {"self-containing prefab", R"({"objects": [{"prefab": "Loop"}]})", "contains itself", ""},
+    {"bad override", R"({"objects": [{"prefab": "Box", "set": {"Lid:Probe.number": 1}}]})",
+     "no object \"Lid\" in the prefab", "Box"},
+    {"absolute path in prefab", R"({"objects": [{"prefab": "Leaky"}]})",
+     "paths inside a prefab are relative", "Leaky: Probe.panel"},
+    // Numbers beyond a double's range reach the field they were meant for; so do numbers
+    // beyond a float's.
+    {"float beyond double",
+     R"({"objects": [{"name": "O", "components": [{"class": "Probe", "speed": 1e400}]}]})",
+     "the number is beyond the range of a double", "O: Probe.speed"},
+    {"int beyond double",
+     R"({"objects": [{"name": "O", "components": [{"class": "Probe", "number": -1e400}]}]})",
+     "the number is beyond the range of a double", "O: Probe.number"},
+    {"vector beyond double",
+     R"({"objects": [{"name": "O", "components": [{"class": "Probe", "offset": [0, 1e400, 0]}]}]})",
+     "element 1: the number is beyond the range of a double", "O: Probe.offset"},
+    {"position beyond float", R"({"objects": [{"name": "O", "position": [1e39, 0, 0]}]})",
+     "\"position\"[0]: the number 1e+39 is out of range for a float", "O"},
+    {"scale beyond double", R"({"objects": [{"name": "O", "scale": [1, 1, -1e999]}]})",
+     "\"scale\"[2]: the number is beyond the range of a double", "O"},
+    {"listener argument beyond double", R"({"objects": [{"name": "O", "components": [{"class":
+        "Probe", "clicked": [{"target": "O:Probe", "op": "Damage", "arg": 1e400}]}]}]})",
+     "the number is beyond the range of a double", "O: Probe.clicked[0]"},
+    {"listener argument beyond int", R"({"objects": [{"name": "O", "components": [{"class":
+        "Probe", "clicked": [{"target": "O:Probe", "op": "SelectLevel", "arg": 4294967296}]}]}]})",
+     "4294967296 does not fit in 32 bits", "O: Probe.clicked[0]"},
+    // The generator's mark is taken at the top of a file only, and only naming the tool.
+    {"mark not a string", R"({"generated_by": true, "objects": []})",
+     "\"generated_by\" must be a string", ""},
+    {"mark on an object", R"({"objects": [{"name": "O", "generated_by": "tools/x.py"}]})",
+     "unknown key \"generated_by\"", "O"},
+    {"mark inside a prefab", R"({"objects": [{"prefab": "Extra"}]})",
+     "unknown key \"generated_by\"", "Extra/Lid",
+     R"({"generated_by": "tools/x.py", "name": "Extra",
+         "children": [{"name": "Lid", "generated_by": "tools/x.py"}]})"},
+    {"number beyond double in a prefab", R"({"objects": [{"prefab": "Extra"}]})",
+     "the number is beyond the range of a double", "Extra/Lid: Probe.speed",
+     R"({"name": "Extra", "children": [{"name": "Lid",
+         "components": [{"class": "Probe", "speed": 1e400}]}]})"},
+};
+
+struct BadSceneTest : ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadSceneTest, ReportsWhereAndWhat) {
+    const BadCase& c = GetParam();
+    SceneDir files;
+    files.build({"Bad"});
+    files.write("Bad.json", c.scene);
+    files.write("prefabs/Loop.json", R"({"name": "Loop", "children": [{"prefab": "Loop"}]})");
+    files.write("prefabs/Box.json", R"({"name": "Box", "components": [{"class": "Probe"}]})");
+    files.write("prefabs/Leaky.json",
+                R"({"name": "Leaky", "components": [{"class": "Probe", "panel": "Canvas"}]})");
+    if (c.prefab) files.write("prefabs/Extra.json", c.prefab);
+    SceneLibrary lib;
+    std::vector<SceneProblem> problems;
+    lib.open(files.dir, problems);
+    TypeRegistry types;
+    types.add<Probe>("Probe");
+    types.add<Recorder>("Recorder");
+    for (const SceneProblem& p : lib.check(types))
+        problems.push_back(p);
+    bool found = false;
+    std::string all;
+    for (const SceneProblem& p : problems) {
+        const std::string line = p.to_string();
+        all += line + "\n";
+        if (line.find(c.message) == std::string::npos) continue;
+        found = true;
+        std::string where = p.object;
+        if (!p.field.empty()) where += ": " + p.field;
+        if (*c.where) {
+            EXPECT_EQ(where, c.where) << line;
+        }
+        EXPECT_NE(p.file.find(".json"), std::string::npos) << line;
+    }
+    EXPECT_TRUE(found) << "expected \"" << c.message << "\" among:\n" << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Loader, BadSceneTest, ::testing::ValuesIn(kBadCases),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             for (char& ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                         });
+
+TEST(Loader, ReportsEveryProblemOfAFileAtOnce) {
+    SceneDir files;
+    files.build({"Bad", "Missing"});
+    files.write("Bad.json", R"({"objects": [
+        {"name": "A", "components": [{"class": "Probe", "number": "x", "flag": 2}]},
+        {"name": "B", "components": [{"class": "Nope"}]}]})");
+    SceneLibrary lib;
+    std::vector<SceneProblem> problems;
+    EXPECT_FALSE(lib.open(files.dir, problems));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].message.find("no scene file \"Missing.json\""), std::string::npos);
+    TypeRegistry types;
+    types.add<Probe>("Probe");
+    EXPECT_EQ(lib.check(types).size(), 3u);
+}
+
+// An instance's "set" over a list, an event or a reference that its prefab already filled:
+// what counts is the instance's value alone, whatever the prefab's value had still pending.
+TEST_F(SceneTest, OverridesReplaceWhatThePrefabFilled) {
+    files.build({"Test"});
+    files.write("prefabs/Rack.json", R"({"name": "Rack",
+      "children": [{"name": "A", "components": [{"class": "Probe"}]},
+                   {"name": "B", "components": [{"class": "Probe"}]}],
+      "components": [{"class": "Probe", "panel": "./A", "other": "./A", "panels": ["./A", "./A"],
+                      "clicked": [{"target": "./A:Probe", "op": "Say", "arg": "prefab"}]}]})");
+    files.write("Test.json", R"({"objects": [
+      {"prefab": "Rack"},
+      {"prefab": "Rack", "name": "Grown", "set": {
+        ":Probe.panels": ["./B", "./B", "./B", "./B", "./B", "./B", "./B", "./B", "./B"],
+        ":Probe.clicked": [{"target": "./B:Probe", "op": "Say", "arg": "one"},
+                           {"target": "./B:Probe", "op": "Say", "arg": "two"},
+                           {"target": "./B:Probe", "op": "Say", "arg": "three"}]}},
+      {"prefab": "Rack", "name": "Emptied", "set": {
+        ":Probe.panels": [null], ":Probe.clicked": [], ":Probe.panel": null, ":Probe.other": null}},
+      {"prefab": "Rack", "name": "Lost", "set": {
+        ":Probe.clicked": [{"target": "./Gone:Probe", "op": "Say", "arg": "lost"}]}}]})");
+    open();
+    TestGame& g = *game;
+    std::vector<std::string> problems;
+    for (const SceneProblem& p : lib.check(g.types))
+        problems.push_back(p.object + ": " + p.field + ": " + p.message);
+    EXPECT_EQ(problems, std::vector<std::string>{
+                            "Lost: Probe.clicked[0]: reference \"./Gone:Probe\" is unresolved: "
+                            "\"Lost\" has no child \"Gone\""});
+    g.rt.load_scene("Test");
+    g.step();
+    auto probe = [&](const std::string& path) { return g.rt.find(path)->get_component<Probe>(); };
+    // What a click on the rack's event reaches, as "A: calls; B: calls".
+    auto click = [&](const std::string& rack) {
+        for (const char* child : {"/A", "/B"})
+            probe(rack + child)->calls.clear();
+        probe(rack)->clicked.invoke(g.rt);
+        std::string out;
+        for (const char* child : {"/A", "/B"}) {
+            out += std::string(out.empty() ? "" : "; ") + (child + 1) + ":";
+            for (const std::string& call : probe(rack + child)->calls)
+                out += " " + call;
+        }
+        return out;
+    };
+
+    Probe& plain = *probe("Rack");
+    ASSERT_EQ(plain.panels.size(), 2u);
+    EXPECT_EQ(plain.panels[1].get(), g.rt.find("Rack/A"));
+    EXPECT_EQ(plain.panel.get(), g.rt.find("Rack/A"));
+    EXPECT_EQ(click("Rack"), "A: Say prefab; B:");
+
+    Probe& grown = *probe("Grown");
+    ASSERT_EQ(grown.panels.size(), 9u);
+    for (const Ref<GameObject>& r : grown.panels)
+        EXPECT_EQ(r.get(), g.rt.find("Grown/B"));
+    EXPECT_EQ(click("Grown"), "A:; B: Say one Say two Say three");
+
+    Probe& emptied = *probe("Emptied");
+    ASSERT_EQ(emptied.panels.size(), 1u);
+    EXPECT_FALSE(emptied.panels[0]);
+    EXPECT_FALSE(emptied.panel);
+    EXPECT_FALSE(emptied.other);
+    EXPECT_EQ(click("Emptied"), "A:; B:");
+
+    // The listener that failed to resolve stays without a target; the prefab's does not return.
+    EXPECT_EQ(click("Lost"), "A:; B:");
+}
+
+// The six-level fan-out of forty children each: stopped at the budget, told once, with the chain
+// of prefabs that led there.
+TEST(Loader, PrefabFanOutStopsAtTheBudget) {
+    SceneDir files;
+    files.build({"Fan"});
+    for (int level = 0; level < 6; ++level) {
+        std::string kids;
+        for (int i = 0; level < 5 && i < 40; ++i)
+            kids +=
+                std::string(i ? ", " : "") + R"({"prefab": "F)" + std::to_string(level + 1) + "\"}";
+        files.write("prefabs/F" + std::to_string(level) + ".json",
+                    R"({"name": "F)" + std::to_string(level) + R"(", "children": [)" + kids + "]}");
+    }
+    files.write("Fan.json", R"({"objects": [{"prefab": "F0"}, {"name": "After"}]})");
+    SceneLibrary lib;
+    std::vector<SceneProblem> problems;
+    ASSERT_TRUE(lib.open(files.dir, problems));
+    TestGame g(&lib);
+    ASSERT_TRUE(g.rt.load_scene("Fan"));
+    g.step();
+    std::vector<std::string> lines;
+    for (const auto& l : g.rt.log().lines())
+        lines.push_back(l.text);
+    EXPECT_EQ(lines, std::vector<std::string>{
+                         (files.dir / "Fan.json").string() +
+                         ": F0/F1/F2/F3/F4/F5: more than 5000 prefab instances in one build; the "
+                         "rest is not built (prefab chain F0 > F1 > F2 > F3 > F4 > F5)"});
+    EXPECT_EQ(g.rt.find("After"), nullptr);  // the build stopped there
+    EXPECT_NE(g.rt.find("F0/F1/F2/F3/F4/F5"), nullptr);
+}
+
+TEST(Loader, ObjectsPerBuildHaveABudgetToo) {
+    SceneDir files;
+    files.build({"Rows"});
+    std::string children;
+    for (int i = 0; i < 300; ++i)
+        children += std::string(i ? ", " : "") + R"({"name": "C)" + std::to_string(i) + "\"}";
+    files.write("prefabs/Row.json", R"({"name": "Row", "children": [)" + children + "]}");
+    std::string rows;
+    for (int i = 0; i < 200; ++i)
+        rows += std::string(i ? ", " : "") + R"({"prefab": "Row", "name": "R)" + std::to_string(i) +
+                "\"}";
+    files.write("Rows.json", R"({"objects": [)" + rows + "]}");
+    SceneLibrary lib;
+    std::vector<SceneProblem> problems;
+    ASSERT_TRUE(lib.open(files.dir, problems));
+    TypeRegistry types;
+    problems = lib.check(types);
+    ASSERT_EQ(problems.size(), 1u);
+    // 166 rows of 301 objects fit in 50000; the 167th row stops at its 34th child.
+    EXPECT_EQ(problems[0].object, "R166/C33");
+    EXPECT_EQ(problems[0].message,
+              "more than 50000 objects in one build; the rest is not built (prefab chain Row)");
+}
+
+TEST(Loader, PrefabNestingReportsOnlyRealLoopsAndEachOnce) {
+    SceneDir files;
+    files.build({"Deep", "Looped"});
+    // Twelve prefabs deep, each one level further in: deep, but no loop.
+    for (int i = 0; i < 12; ++i)
+        files.write("prefabs/D" + std::to_string(i) + ".json",
+                    R"({"name": "D)" + std::to_string(i) + R"(", "children": [{"name": "Inner",
+                        "children": [)" +
+                        (i < 11 ? R"({"prefab": "D)" + std::to_string(i + 1) + "\"}" : "") +
+                        "]}]}");
+    files.write("Deep.json", R"({"objects": [{"prefab": "D0"}]})");
+    // L0 holds two L1, each two L2, each two L0 again: one loop, met by many instances.
+    files.write("prefabs/L0.json",
+                R"({"name": "L0", "children": [{"prefab": "L1"}, {"prefab": "L1"}]})");
+    files.write("prefabs/L1.json",
+                R"({"name": "L1", "children": [{"prefab": "L2"}, {"prefab": "L2"}]})");
+    files.write("prefabs/L2.json",
+                R"({"name": "L2", "children": [{"prefab": "L0"}, {"prefab": "L0"}]})");
+    files.write("Looped.json", R"({"objects": [{"prefab": "L0"}, {"prefab": "L1"}]})");
+    SceneLibrary lib;
+    std::vector<SceneProblem> problems;
+    ASSERT_TRUE(lib.open(files.dir, problems));
+    TypeRegistry types;
+    std::vector<std::string> lines;
+    for (const SceneProblem& p : lib.check(types))
+        lines.push_back(fs::path(p.file).filename().string() + ": " + p.object + ": " + p.message);
+    EXPECT_EQ(lines,
+              std::vector<std::string>{
+                  "L2.json: L0/L1/L2/L0: prefab \"L0\" contains itself (L0 > L1 > L2 > L0)"});
+
+    // A game loading the scene hears of it once as well.
+    TestGame g(&lib);
+    ASSERT_TRUE(g.rt.load_scene("Looped"));
+    g.step();
+    EXPECT_EQ(g.rt.log().lines().size(), 1u);  // L1 > L2 > L0 > L1 is the same loop
+}
+
+TEST(JsonFile, NumbersBeyondDoubleRangeBecomeInfinitiesInTheirPlace) {
+    json doc;
+    std::string error;
+    ASSERT_TRUE(parse_json_text(R"({"s": "1e400 \" -1e400", "a": [1e400, -1E+999, 2, 1e-400,
+        12345678901234567890123], "n": {"x": 1e400}, "long": )" +
+                                    std::string(400, '9') + "}",
+                                doc, error))
+        << error;
+    EXPECT_EQ(doc["s"], "1e400 \" -1e400");
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(doc["a"][0].get<double>(), inf);
+    EXPECT_EQ(doc["a"][1].get<double>(), -inf);
+    EXPECT_EQ(doc["a"][2].get<int>(), 2);
+    EXPECT_EQ(doc["a"][3].get<double>(), 0.0);
+    EXPECT_NEAR(doc["a"][4].get<double>(), 1.2345678901234568e22, 1e7);
+    EXPECT_EQ(doc["n"]["x"].get<double>(), inf);
+    EXPECT_EQ(doc["long"].get<double>(), inf);
+    // A syntax error after such a number is placed where it is in the file.
+    EXPECT_FALSE(parse_json_text("{\"a\": [1e400,\n  1e400 x]}", doc, error));
+    EXPECT_NE(error.find("line 2, column 9"), std::string::npos) << error;
+}
+
+// The build list and the asset list: a game cannot start without reading them whole.
+TEST(Loader, ProjectFilesThatCannotBeReadAreReported) {
+    struct Case {
+        const char* file;
+        const char* contents;  // nullptr: a directory in its place
+        const char* message;
+        bool fatal;
+    };
+    const Case cases[] = {
+        {"build.json", nullptr, "build.json: is a directory, not a file", true},
+        {"assets.json", nullptr, "assets.json: is a directory, not a file", true},
+        {"build.json", "{\"scenes\": [", "build.json: is not valid JSON", true},
+        {"assets.json", "{\"assets\": 1e400}",
+         "assets.json: needs an object with an \"assets\" array", true},
+        {"build.json", R"({"scenes": ["Main", 1e400]})",
+         "build.json: scenes[1]: must be a scene name", false},
+        {"assets.json", R"({"assets": [{"name": "a", "kind": "clip", "length": 1e400}]})",
+         "assets.json: assets[0]: \"length\" must be a number of at least 0 (the number is beyond "
+         "the range of a double)",
+         false},
+        {"Other.json", nullptr, "Other.json: is a directory, not a file", false},
+        {"build.json", R"({"generated_by": 1, "scenes": ["Main"]})",
+         "build.json: \"generated_by\" must be a string", false},
+        {"assets.json", R"({"generated_by": null, "assets": []})",
+         "assets.json: \"generated_by\" must be a string", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + (c.contents ? c.contents : "(directory)"));
+        SceneDir files;
+        files.build({"Main"});
+        files.write("Main.json", R"({"objects": []})");
+        fs::remove(files.dir / c.file);
+        if (c.contents)
+            files.write(c.file, c.contents);
+        else
+            fs::create_directories(files.dir / c.file / "inside");
+        SceneLibrary lib;
+        std::vector<SceneProblem> problems;
+        EXPECT_FALSE(lib.open(files.dir, problems));
+        EXPECT_EQ(lib.project_files_ok(), !c.fatal);
+        ASSERT_FALSE(problems.empty());
+        const std::string line = problems[0].to_string();
+        EXPECT_EQ(line.substr(0, files.dir.string().size() + 1), files.dir.string() + "/");
+        EXPECT_EQ(line.substr(files.dir.string().size() + 1, std::strlen(c.message)), c.message);
+    }
+}
+
+TEST(Loader, GarbageNeverCrashesTheLoader) {
+    // Random bytes and truncated copies of a valid scene.
+    const std::string valid = R"({"objects": [{"name": "O", "position": [1, 2, 3], "components": [
+        {"class": "Probe", "number": 7, "levels": [1, 2], "panel": "./C", "pairs": [{"count": 1}],
+         "clicked": [{"target": "O:Probe", "op": "SelectLevel", "arg": 1}]}],
+        "children": [{"name": "C"}, {"prefab": "Box", "set": {":Probe.number": 2}}]}]})";
+    SceneDir files;
+    files.build({"Bad"});
+    files.write("prefabs/Box.json", R"({"name": "Box", "components": [{"class": "Probe"}]})");
+    TypeRegistry types;
+    types.add<Probe>("Probe");
+    Random rng(42);
+    for (int i = 0; i < 300; ++i) {
+        std::string text = valid;
+        const int kind = i % 3;
+        if (kind == 0) {
+            text = valid.substr(
+                0, static_cast<std::size_t>(rng.range(0, static_cast<int>(valid.size()))));
+        } else {
+            for (int k = 0; k < 4; ++k)
+                text[static_cast<std::size_t>(rng.range(0, static_cast<int>(text.size())))] =
+                    "{}[]\",:01 -ax."[rng.range(0, 15)];
+        }
+        files.write("Bad.json", text);
+        SceneLibrary lib;
+        std::vector<SceneProblem> problems;
+        lib.open(files.dir, problems);
+        (void)lib.check(types);
+    }
+    SUCCEED();
+}
+
+}  // namespace
+}  // namespace sortie

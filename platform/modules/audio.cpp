@@ -1,0 +1,191 @@
+#include "platform/modules/audio.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sortie {
+
+namespace {
+// Real time is summed from float frame times; a clip is over once it is within this of its
+// end, so sixty frames of 1/60 s finish a one-second clip.
+constexpr double kEndSlack = 1e-7;
+
+float clamp_volume(float v, float keep) {
+    if (std::isnan(v)) return keep;
+    return std::clamp(v, 0.0f, 1.0f);
+}
+}  // namespace
+
+// ---- the module ------------------------------------------------------------------------------
+
+void Audio::set_master_volume(float volume) {
+    master_volume_ = clamp_volume(volume, master_volume_);
+}
+
+void Audio::add(AudioSource& s) {
+    if (std::find(sources_.begin(), sources_.end(), &s) == sources_.end()) sources_.push_back(&s);
+}
+
+void Audio::remove(AudioSource& s) {
+    auto it = std::find(sources_.begin(), sources_.end(), &s);
+    if (it != sources_.end()) sources_.erase(it);
+}
+
+void Audio::frame_begin() {
+    if (paused_) return;
+    // Sound runs on the wall clock: a paused game clock does not hold the music.
+    const double dt = runtime().time().unscaled_delta;
+    if (dt <= 0) return;
+    for (AudioSource* s : sources_)
+        s->advance(dt);
+}
+
+void Audio::audible(std::vector<Voice>& out) const {
+    out.clear();
+    if (paused_) return;
+    for (const AudioSource* s : sources_) {
+        if (s->paused_) continue;
+        const float base = s->volume_ * master_volume_;
+        if (s->playing_ && base > 0)
+            out.push_back(Voice{s, s->clip_.asset, s->position_, base, s->pitch_, s->loop_, false});
+        for (const AudioSource::Shot& shot : s->shots_) {
+            const float v = base * shot.scale;
+            if (v > 0) out.push_back(Voice{s, shot.clip, shot.position, v, s->pitch_, false, true});
+        }
+    }
+}
+
+std::vector<Voice> Audio::audible() const {
+    std::vector<Voice> out;
+    audible(out);
+    return out;
+}
+
+// ---- sources ---------------------------------------------------------------------------------
+
+void AudioSource::bind(Binder<AudioSource>& b) {
+    b.property("clip", &AudioSource::clip_, &AudioSource::set_clip);
+    b.field("loop", &AudioSource::loop_);
+    b.property("pitch", &AudioSource::pitch_, &AudioSource::set_pitch);
+    b.property("volume", &AudioSource::volume_, &AudioSource::set_volume);
+    b.field("playOnAwake", &AudioSource::play_on_awake_);
+    b.method("Play", &AudioSource::play);
+    b.method("Stop", &AudioSource::stop);
+    b.method("Pause", &AudioSource::pause);
+    b.method("UnPause", &AudioSource::resume);
+}
+
+void AudioSource::set_clip(ClipRef clip) {
+    if (clip == clip_) return;
+    clip_ = clip;
+    playing_ = false;
+    position_ = 0;
+}
+
+void AudioSource::set_pitch(float pitch) {
+    if (std::isnan(pitch)) return;
+    pitch_ = std::max(0.0f, pitch);
+}
+
+void AudioSource::set_volume(float volume) {
+    volume_ = clamp_volume(volume, volume_);
+}
+
+bool AudioSource::can_play(const char* what) {
+    if (is_active_and_enabled()) return true;
+    // Once per source: a game asking every frame would otherwise fill the log.
+    if (attached() && !warned_) {
+        warned_ = true;
+        runtime().log().write(std::string("Cannot ") + what + " a disabled audio source (on \"" +
+                              game_object().name() + "\")");
+    }
+    return false;
+}
+
+void AudioSource::play() {
+    if (!can_play("play") || !clip_) return;
+    playing_ = true;
+    paused_ = false;
+    position_ = 0;
+}
+
+void AudioSource::stop() {
+    playing_ = false;
+    paused_ = false;
+    position_ = 0;
+    shots_.clear();
+}
+
+void AudioSource::pause() {
+    if (playing_ || !shots_.empty()) paused_ = true;
+}
+
+void AudioSource::resume() {
+    paused_ = false;
+}
+
+void AudioSource::play_one_shot(ClipRef clip, float volume_scale) {
+    if (!can_play("play a one-shot on") || !clip) return;
+    shots_.push_back(Shot{clip.asset, 0, clamp_volume(volume_scale, 1)});
+}
+
+bool AudioSource::is_playing() const {
+    return !paused_ && (playing_ || !shots_.empty());
+}
+
+float AudioSource::master() const {
+    if (module_) return module_->master_volume();
+    Audio* a = attached() ? runtime().module<Audio>() : nullptr;
+    return a ? a->master_volume() : 1.0f;
+}
+
+float AudioSource::effective_volume() const {
+    return volume_ * master();
+}
+
+void AudioSource::advance(double seconds) {
+    if (paused_) return;
+    const double step = seconds * pitch_;
+    if (playing_) {
+        const double length = clip_.asset->length;
+        position_ += step;
+        if (position_ + kEndSlack >= length) {
+            if (loop_ && length > 0) {
+                position_ = std::fmod(position_, length);
+                if (length - position_ <= kEndSlack) position_ = 0;
+            } else {
+                playing_ = false;
+                position_ = 0;
+            }
+        }
+    }
+    for (Shot& s : shots_)
+        s.position += step;
+    shots_.erase(
+        std::remove_if(shots_.begin(), shots_.end(),
+                       [](const Shot& s) { return s.position + kEndSlack >= s.clip->length; }),
+        shots_.end());
+}
+
+void AudioSource::on_enable() {
+    module_ = runtime().module<Audio>();
+    if (module_) module_->add(*this);
+    if (play_on_awake_ && clip_) play();
+}
+
+void AudioSource::on_disable() {
+    stop();
+    if (module_) module_->remove(*this);
+    module_ = nullptr;
+}
+
+void AudioSource::on_destroy() {
+    if (module_) module_->remove(*this);
+    module_ = nullptr;
+}
+
+void register_audio_types(TypeRegistry& types) {
+    types.add<AudioSource>("AudioSource");
+}
+
+}  // namespace sortie

@@ -1,0 +1,135 @@
+#pragma once
+// Player input, as the game reads it during a frame. The front end (driver, bot, window) feeds
+// the devices between frames; each step() latches what was fed since the previous step, so the
+// whole frame -- every update(), sequence and hook -- sees one consistent picture:
+//
+//   input.press_button("Jump");   // between frames
+//   rt.step(dt);                  // frame N: get_button_down("Jump") and get_button("Jump")
+//   rt.step(dt);                  // frame N+1: get_button("Jump") only
+//   input.release_button("Jump");
+//   rt.step(dt);                  // frame N+2: get_button_up("Jump")
+//
+// A press and a release fed before the same step give one frame in which the button went down
+// and went up, and is not held. Feeding during a frame (from a hook) counts for the next frame.
+
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/core/runtime.h"
+
+namespace sortie {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+    int id = 0;  // the finger, stable from Began to Ended
+    TouchPhase phase = TouchPhase::Began;
+    Vec2 position{0, 0};  // pixels, y up from the bottom left as on a touch screen
+    Vec2 delta{0, 0};     // movement since the last frame (zero in the Began frame)
+};
+
+// The names the game may ask for. Asking for any other axis or button is logged once and reads
+// as zero or not pressed.
+struct InputNames {
+    std::vector<std::string> axes = {"Horizontal", "Vertical", "Mouse X", "Mouse Y"};
+    // Movement axes read as the movement since the last frame: they fall back to 0 in a frame
+    // for which the front end fed nothing.
+    std::vector<std::string> delta_axes = {"Mouse X", "Mouse Y"};
+    std::vector<std::string> buttons = {"Jump", "Crouch", "Fire1", "Fire2"};
+};
+
+class Input : public Module {
+public:
+    explicit Input(Runtime& rt, InputNames names = {});
+
+    // ---- fed by the front end, between frames ----------------------------------------------
+    // Held axes keep the value until it is fed again; movement axes are fed every frame.
+    void set_axis(std::string_view name, float value);
+    void press_button(std::string_view name);
+    void release_button(std::string_view name);
+    // Keys are lower-case names: "a".."z", "0".."9", "escape" (a phone's back key), "space",
+    // "return", "tab", "backspace", "up", "down", "left", "right", "left shift", "right shift".
+    void press_key(std::string_view key);
+    void release_key(std::string_view key);
+    // Fingers, by id. A finger that begins and ends before the same step shows as Began in that
+    // frame and as Ended in the next one, so the game sees every tap.
+    void touch_begin(int id, Vec2 position);
+    void touch_move(int id, Vec2 position);
+    void touch_end(int id, Vec2 position);
+    void touch_cancel(int id);
+    // The primary pointer (the mouse's main button). The first finger to touch also counts as
+    // the primary pointer going down.
+    void pointer_press(Vec2 position);
+    void pointer_release(Vec2 position);
+    void pointer_move(Vec2 position);
+    // Releases everything held (e.g. when the window loses focus).
+    void release_all();
+
+    // ---- read by the game, during a frame --------------------------------------------------
+    // The raw value (no smoothing), -1 to 1 for sticks and keys, pixels for the mouse.
+    float get_axis(std::string_view name) const;
+    bool get_button(std::string_view name) const;
+    bool get_button_down(std::string_view name) const;
+    bool get_button_up(std::string_view name) const;
+    bool get_key(std::string_view key) const;
+    bool get_key_down(std::string_view key) const;
+    bool get_key_up(std::string_view key) const;
+    int touch_count() const { return static_cast<int>(touches_.size()); }
+    const Touch& touch(int i) const { return touches_[static_cast<std::size_t>(i)]; }
+    const std::vector<Touch>& touches() const { return touches_; }
+    bool pointer_went_down() const { return pointer_down_; }
+    bool pointer_went_up() const { return pointer_up_; }
+    bool pointer_held() const { return pointer_held_; }
+    Vec2 pointer_position() const { return pointer_position_; }
+
+    void frame_begin() override;
+
+private:
+    struct Switch {
+        std::string name;
+        bool held = false, down = false, up = false;              // this frame
+        bool fed_held = false, fed_down = false, fed_up = false;  // since the last step
+    };
+    struct Axis {
+        std::string name;
+        bool movement = false;
+        float value = 0;
+        float fed = 0;
+    };
+    struct Finger {
+        int id;
+        Vec2 position;
+        Vec2 last_position;  // where it was in the previous frame
+        bool ended;
+        bool canceled;
+        bool reported_began;
+        bool gone;  // its end was reported this frame
+    };
+
+    const Switch* find_button(std::string_view name) const;
+    Switch* button_slot(std::string_view name);
+    const Switch* find_key(std::string_view key) const;
+    Switch* key_slot(std::string_view key);
+    Finger* finger(int id);
+    void unknown(std::string_view what, std::string_view name) const;
+    static void press(Switch& s);
+    static void release(Switch& s);
+
+    std::vector<Axis> axes_;
+    std::vector<Switch> buttons_;
+    std::vector<Switch> keys_;
+    std::vector<Finger> fingers_;
+    std::vector<Touch> touches_;
+
+    bool pointer_held_ = false, pointer_down_ = false, pointer_up_ = false;
+    bool fed_pointer_held_ = false, fed_pointer_down_ = false, fed_pointer_up_ = false;
+    Vec2 pointer_position_{0, 0};
+    Vec2 fed_pointer_position_{0, 0};
+
+    mutable std::unordered_set<std::string> reported_;
+};
+
+}  // namespace sortie

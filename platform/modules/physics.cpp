@@ -1,0 +1,255 @@
+#include "platform/modules/physics_internal.h"
+
+// The module: its lifetime, the registration of colliders and bodies, and keeping their shapes
+// current.
+
+namespace sortie {
+
+// ---- module lifetime -----------------------------------------------------------------------
+
+Physics::Physics(Runtime& rt, float cell_size)
+    : Module(rt), cell_size_(std::isfinite(cell_size) && cell_size > 0 ? cell_size : 4.0f) {
+    grids_.emplace_back(cell_size_);
+    grids_.emplace_back(cell_size_);
+    // Whatever was shown before the module was added joins now, bodies first so that colliders
+    // find their rigs.
+    std::vector<RigidBody*> bodies;
+    std::vector<Collider*> colliders;
+    rt.for_each_object([&](GameObject& o) {
+        for (std::size_t i = 0; i < o.component_count(); ++i) {
+            Component& c = o.component(i);
+            if (auto* b = dynamic_cast<RigidBody*>(&c); b && b->is_active_and_enabled())
+                bodies.push_back(b);
+            if (auto* k = dynamic_cast<Collider*>(&c); k && k->is_active_and_enabled())
+                colliders.push_back(k);
+        }
+    });
+    for (RigidBody* b : bodies)
+        add_body(*b);
+    for (Collider* c : colliders)
+        add_collider(*c);
+}
+
+Physics::~Physics() {
+    for (Entry& e : entries_)
+        if (e.live) e.collider->physics_ = nullptr;
+    for (RigidBody* b : bodies_) {
+        b->physics_ = nullptr;
+        b->colliders_.clear();
+    }
+}
+
+void Physics::set_gravity(Vec3 g) {
+    if (finite(g)) gravity_ = g;
+}
+
+// ---- registration --------------------------------------------------------------------------
+
+void Physics::add_collider(Collider& c) {
+    if (c.physics_ == this) return;
+    std::uint32_t slot;
+    if (!free_slots_.empty()) {
+        slot = free_slots_.back();
+        free_slots_.pop_back();
+    } else {
+        slot = static_cast<std::uint32_t>(entries_.size());
+        entries_.emplace_back();
+    }
+    Entry& e = entries_[slot];
+    e = Entry{};
+    e.collider = &c;
+    e.object = &c.game_object();
+    e.id = next_id_++;
+    e.character = dynamic_cast<CharacterController*>(&c) != nullptr;
+    e.live = true;
+    c.physics_ = this;
+    c.slot_ = slot;
+    ++live_count_;
+    refresh(slot);
+    set_rig(slot, find_rig(c));
+    // A new capsule carries the colliders below it.
+    if (e.character) reattach_below(c.game_object());
+    // It may be moved by code before the next step; the first query looks again.
+    needs_full_sync_ = true;
+}
+
+void Physics::remove_collider(Collider& c) {
+    if (c.physics_ != this) return;
+    const std::uint32_t slot = c.slot_;
+    // Its pairs end now; the exits are told once it is out of the world, so that queries made
+    // from the hooks no longer find it.
+    for (Pair& p : pairs_)
+        if (!p.gone && (p.a == &c || p.b == &c)) end_pair(p, p.told);
+    for (Pair& p : ending_)
+        if (!p.gone && (p.a == &c || p.b == &c)) end_pair(p, p.told);
+    Entry& e = entries_[slot];
+    const bool character = e.character;
+    if (e.body) Grid::erase_one(e.body->colliders_, slot);
+    if (e.rig) {
+        drop_moving(slot);
+    } else {
+        grids_[e.grid].erase(slot, e.cells);
+    }
+    e = Entry{};
+    free_slots_.push_back(slot);
+    --live_count_;
+    c.physics_ = nullptr;
+    if (character) reattach_below(c.game_object());
+    drain_exits();
+    if (depth_ == 0) compact_pairs();
+}
+
+void Physics::refresh_collider(Collider& c) {
+    if (c.physics_ == this) refresh(c.slot_);
+}
+
+void Physics::add_body(RigidBody& b) {
+    if (b.physics_ == this) return;
+    b.physics_ = this;
+    b.slot_ = static_cast<std::uint32_t>(bodies_.size());
+    b.colliders_.clear();
+    bodies_.push_back(&b);
+    reattach_below(b.game_object());
+}
+
+void Physics::remove_body(RigidBody& b) {
+    if (b.physics_ != this) return;
+    RigidBody* last = bodies_.back();
+    bodies_[b.slot_] = last;
+    last->slot_ = b.slot_;
+    bodies_.pop_back();
+    b.physics_ = nullptr;
+    // Its colliders fall back to a rig further up, or become static.
+    while (!b.colliders_.empty()) {
+        const std::uint32_t slot = b.colliders_.back();
+        Object* rig = find_rig(*entries_[slot].collider);
+        set_rig(slot, rig);
+        if (entries_[slot].body == &b) b.colliders_.pop_back();  // never: find_rig skips b
+    }
+}
+
+// The nearest body or capsule on the collider's object or above; on one object the body wins, so
+// that a capsule on a body's object is that body's collider too.
+Object* Physics::find_rig(Collider& c) const {
+    for (Transform* t = &c.transform(); t; t = t->parent()) {
+        GameObject& o = t->game_object();
+        CharacterController* capsule = nullptr;
+        for (std::size_t i = 0; i < o.component_count(); ++i) {
+            Component& k = o.component(i);
+            if (k.destroyed()) continue;
+            if (auto* b = dynamic_cast<RigidBody*>(&k); b && b->physics_ == this) return b;
+            if (auto* cc = dynamic_cast<CharacterController*>(&k);
+                cc && cc->physics_ == this && !capsule)
+                capsule = cc;
+        }
+        if (capsule) return capsule;
+    }
+    return nullptr;
+}
+
+void Physics::set_rig(std::uint32_t slot, Object* rig) {
+    Entry& e = entries_[slot];
+    if (e.rig == rig) return;
+    if (e.body) Grid::erase_one(e.body->colliders_, slot);
+    if (e.rig) {
+        drop_moving(slot);
+    } else {
+        grids_[e.grid].erase(slot, e.cells);
+        e.cells = {};
+    }
+    e.rig = rig;
+    e.body = dynamic_cast<RigidBody*>(rig);
+    if (e.body) e.body->colliders_.push_back(slot);
+    if (rig) {
+        e.moving_index = static_cast<std::int32_t>(moving_.size());
+        moving_.push_back(slot);
+    } else if (e.placed) {
+        e.grid = e.trigger ? 1 : 0;
+        e.cells = grids_[e.grid].insert(slot, e.box);
+    }
+}
+
+void Physics::drop_moving(std::uint32_t slot) {
+    Entry& e = entries_[slot];
+    const auto i = static_cast<std::size_t>(e.moving_index);
+    const std::uint32_t last = moving_.back();
+    moving_[i] = last;
+    entries_[last].moving_index = e.moving_index;
+    moving_.pop_back();
+    e.moving_index = -1;
+}
+
+void Physics::reattach_below(GameObject& root) {
+    for (std::uint32_t slot = 0; slot < entries_.size(); ++slot) {
+        Entry& e = entries_[slot];
+        if (!e.live) continue;
+        if (e.object != &root && !e.object->transform().is_child_of(root.transform())) continue;
+        set_rig(slot, find_rig(*e.collider));
+    }
+}
+
+// ---- keeping shapes current ----------------------------------------------------------------
+
+void Physics::refresh(std::uint32_t slot) {
+    Entry& e = entries_[slot];
+    e.version = e.object->transform().version();
+    e.layer_value = e.object->layer();
+    e.layer = layer_bit(e.layer_value);
+    e.collider->world_shape(e.shape);
+    e.box = geom::bounds(e.shape);
+    e.trigger = e.collider->is_trigger_ && !e.character;
+    const bool was_placed = e.placed;
+    e.placed = geom::is_finite(e.box);
+    if (e.rig) return;  // moving colliders are tested directly
+    const std::uint8_t grid = e.trigger ? 1 : 0;
+    if (was_placed && e.placed && e.cells.in && e.grid == grid &&
+        grids_[grid].same_cells(e.cells, e.box)) {
+        grids_[grid].grow(e.box);
+        return;
+    }
+    grids_[e.grid].erase(slot, e.cells);
+    e.cells = {};
+    e.grid = grid;
+    if (e.placed) e.cells = grids_[grid].insert(slot, e.box);
+}
+
+void Physics::sync_all() {
+    for (std::uint32_t slot = 0; slot < entries_.size(); ++slot) {
+        const Entry& e = entries_[slot];
+        if (!e.live) continue;
+        if (e.version != e.object->transform().version() || e.layer_value != e.object->layer())
+            refresh(slot);
+    }
+    needs_full_sync_ = false;
+}
+
+void Physics::sync_moving() {
+    for (std::uint32_t slot : moving_) {
+        const Entry& e = entries_[slot];
+        if (e.version != e.object->transform().version() || e.layer_value != e.object->layer())
+            refresh(slot);
+    }
+}
+
+void Physics::prepare_query() {
+    if (needs_full_sync_) {
+        sync_all();
+    } else {
+        sync_moving();
+    }
+}
+
+void Physics::sync_transforms() {
+    sync_all();
+}
+
+std::uint32_t Physics::next_stamp() {
+    if (++stamp_ == 0) {
+        for (Entry& e : entries_)
+            e.stamp = 0;
+        stamp_ = 1;
+    }
+    return stamp_;
+}
+
+}  // namespace sortie

@@ -1,0 +1,19 @@
+#!/bin/sh
+# Includes point down the layers only: the platform's core includes nothing above it, its modules
+# nothing but the core, the kits nothing of the game. Prints each include that points up.
+cd "$(dirname "$0")/.." || exit 2
+status=0
+check() {  # check FOLDER PATTERN-OF-FORBIDDEN-INCLUDES
+    found=$(grep -rnE "#include \"($2)" "$1" --include='*.h' --include='*.cpp' | grep -v '_test\.cpp:' )
+    if [ -n "$found" ]; then
+        echo "$1 includes a layer above it:"
+        echo "$found"
+        status=1
+    fi
+}
+game='shell/|missions/|menu/|garage/|ads/|ui/|game/|app/'
+check platform/core "platform/modules/|kits/|$game"
+check platform/modules "kits/|$game"
+check kits "$game"
+[ $status -eq 0 ] && echo "layers ok"
+exit $status
