@@ -348,7 +348,7 @@ private:
         file_ = it->second.path.string();
         // The prefab root's own paths are relative to it; mark the scope once it exists.
         GameObject* root =
-            build_object(it->second.doc, parent, where, Scope{nullptr, true}, depth, rename);
+            build_object(*it->second.doc, parent, where, Scope{nullptr, true}, depth, rename);
         file_ = saved_file;
         prefab_stack_.pop_back();
         return root;
@@ -643,14 +643,14 @@ bool SceneLibrary::open(const std::filesystem::path& dir, std::vector<SceneProbl
         for (const fs::path& p : files) {
             const std::string stem = p.stem().string();
             if (skip_project_files && (stem == "build" || stem == "assets")) continue;
-            File f{p, {}};
-            if (!read_json_file(p, f.doc, err)) {
+            auto doc = std::make_shared<json>();
+            if (!read_json_file(p, *doc, err)) {
                 problems.push_back({p.string(), "", "", err});
                 continue;
             }
             // The rest of the file is still built: a bad mark spoils nothing else.
-            if (!drop_generated_mark(f.doc, err)) problems.push_back({p.string(), "", "", err});
-            into.emplace(stem, std::move(f));
+            if (!drop_generated_mark(*doc, err)) problems.push_back({p.string(), "", "", err});
+            into.emplace(stem, File{p, std::move(doc)});
         }
     };
     read_dir(dir, scenes_, true);
@@ -697,7 +697,7 @@ bool SceneLibrary::build(Runtime& rt, std::string_view name, Scene& into,
     }
     SceneBuilder b(rt, *this, problems);
     try {
-        b.build_scene(it->second.path.string(), it->second.doc, into);
+        b.build_scene(it->second.path.string(), *it->second.doc, into);
     } catch (const std::exception& e) {
         // The builder checks types before reading; this is the last line of defence.
         problems.push_back(

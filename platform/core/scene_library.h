@@ -11,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <memory>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/core/assets.h"
 
@@ -60,9 +62,11 @@ public:
     std::vector<SceneProblem> check(const TypeRegistry& types) const;
 
 private:
+    // The parsed document is held by pointer so that this header needs only the JSON library's
+    // declarations (the full library is heavy, and this header is read by many sources).
     struct File {
         std::filesystem::path path;
-        nlohmann::json doc;
+        std::shared_ptr<const nlohmann::json> doc;
     };
     std::filesystem::path dir_;
     bool project_files_ok_ = true;
