@@ -59,7 +59,7 @@ def stored_values(path):
 
 def run_round(sortie, save, script_path, acks, rng):
     proc = subprocess.Popen(
-        # Line-buffered, so each acknowledgement leaves the process as soon as it is printed.
+        # The driver flushes each answer, so every acknowledgement leaves the process at once.
         [sortie, "drive", "--save", save, script_path],
         stdout=subprocess.PIPE,
         stderr=subprocess.DEVNULL,
@@ -111,7 +111,10 @@ def main(argv):
 
             integrity, values = stored_values(save)
             problems = []
-            if integrity != "ok":
+            # Killed before the first open created the file: nothing was acknowledged, so nothing
+            # can be missing.
+            never_made = integrity == "no save file" and not last_acked
+            if integrity != "ok" and not never_made:
                 problems.append("integrity check says %r" % integrity)
             for key, value in sorted(last_acked.items()):
                 if values.get(key, -1) < value:
