@@ -1,4 +1,5 @@
 #include "app/cli.h"
+#include "platform/core/binding.h"
 
 #include <unistd.h>
 #include <CLI/CLI.hpp>

@@ -1,5 +1,7 @@
 #include "app/targets.h"
 
+#include "platform/core/binding.h"
+
 #include <charconv>
 
 namespace sortie {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/core/binding.h"
+#include "platform/core/class_info.h"
 #include "platform/core/runtime.h"
 
 namespace sortie {

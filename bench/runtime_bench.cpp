@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/alloc_counter.h"
+#include "platform/core/binding.h"
 #include "platform/core/runtime.h"
 
 namespace sortie {

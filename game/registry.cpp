@@ -1,5 +1,7 @@
 #include "game/registry.h"
 
+#include "platform/core/binding.h"
+
 #include "ads/ads_script.h"
 #include "kits/ads/ad_networks.h"
 #include "kits/shooter/shooter_kit.h"

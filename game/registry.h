@@ -1,7 +1,7 @@
 #pragma once
 // The build: every class a scene may name, registered once, explicitly.
 
-#include "platform/core/binding.h"
+#include "platform/core/class_info.h"
 #include "platform/core/runtime.h"
 
 namespace sortie {

@@ -1,5 +1,7 @@
 #include "menu/level_handler_lock.h"
 
+#include "platform/core/binding.h"
+
 #include <string>
 
 #include "shell/saved_keys.h"

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "platform/core/binding.h"
+#include "platform/core/class_info.h"
 #include "platform/core/runtime.h"
 #include "platform/modules/ui.h"
 

@@ -1,5 +1,7 @@
 #include "menu/menu_manager.h"
 
+#include "platform/core/binding.h"
+
 #include <algorithm>
 #include <stdexcept>
 

@@ -1,5 +1,7 @@
 #include "menu/menu_types.h"
 
+#include "platform/core/binding.h"
+
 #include "menu/level_handler_lock.h"
 #include "menu/menu_manager.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The classes of the main menu scene: the menu manager and the level-button lock.
 
-#include "platform/core/binding.h"
+#include "platform/core/class_info.h"
 
 namespace sortie {
 

@@ -1,5 +1,7 @@
 #include "missions/camandweapanims.h"
 
+#include "platform/core/binding.h"
+
 namespace sortie {
 
 void CamAndWeapAnims::bind(Binder<CamAndWeapAnims>& b) {

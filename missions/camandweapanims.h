@@ -1,7 +1,7 @@
 #pragma once
 // Offsets that the shooter kit's camera, aiming and weapon scripts read for the current pose.
 
-#include "platform/core/binding.h"
+#include "platform/core/class_info.h"
 #include "platform/core/runtime.h"
 
 namespace sortie {

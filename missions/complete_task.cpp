@@ -1,5 +1,7 @@
 #include "missions/complete_task.h"
 
+#include "platform/core/binding.h"
+
 #include "missions/direction_arrow_mission.h"
 #include "missions/level_manager.h"
 

@@ -3,7 +3,7 @@
 // marks the task done and offers the pick button; the pick-up that follows
 // (Level_Manager::PickThis) shows NextObj and hides HideObject of the current task trigger.
 
-#include "platform/core/binding.h"
+#include "platform/core/class_info.h"
 #include "platform/core/class_wide.h"
 #include "platform/core/runtime.h"
 #include "platform/modules/physics.h"

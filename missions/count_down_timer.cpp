@@ -1,5 +1,7 @@
 #include "missions/count_down_timer.h"
 
+#include "platform/core/binding.h"
+
 #include <string>
 
 #include "missions/level_manager.h"

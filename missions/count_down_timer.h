@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/core/binding.h"
+#include "platform/core/class_info.h"
 #include "platform/core/runtime.h"
 #include "platform/core/sequence.h"
 #include "platform/modules/ui.h"

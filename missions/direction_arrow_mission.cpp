@@ -1,5 +1,7 @@
 #include "missions/direction_arrow_mission.h"
 
+#include "platform/core/binding.h"
+
 #include "missions/complete_task.h"
 
 namespace sortie {

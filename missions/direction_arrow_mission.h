@@ -2,7 +2,7 @@
 // The task arrow: turns its object every frame so that its forward axis points at the task
 // trigger it found when it was enabled.
 
-#include "platform/core/binding.h"
+#include "platform/core/class_info.h"
 #include "platform/core/runtime.h"
 
 namespace sortie {

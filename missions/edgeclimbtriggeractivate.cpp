@@ -1,5 +1,7 @@
 #include "missions/edgeclimbtriggeractivate.h"
 
+#include "platform/core/binding.h"
+
 namespace sortie {
 
 void EdgeClimbTriggerActivate::bind(Binder<EdgeClimbTriggerActivate>& b) {

@@ -1,7 +1,7 @@
 #pragma once
 // Opens an edge-climb trigger the first time anything enters this volume; it stays open.
 
-#include "platform/core/binding.h"
+#include "platform/core/class_info.h"
 #include "platform/core/runtime.h"
 #include "platform/modules/physics.h"
 

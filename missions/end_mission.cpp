@@ -1,5 +1,7 @@
 #include "missions/end_mission.h"
 
+#include "platform/core/binding.h"
+
 namespace sortie {
 namespace {
 constexpr double kIntroTime = 3;  // game seconds of the introduction view

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/core/binding.h"
+#include "platform/core/class_info.h"
 #include "platform/core/class_wide.h"
 #include "platform/core/runtime.h"
 #include "platform/modules/ui.h"

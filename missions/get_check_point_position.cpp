@@ -1,5 +1,7 @@
 #include "missions/get_check_point_position.h"
 
+#include "platform/core/binding.h"
+
 namespace sortie {
 
 void GetCheckPointPosition::bind(Binder<GetCheckPointPosition>& b) {

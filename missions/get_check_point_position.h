@@ -2,7 +2,7 @@
 // One checkpoint of a chain: its arrow points at it until the player reaches it; then the next
 // checkpoint (shown now) takes over the arrow, or, at the end of the chain, the arrow goes.
 
-#include "platform/core/binding.h"
+#include "platform/core/class_info.h"
 #include "platform/core/runtime.h"
 #include "platform/modules/physics.h"
 

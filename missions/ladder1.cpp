@@ -1,5 +1,7 @@
 #include "missions/ladder1.h"
 
+#include "platform/core/binding.h"
+
 #include <cmath>
 
 #include "missions/playercontroller.h"

@@ -2,7 +2,7 @@
 // A ladder's trigger volume: while the player is inside it, the player's controller climbs along
 // the line from the ladder's bottom to its top, facing the ladder.
 
-#include "platform/core/binding.h"
+#include "platform/core/class_info.h"
 #include "platform/core/runtime.h"
 #include "platform/modules/physics.h"
 

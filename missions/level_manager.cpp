@@ -1,5 +1,7 @@
 #include "missions/level_manager.h"
 
+#include "platform/core/binding.h"
+
 #include <algorithm>
 #include <array>
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "kits/shooter/mission_link.h"
-#include "platform/core/binding.h"
+#include "platform/core/class_info.h"
 #include "platform/core/class_wide.h"
 #include "platform/core/runtime.h"
 #include "platform/core/sequence.h"

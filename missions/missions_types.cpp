@@ -1,5 +1,7 @@
 #include "missions/missions_types.h"
 
+#include "platform/core/binding.h"
+
 #include "missions/complete_task.h"
 #include "missions/count_down_timer.h"
 #include "missions/direction_arrow_mission.h"

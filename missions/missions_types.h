@@ -3,7 +3,7 @@
 // trigger, task arrow) and the course's triggers (checkpoints, countdown, camera views, destroy
 // relays).
 
-#include "platform/core/binding.h"
+#include "platform/core/class_info.h"
 
 namespace sortie {
 

@@ -1,5 +1,7 @@
 #include "missions/multidimensionalint.h"
 
+#include "platform/core/binding.h"
+
 namespace sortie {
 
 void MultiDimensionalInt::bind(RecordBinder<MultiDimensionalInt>& b) {

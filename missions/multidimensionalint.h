@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/core/binding.h"
+#include "platform/core/class_info.h"
 
 namespace sortie {
 

@@ -1,5 +1,7 @@
 #include "missions/multidimensionalweapons.h"
 
+#include "platform/core/binding.h"
+
 namespace sortie {
 
 void MultiDimensionalWeapons::bind(RecordBinder<MultiDimensionalWeapons>& b) {

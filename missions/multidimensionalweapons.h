@@ -1,7 +1,7 @@
 #pragma once
 // One of the shooter kit's third-person weapon models, as scene data.
 
-#include "platform/core/binding.h"
+#include "platform/core/class_info.h"
 
 namespace sortie {
 

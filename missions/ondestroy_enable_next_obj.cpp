@@ -1,5 +1,7 @@
 #include "missions/ondestroy_enable_next_obj.h"
 
+#include "platform/core/binding.h"
+
 #include "platform/core/scene.h"
 
 namespace sortie {

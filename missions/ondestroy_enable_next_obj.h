@@ -2,7 +2,7 @@
 // A relay that opens the next stage of a level: when its object is destroyed (an enemy, a
 // camera, a crate), it hides one object and shows another. Unloading the scene opens nothing.
 
-#include "platform/core/binding.h"
+#include "platform/core/class_info.h"
 #include "platform/core/runtime.h"
 
 namespace sortie {

@@ -1,5 +1,7 @@
 #include "missions/player_in_camera_view.h"
 
+#include "platform/core/binding.h"
+
 #include "kits/shooter/player_body.h"
 #include "missions/level_manager.h"
 #include "platform/core/scene.h"

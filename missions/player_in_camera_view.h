@@ -2,7 +2,7 @@
 // A surveillance camera's field of view (a trigger volume on the camera's object): the player
 // who walks into it dies, and destroying the camera's object counts one destroyed camera.
 
-#include "platform/core/binding.h"
+#include "platform/core/class_info.h"
 #include "platform/core/runtime.h"
 #include "platform/modules/physics.h"
 

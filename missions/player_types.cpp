@@ -1,5 +1,7 @@
 #include "missions/player_types.h"
 
+#include "platform/core/binding.h"
+
 #include "missions/camandweapanims.h"
 #include "missions/edgeclimbtriggeractivate.h"
 #include "missions/ladder1.h"

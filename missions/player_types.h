@@ -2,7 +2,7 @@
 // The player's classes in a mission: the movement controller, ladders, the edge-climb trigger
 // and the shooter kit's configuration component.
 
-#include "platform/core/binding.h"
+#include "platform/core/class_info.h"
 
 namespace sortie {
 

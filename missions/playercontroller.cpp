@@ -1,5 +1,7 @@
 #include "missions/playercontroller.h"
 
+#include "platform/core/binding.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>

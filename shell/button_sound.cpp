@@ -1,5 +1,7 @@
 #include "shell/button_sound.h"
 
+#include "platform/core/binding.h"
+
 #include "platform/modules/audio.h"
 
 namespace sortie {

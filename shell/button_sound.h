@@ -2,7 +2,7 @@
 // The click sound of a UI element: the pointer going down on it plays the audio source of the
 // scene's object named "Button_Sound" from the start, so every button shares one sound.
 
-#include "platform/core/binding.h"
+#include "platform/core/class_info.h"
 #include "platform/core/runtime.h"
 
 namespace sortie {

@@ -1,5 +1,7 @@
 #include "shell/fps_display.h"
 
+#include "platform/core/binding.h"
+
 #include <cstdio>
 #include <string_view>
 

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "platform/core/binding.h"
+#include "platform/core/class_info.h"
 #include "platform/core/overlay.h"
 #include "platform/core/runtime.h"
 

@@ -1,5 +1,7 @@
 #include "shell/loading_progress.h"
 
+#include "platform/core/binding.h"
+
 #include <string>
 
 namespace sortie {

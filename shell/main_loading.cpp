@@ -1,5 +1,7 @@
 #include "shell/main_loading.h"
 
+#include "platform/core/binding.h"
+
 namespace sortie {
 
 void Main_Loading::bind(Binder<Main_Loading>& b) {

@@ -2,7 +2,7 @@
 // The timed loader of the splash scene: the menu replaces the splash 4 s of game time after it
 // starts.
 
-#include "platform/core/binding.h"
+#include "platform/core/class_info.h"
 #include "platform/core/runtime.h"
 #include "shell/game_names.h"
 

@@ -1,5 +1,7 @@
 #include "shell/quit_script.h"
 
+#include "platform/core/binding.h"
+
 #include "platform/modules/device.h"
 #include "platform/modules/input.h"
 

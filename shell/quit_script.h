@@ -1,7 +1,7 @@
 #pragma once
 // The quit prompt on the device's back key ("escape").
 
-#include "platform/core/binding.h"
+#include "platform/core/class_info.h"
 #include "platform/core/runtime.h"
 
 namespace sortie {

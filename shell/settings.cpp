@@ -1,5 +1,7 @@
 #include "shell/settings.h"
 
+#include "platform/core/binding.h"
+
 #include "platform/modules/audio.h"
 #include "shell/saved_keys.h"
 

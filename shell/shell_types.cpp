@@ -1,5 +1,7 @@
 #include "shell/shell_types.h"
 
+#include "platform/core/binding.h"
+
 #include "shell/button_sound.h"
 #include "shell/fps_display.h"
 #include "shell/loading_progress.h"

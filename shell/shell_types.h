@@ -3,7 +3,7 @@
 // the sound manager and button, the click sound, the quit prompt, the frame-time overlay and the
 // settings panel.
 
-#include "platform/core/binding.h"
+#include "platform/core/class_info.h"
 
 namespace sortie {
 

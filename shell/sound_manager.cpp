@@ -1,5 +1,7 @@
 #include "shell/sound_manager.h"
 
+#include "platform/core/binding.h"
+
 #include "platform/modules/audio.h"
 #include "shell/saved_keys.h"
 

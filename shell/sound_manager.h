@@ -3,7 +3,7 @@
 // wakes; the first one then stays for the rest of the run and later copies remove themselves at
 // once, so scenes may each carry one for testing on their own.
 
-#include "platform/core/binding.h"
+#include "platform/core/class_info.h"
 #include "platform/core/class_wide.h"
 #include "platform/core/runtime.h"
 

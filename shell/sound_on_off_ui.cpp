@@ -1,5 +1,7 @@
 #include "shell/sound_on_off_ui.h"
 
+#include "platform/core/binding.h"
+
 #include "platform/modules/audio.h"
 #include "platform/modules/ui.h"
 #include "shell/saved_keys.h"

@@ -1,5 +1,7 @@
 #include "shell/splash_script.h"
 
+#include "platform/core/binding.h"
+
 #include <memory>
 
 #include "platform/modules/input.h"

@@ -3,7 +3,7 @@
 // background and holds it at 90 % until the player taps, so the splash stays up as long as the
 // player wants but the menu appears at once when they do.
 
-#include "platform/core/binding.h"
+#include "platform/core/class_info.h"
 #include "platform/core/runtime.h"
 #include "platform/core/sequence.h"
 #include "platform/modules/ui.h"

@@ -1,5 +1,7 @@
 #include "shell/system_compatability.h"
 
+#include "platform/core/binding.h"
+
 #include "platform/modules/device.h"
 #include "shell/saved_keys.h"
 

@@ -5,7 +5,7 @@
 // The project's quality levels are the Device's list (DeviceOptions::quality_names): 0 "Very Low",
 // 1 "Low", 2 "Medium", 3 "High", 4 "Very High", 5 "Ultra". The choice uses 0, 1, 2 and 5.
 
-#include "platform/core/binding.h"
+#include "platform/core/class_info.h"
 #include "platform/core/runtime.h"
 
 namespace sortie {

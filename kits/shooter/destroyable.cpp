@@ -1,5 +1,7 @@
 #include "kits/shooter/destroyable.h"
 
+#include "platform/core/binding.h"
+
 namespace sortie {
 
 void Destroyable::bind(Binder<Destroyable>& b) {

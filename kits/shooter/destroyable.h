@@ -1,7 +1,7 @@
 #pragma once
 // Something that can be shot to pieces: a surveillance camera, a crate, a barrel.
 
-#include "platform/core/binding.h"
+#include "platform/core/class_info.h"
 #include "platform/core/runtime.h"
 
 namespace sortie {

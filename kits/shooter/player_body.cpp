@@ -1,5 +1,7 @@
 #include "kits/shooter/player_body.h"
 
+#include "platform/core/binding.h"
+
 #include "kits/shooter/mission_link.h"
 
 namespace sortie {

@@ -10,7 +10,7 @@
 // death (a sequence stops with its object). So the player body does not start it: the spawned
 // copy carries DeadBody, which starts the fail sequence on itself.
 
-#include "platform/core/binding.h"
+#include "platform/core/class_info.h"
 #include "platform/core/runtime.h"
 
 namespace sortie {

@@ -1,5 +1,7 @@
 #include "kits/shooter/weapon.h"
 
+#include "platform/core/binding.h"
+
 #include <algorithm>
 #include <string>
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/binding.h"
+#include "platform/core/class_info.h"
 #include "platform/core/runtime.h"
 #include "platform/modules/physics.h"
 

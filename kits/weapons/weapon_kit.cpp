@@ -1,5 +1,7 @@
 #include "kits/weapons/weapon_kit.h"
 
+#include "platform/core/binding.h"
+
 #include <algorithm>
 #include <cmath>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/binding.h"
+#include "platform/core/class_info.h"
 
 namespace sortie {
 
@@ -39,11 +39,6 @@ private:
     Arg::Kind value_kind_;
     std::vector<Listener> listeners_;
     std::vector<std::function<void(const Arg&)>> code_;
-};
-
-template <>
-struct Codec<Event> {
-    static void fill(TypeDesc& d);
 };
 
 }  // namespace sortie

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "platform/core/binding.h"
 #include "platform/core/class_wide.h"
 #include "platform/core/overlay.h"
 

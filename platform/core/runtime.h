@@ -14,7 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/core/binding.h"
+#include "platform/core/class_info.h"
 #include "platform/core/class_wide.h"
 #include "platform/core/log.h"
 #include "platform/core/object.h"

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/binding.h"
 #include "platform/core/class_wide.h"
 #include "platform/core/runtime.h"
 

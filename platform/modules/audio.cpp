@@ -1,5 +1,7 @@
 #include "platform/modules/audio.h"
 
+#include "platform/core/binding.h"
+
 #include <algorithm>
 #include <cmath>
 

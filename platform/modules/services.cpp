@@ -1,5 +1,7 @@
 #include "platform/modules/services.h"
 
+#include "platform/core/binding.h"
+
 namespace sortie {
 
 void register_services_types(TypeRegistry& types) {

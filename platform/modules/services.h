@@ -2,7 +2,7 @@
 // The platform services a game plugs in: sound, input, animation and the device. One call
 // registers their scene components; one call adds their modules to a game.
 
-#include "platform/core/binding.h"
+#include "platform/core/class_info.h"
 #include "platform/modules/animation.h"
 #include "platform/modules/audio.h"
 #include "platform/modules/device.h"
