@@ -156,11 +156,8 @@ private:
             return {};
         }
         // Commands that talk to the platform's modules (UI taps, input, ads, device).
-        std::string result;
-        std::string why = modules_.execute(
-            c, [this](const std::string& t) { return resolve_object_for_module(t); }, result);
-        if (!why.empty()) fail(why);
-        return result;
+        return modules_.execute(
+            c, [this](const std::string& t) { return resolve_object_for_module(t); });
     }
 
     Object* resolve_object_for_module(const std::string& t) {

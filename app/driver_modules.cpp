@@ -28,13 +28,17 @@ T* control(Object* o) {
     return object_of(o).get_component<T>();
 }
 
+[[noreturn]] void fail(std::string message) {
+    Targets::fail(std::move(message));
+}
+
 // A slider's value and an axis are floats: a number a float cannot hold is refused.
-std::string float_error(const std::string& word) {
+float float_word(const std::string& word) {
     double v = 0;
-    if (!parse_number(word, v)) return "\"" + word + "\" is not a number";
+    if (!parse_number(word, v)) fail("\"" + word + "\" is not a number");
     if (!parse_float_word(word, v))
-        return "\"" + word + "\" is beyond a float's range (-3.4e38 to 3.4e38)";
-    return {};
+        fail("\"" + word + "\" is beyond a float's range (-3.4e38 to 3.4e38)");
+    return static_cast<float>(v);
 }
 
 std::string where(const GameObject& o) {
@@ -82,55 +86,50 @@ bool within(const GameObject& inner, const GameObject& outer) {
 void DriverModules::before_frame() {}
 void DriverModules::after_frame() {}
 
-std::string DriverModules::execute(const Command& c, const Resolve& resolve, std::string& result) {
+std::string DriverModules::execute(const Command& c, const Resolve& resolve) {
+    std::string result;
     const std::string& n = c.name();
     UiModule* ui = rt_.module<UiModule>();
     if (n == "tap" && c.args() == 2) {
-        if (!ui) return "this game has no UI";
-        return tap_pixel(*ui, c, result);
+        if (!ui) fail("this game has no UI");
+        return tap_pixel(*ui, c);
     }
     if (n == "click" || n == "toggle" || n == "slide" || n == "type") {
-        if (!ui) return "this game has no UI";
+        if (!ui) fail("this game has no UI");
         Object* target = resolve(c.arg(0));
-        if (n == "click") return click(*ui, object_of(target), c.arg(0), result);
+        if (n == "click") return click(*ui, object_of(target), c.arg(0));
         if (n == "toggle") {
             auto* t = control<Toggle>(target);
-            if (!t) return "\"" + c.arg(0) + "\" has no Toggle";
+            if (!t) fail("\"" + c.arg(0) + "\" has no Toggle");
             if (!t->set_by_player(c.arg(1) == "on")) result = "ignored";
-            return {};
+            return result;
         }
         if (n == "slide") {
             auto* s = control<Slider>(target);
-            if (!s) return "\"" + c.arg(0) + "\" has no Slider";
-            if (std::string why = float_error(c.arg(1)); !why.empty()) return why;
-            double v = 0;
-            parse_float_word(c.arg(1), v);
-            if (!s->set_by_player(static_cast<float>(v))) result = "ignored";
-            return {};
+            if (!s) fail("\"" + c.arg(0) + "\" has no Slider");
+            if (!s->set_by_player(float_word(c.arg(1)))) result = "ignored";
+            return result;
         }
         auto* f = control<InputField>(target);
-        if (!f) return "\"" + c.arg(0) + "\" has no InputField";
+        if (!f) fail("\"" + c.arg(0) + "\" has no InputField");
         if (!f->edit_by_player(c.arg(1))) result = "ignored";
-        return {};
+        return result;
     }
     if (n == "tap") {
         Input* in = rt_.module<Input>();
-        if (!in) return "this game has no input";
+        if (!in) fail("this game has no input");
         const Vec2 centre = screen_centre();
         in->pointer_press(centre);
         in->pointer_release(centre);
-        return {};
+        return result;
     }
     if (n == "input") {
         Input* in = rt_.module<Input>();
-        if (!in) return "this game has no input";
+        if (!in) fail("this game has no input");
         const std::string& kind = c.arg(0);
         const std::string& name = c.arg(1);
         if (kind == "axis") {
-            if (std::string why = float_error(c.arg(2)); !why.empty()) return why;
-            double v = 0;
-            parse_float_word(c.arg(2), v);
-            in->set_axis(name, static_cast<float>(v));
+            in->set_axis(name, float_word(c.arg(2)));
         } else if (kind == "button") {
             if (c.arg(2) == "down")
                 in->press_button(name);
@@ -142,13 +141,13 @@ std::string DriverModules::execute(const Command& c, const Resolve& resolve, std
             else
                 in->release_key(name);
         }
-        return {};
+        return result;
     }
     if (n == "device") {
         Device* d = rt_.module<Device>();
-        if (!d) return "this game has no device";
+        if (!d) fail("this game has no device");
         if (rt_.time().frame > 0 || !rt_.loaded_scenes().empty())
-            return "device settings are made before boot";
+            fail("device settings are made before boot");
         long long a = 0, b = 0;
         auto whole = [](const std::string& s, long long& out) {
             auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -156,12 +155,12 @@ std::string DriverModules::execute(const Command& c, const Resolve& resolve, std
                    out <= 1'000'000;
         };
         if (c.arg(0) == "memory") {
-            if (!whole(c.arg(1), a)) return "memory is a whole number of megabytes";
+            if (!whole(c.arg(1), a)) fail("memory is a whole number of megabytes");
             d->set_system_memory_mb(static_cast<int>(a));
-            return {};
+            return result;
         }
         if (!whole(c.arg(1), a) || !whole(c.arg(2), b))
-            return "screen takes a width and a height in pixels";
+            fail("screen takes a width and a height in pixels");
         d->set_screen_size(static_cast<int>(a), static_cast<int>(b));
         if (ui) {
             UiScreen s;
@@ -169,17 +168,17 @@ std::string DriverModules::execute(const Command& c, const Resolve& resolve, std
             s.height = static_cast<int>(b);
             ui->set_screen(s);
         }
-        return {};
+        return result;
     }
     if (n == "ads") {
         AdNetworks* ads = rt_.module<AdNetworks>();
-        if (!ads) return "this game has no ad networks";
+        if (!ads) fail("this game has no ad networks");
         AdSettings& s = ads->settings();
         if (c.arg(0) == "delay") {
             double v = 0;
-            if (!parse_number(c.arg(1), v) || v < 0) return "the delay is a number of seconds";
+            if (!parse_number(c.arg(1), v) || v < 0) fail("the delay is a number of seconds");
             s.load_delay = v;
-            return {};
+            return result;
         }
         const std::string& net = c.arg(0);
         const AdKind kind = net == "banner"         ? AdKind::Banner
@@ -189,12 +188,12 @@ std::string DriverModules::execute(const Command& c, const Resolve& resolve, std
         const int k = static_cast<int>(kind);
         const std::string& how = c.arg(1);
         if (how == "noreward" && (kind == AdKind::Banner || kind == AdKind::Interstitial))
-            return "only rewarded ads and videos earn rewards";
+            fail("only rewarded ads and videos earn rewards");
         s.fill[k] = how != "nofill";
         s.reward[k] = how == "fill";
-        return {};
+        return result;
     }
-    return "\"" + n + "\" is not a module command";
+    fail("\"" + n + "\" is not a module command");
 }
 
 DriverModules::Reach DriverModules::reach(UiModule& ui, GameObject& element,
@@ -240,48 +239,36 @@ void DriverModules::finger_at(Vec2 at) {
     }
 }
 
-std::string DriverModules::click(UiModule& ui, GameObject& element, const std::string& name,
-                                 std::string& result) {
+std::string DriverModules::click(UiModule& ui, GameObject& element, const std::string& name) {
     const Reach r = reach(ui, element, name);
-    if (!r.error.empty()) return r.error;
+    if (!r.error.empty()) fail(r.error);
     // A control that refuses the press still feels the finger (a locked button clicks its
     // sound); anything else in the way means the finger never got there.
-    if (!r.blocked.empty() && r.blocked != "not interactable") {
-        result = "ignored: " + r.blocked;
-        return {};
-    }
+    if (!r.blocked.empty() && r.blocked != "not interactable") return "ignored: " + r.blocked;
     finger_at(r.at);
-    if (!ui.tap_at(r.at)) result = "ignored: " + (r.blocked.empty() ? "not taken" : r.blocked);
+    if (!ui.tap_at(r.at)) return "ignored: " + (r.blocked.empty() ? "not taken" : r.blocked);
     return {};
 }
 
-std::string DriverModules::pixel(UiModule& ui, const std::string& x, const std::string& y,
-                                 Vec2& out) const {
+Vec2 DriverModules::pixel(UiModule& ui, const std::string& x, const std::string& y) const {
     const double w = ui.screen_width();
     const double h = ui.screen_height();
     double px = 0, py = 0;
     if (!parse_real(x, 0, w, px) || !parse_real(y, 0, h, py))
-        return "a pixel of this " + detail::format_float(w) + " x " + detail::format_float(h) +
-               " screen is X from 0 to " + detail::format_float(w) + " and Y from 0 to " +
-               detail::format_float(h) + ", not " + x + ", " + y;
-    out = {static_cast<float>(px), static_cast<float>(py)};
-    return {};
+        fail("a pixel of this " + detail::format_float(w) + " x " + detail::format_float(h) +
+             " screen is X from 0 to " + detail::format_float(w) + " and Y from 0 to " +
+             detail::format_float(h) + ", not " + x + ", " + y);
+    return {static_cast<float>(px), static_cast<float>(py)};
 }
 
-std::string DriverModules::tap_pixel(UiModule& ui, const Command& c, std::string& result) {
-    Vec2 at{0, 0};
-    if (std::string why = pixel(ui, c.arg(0), c.arg(1), at); !why.empty()) return why;
-    if (ui.covered()) {
-        result = "ignored: under an ad";
-        return {};
-    }
+std::string DriverModules::tap_pixel(UiModule& ui, const Command& c) {
+    const Vec2 at = pixel(ui, c.arg(0), c.arg(1));
+    if (ui.covered()) return "ignored: under an ad";
     // Whatever is drawn on top at that pixel and takes taps gets it, as on a phone.
     finger_at(at);
     GameObject* taker = ui.tap_target(at);
-    if (!taker)
-        result = "ignored: nothing takes taps there";
-    else if (!ui.tap(*taker))
-        result = "ignored: " + where(*taker) + " is not interactable";
+    if (!taker) return "ignored: nothing takes taps there";
+    if (!ui.tap(*taker)) return "ignored: " + where(*taker) + " is not interactable";
     return {};
 }
 
@@ -320,7 +307,7 @@ bool listed(const std::string& s, const char* const (&list)[N]) {
 std::string compare(double got, const std::string& op, const std::string& word,
                     const std::string& what) {
     double want = 0;
-    if (!parse_number(word, want)) return "\"" + word + "\" is not a number";
+    if (!parse_number(word, want)) fail("\"" + word + "\" is not a number");
     return number_holds(got, op, want) ? std::string() : what + " is " + detail::format_float(got);
 }
 
@@ -340,11 +327,10 @@ std::string DriverModules::expect(const std::vector<std::string>& w, const Resol
 
 std::string DriverModules::expect_ui(const std::vector<std::string>& w, const Resolve& resolve) {
     UiModule* ui = rt_.module<UiModule>();
-    if (!ui) return "this game has no UI";
+    if (!ui) fail("this game has no UI");
     const std::string& kind = w[0];
     if (kind == "hit") {
-        Vec2 at{0, 0};
-        if (std::string why = pixel(*ui, w[1], w[2], at); !why.empty()) return why;
+        const Vec2 at = pixel(*ui, w[1], w[2]);
         GameObject& want = object_of(resolve(w[3]));
         const Graphic* hit = ui->hit_test(at);
         if (hit && &hit->game_object() == &want) return {};
@@ -383,7 +369,7 @@ std::string DriverModules::expect_ui(const std::vector<std::string>& w, const Re
 
 std::string DriverModules::expect_sound(const std::vector<std::string>& w, const Resolve& resolve) {
     Audio* a = rt_.module<Audio>();
-    if (!a) return "this game has no audio";
+    if (!a) fail("this game has no audio");
     const std::string& kind = w[0];
     if (kind == "volume") return compare(a->master_volume(), w[1], w[2], "volume");
     if (kind == "audio-paused") {
@@ -395,7 +381,7 @@ std::string DriverModules::expect_sound(const std::vector<std::string>& w, const
     if (kind == "audible") {
         const SceneLibrary* lib = rt_.library();
         const Asset* clip = lib ? lib->assets().find(w[1]) : nullptr;
-        if (!clip || clip->kind != "clip") return "no clip \"" + w[1] + "\" in the asset list";
+        if (!clip || clip->kind != "clip") fail("no clip \"" + w[1] + "\" in the asset list");
         std::string heard;
         for (const Voice& v : a->audible()) {
             if (v.clip == clip) return {};
@@ -405,7 +391,7 @@ std::string DriverModules::expect_sound(const std::vector<std::string>& w, const
     }
     // playing, not-playing
     const auto* s = control<AudioSource>(resolve(w[1]));
-    if (!s) return "\"" + w[1] + "\" has no AudioSource";
+    if (!s) fail("\"" + w[1] + "\" has no AudioSource");
     const bool playing = s->is_playing();
     if (playing == (kind == "playing")) return {};
     return "\"" + w[1] + "\" is " + (playing ? "playing" : "not playing") +
@@ -414,7 +400,7 @@ std::string DriverModules::expect_sound(const std::vector<std::string>& w, const
 
 std::string DriverModules::expect_device(const std::vector<std::string>& w) {
     Device* d = rt_.module<Device>();
-    if (!d) return "this game has no device";
+    if (!d) fail("this game has no device");
     const std::string& kind = w[0];
     if (kind == "url") {
         if (d->last_url() == w[1]) return {};
@@ -445,8 +431,8 @@ std::string DriverModules::expect_device(const std::vector<std::string>& w) {
         bool known = false;
         for (const std::string& q : d->quality_names())
             known = known || q == w[2];
-        if (!known) return "no quality level is named " + detail::quote(w[2]);
-        if (w[1] != "=" && w[1] != "!=") return "only = and != compare quality names";
+        if (!known) fail("no quality level is named " + detail::quote(w[2]));
+        if (w[1] != "=" && w[1] != "!=") fail("only = and != compare quality names");
         if ((d->quality_name() == w[2]) == (w[1] == "=")) return {};
         return "the quality level is " + got;
     }
@@ -456,7 +442,7 @@ std::string DriverModules::expect_device(const std::vector<std::string>& w) {
 
 std::string DriverModules::expect_ads(const std::vector<std::string>& w) {
     AdNetworks* ads = rt_.module<AdNetworks>();
-    if (!ads) return "this game has no ad networks";
+    if (!ads) fail("this game has no ad networks");
     if (w[0] == "banner") {
         const std::string got = ads->banner_state();
         if (w.size() == 2) return got == w[1] ? std::string() : "banner is " + got;
@@ -477,8 +463,8 @@ std::string DriverModules::expect_ads(const std::vector<std::string>& w) {
                                             : AdKind::Video;
     long long want = 0;
     if (!parse_whole(w[2], 0, INT32_MAX, want))
-        return "ad-shown counts whole times from 0 to " + std::to_string(INT32_MAX) + ", not \"" +
-               w[2] + "\"";
+        fail("ad-shown counts whole times from 0 to " + std::to_string(INT32_MAX) + ", not \"" +
+             w[2] + "\"");
     const int got = ads->shows(k);
     return got == want ? std::string() : w[1] + " shown " + std::to_string(got) + " times";
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/script.h"
+#include "app/targets.h"
 #include "platform/core/runtime.h"
 
 namespace sortie {
@@ -29,13 +30,14 @@ public:
     void before_frame();
     void after_frame();
 
-    // Runs a module command; returns an error message or empty (with `result` for queries).
-    std::string execute(const Command& c, const Resolve& resolve, std::string& result);
+    // Runs a module command and gives its answer's value (empty, "ignored: ...", a query's
+    // value); a command that cannot run throws ScriptFailure, as every driver command does.
+    std::string execute(const Command& c, const Resolve& resolve);
     // Whether an expectation of this kind is answered here.
     static bool expects(const std::string& kind);
     // Empty when the expectation holds, else what was found; `words` start with the kind. An
-    // error in the script itself (a bad target, a value that is no number) comes back as the
-    // same kind of message: the driver fails either way.
+    // error in the script itself (a bad target, a value that is no number, a missing module)
+    // throws ScriptFailure, so that a wait-until fails at once instead of waiting it out.
     std::string expect(const std::vector<std::string>& words, const Resolve& resolve);
     std::optional<std::string> text_of(Object* target);
     // The overlay's labels of the last frame, one after another on one line.
@@ -49,10 +51,9 @@ private:
         Vec2 at{0, 0};        // the centre of its screen rectangle
     };
     Reach reach(UiModule& ui, GameObject& element, const std::string& name) const;
-    std::string click(UiModule& ui, GameObject& element, const std::string& name,
-                      std::string& result);
-    std::string tap_pixel(UiModule& ui, const Command& c, std::string& result);
-    std::string pixel(UiModule& ui, const std::string& x, const std::string& y, Vec2& out) const;
+    std::string click(UiModule& ui, GameObject& element, const std::string& name);
+    std::string tap_pixel(UiModule& ui, const Command& c);
+    Vec2 pixel(UiModule& ui, const std::string& x, const std::string& y) const;
     void finger_at(Vec2 at);
     std::string expect_ui(const std::vector<std::string>& w, const Resolve& resolve);
     std::string expect_sound(const std::vector<std::string>& w, const Resolve& resolve);

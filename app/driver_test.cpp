@@ -731,6 +731,30 @@ expect /Canvas/Play:RectTransform.anchoredPosition.y >= 300
     });
 }
 
+// A mistake in the script inside a wait-until (a clip the asset list does not have, a pixel off
+// the screen) fails at once, naming itself, instead of waiting out the timeout as if the
+// expectation did not hold yet.
+TEST_F(ScreenTest, AScriptErrorInAWaitFailsAtOnce) {
+    DriveOptions few_frames;
+    few_frames.frame_budget = 10;
+    struct Case {
+        const char* script;
+        const char* last_line;
+    };
+    const Case cases[] = {
+        {"boot\nwait-until audible nosuch 30\n", "fail 2: no clip \"nosuch\" in the asset list"},
+        {"boot\nwait-until hit 5000 5 /Canvas/Play 30\n",
+         "fail 2: a pixel of this 1920 x 1080 screen is X from 0 to 1920 and Y from 0 to 1080, "
+         "not 5000, 5"},
+    };
+    for (const Case& c : cases) {
+        int rc = 0;
+        const std::string out = run(c.script, rc, few_frames);
+        EXPECT_EQ(rc, 1) << c.script << out;
+        EXPECT_EQ(last_line(out), c.last_line) << c.script;
+    }
+}
+
 TEST_F(ScreenTest, ObjectsComeAndGoAndTheLogIsCounted) {
     run_ok(R"(boot
 expect exists /Mover
