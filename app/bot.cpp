@@ -12,7 +12,6 @@ namespace sortie {
 
 namespace {
 
-constexpr float kDeg = kDegreesPerRadian;
 // How far the bot keeps from walls: the player's capsule and a little slack for corners.
 constexpr float kClearance = 0.9f;
 // Within this of the aim a shot is taken (degrees).
@@ -255,11 +254,12 @@ bool Bot::find_target(Target& out) {
 
 void Bot::aim_at(Vec3 eye, Vec3 forward, Vec3 point, float& yaw_error, float& pitch_error) {
     const Vec3 d = point - eye;
-    const float want_yaw = std::atan2(d.x, d.z) * kDeg;
-    const float want_pitch = -std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) * kDeg;
-    const float yaw = std::atan2(forward.x, forward.z) * kDeg;
+    const float want_yaw = std::atan2(d.x, d.z) * kDegreesPerRadian;
+    const float want_pitch = -std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) * kDegreesPerRadian;
+    const float yaw = std::atan2(forward.x, forward.z) * kDegreesPerRadian;
     const float pitch =
-        -std::atan2(forward.y, std::sqrt(forward.x * forward.x + forward.z * forward.z)) * kDeg;
+        -std::atan2(forward.y, std::sqrt(forward.x * forward.x + forward.z * forward.z)) *
+        kDegreesPerRadian;
     yaw_error = wrap(want_yaw - yaw);
     pitch_error = want_pitch - pitch;
 }

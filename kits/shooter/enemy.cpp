@@ -9,7 +9,6 @@
 namespace sortie {
 namespace {
 
-constexpr float kDegrees = kDegreesPerRadian;
 // Ground probing for enemies that move by transform: how far above the feet a probe starts (the
 // highest step it climbs), how far below them it still finds ground, and how often it probes.
 constexpr float kStepHeight = 0.5f;
@@ -105,7 +104,7 @@ GameObject* Enemy::player() {
 }
 
 Vec3 Enemy::forward() const {
-    return {std::sin(yaw_ / kDegrees), 0, std::cos(yaw_ / kDegrees)};
+    return {std::sin(yaw_ / kDegreesPerRadian), 0, std::cos(yaw_ / kDegreesPerRadian)};
 }
 
 bool Enemy::is_own(const Collider& c) const {
@@ -145,7 +144,8 @@ void Enemy::look() {
     if (candidate && state_ != EnemyState::Alert) {
         const Vec3 h = flat(to);
         const float len = glm::length(h);
-        const float cos_half = std::cos(std::clamp(field_of_view_, 0.0f, 360.0f) * 0.5f / kDegrees);
+        const float cos_half =
+            std::cos(std::clamp(field_of_view_, 0.0f, 360.0f) * 0.5f / kDegreesPerRadian);
         candidate = len < 1e-4f || glm::dot(h / len, forward()) >= cos_half;
     }
     if (candidate) in_sight_ = line_of_sight(eye, target, *p);
@@ -202,7 +202,7 @@ void Enemy::engage(GameObject& p, float dt) {
     else if (capsule_ && !capsule_->is_grounded())
         walk({0, 0, 0}, 0, dt);
     if (in_sight_ && time().time >= next_shot_) {
-        const float cos_cone = std::cos(std::clamp(aim_cone_, 0.0f, 180.0f) / kDegrees);
+        const float cos_cone = std::cos(std::clamp(aim_cone_, 0.0f, 180.0f) / kDegreesPerRadian);
         if (distance < 1e-4f || glm::dot(to / distance, forward()) >= cos_cone) shoot(p);
     }
 }
@@ -237,7 +237,7 @@ void Enemy::patrol(float dt) {
 
 void Enemy::turn_towards(Vec3 direction, float dt, float dead_zone) {
     if (glm::length(direction) < 1e-4f) return;
-    const float target = std::atan2(direction.x, direction.z) * kDegrees;
+    const float target = std::atan2(direction.x, direction.z) * kDegreesPerRadian;
     const float delta = delta_angle(yaw_, target);
     if (delta == 0 || std::fabs(delta) <= dead_zone) return;
     const float step = std::max(turn_speed_, 0.0f) * dt;

@@ -98,9 +98,8 @@ void LookScript::LookAt(GameObject* target) {
     const Vec3 d = target->transform().position() - eye;
     const float flat = std::sqrt(d.x * d.x + d.z * d.z);
     if (flat < 1e-4f && std::fabs(d.y) < 1e-4f) return;
-    constexpr float kDeg = kDegreesPerRadian;
     // Positive pitch looks down, as the look axis turns it.
-    set_view(std::atan2(d.x, d.z) * kDeg, -std::atan2(d.y, flat) * kDeg);
+    set_view(std::atan2(d.x, d.z) * kDegreesPerRadian, -std::atan2(d.y, flat) * kDegreesPerRadian);
 }
 
 void LookScript::start() {

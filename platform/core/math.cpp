@@ -6,7 +6,6 @@
 namespace sortie {
 
 namespace {
-constexpr float kDeg = kRadiansPerDegree;
 
 float wrap360(float d) {
     d = std::fmod(d, 360.0f);
@@ -23,7 +22,7 @@ Quat quat_identity() {
 Quat angle_axis(float degrees, Vec3 axis) {
     const float len = glm::length(axis);
     if (len < 1e-12f) return quat_identity();
-    return glm::angleAxis(degrees * kDeg, axis / len);
+    return glm::angleAxis(degrees * kRadiansPerDegree, axis / len);
 }
 
 Quat euler_to_quat(Vec3 d) {
@@ -45,7 +44,8 @@ Vec3 quat_to_euler(Quat q) {
         y = std::atan2(-r(2, 0), r(0, 0));
         z = 0;
     }
-    return {wrap360(x / kDeg), wrap360(y / kDeg), wrap360(z / kDeg)};
+    return {wrap360(x / kRadiansPerDegree), wrap360(y / kRadiansPerDegree),
+            wrap360(z / kRadiansPerDegree)};
 }
 
 Quat look_rotation(Vec3 forward, Vec3 up) {
