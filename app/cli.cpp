@@ -203,74 +203,17 @@ int run_autoplay_command(const AutoplayArgs& a) {
     return 0;
 }
 
-// Escapes what a terminal would act on: control characters (C0, DEL and C1, which include the
-// escape sequences' introducers) and bytes that are not UTF-8. Returns whether anything was.
-bool escape_into(std::string_view s, std::string& out) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    bool escaped = false;
-    auto hex = [&](const char* prefix, unsigned v, int digits) {
-        out += prefix;
-        for (int d = digits - 1; d >= 0; --d)
-            out += kHex[(v >> (4 * d)) & 0xf];
-        escaped = true;
-    };
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            const char* named = c == '\n'   ? "\\n"
-                                : c == '\r' ? "\\r"
-                                : c == '\t' ? "\\t"
-                                : c == '"'  ? "\\\""
-                                : c == '\\' ? "\\\\"
-                                            : nullptr;
-            if (named) {
-                out += named;
-                escaped = true;
-            } else if (c < 0x20 || c == 0x7f) {
-                hex("\\x", c, 2);
-            } else {
-                out += static_cast<char>(c);
-            }
-            ++i;
-            continue;
-        }
-        // One UTF-8 sequence: its length from the lead byte, then continuation bytes only, and
-        // neither an overlong form, a surrogate nor a value past U+10FFFF.
-        const int len = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 ? 2 : 0;
-        char32_t cp = len == 4 ? c & 0x07 : len == 3 ? c & 0x0f : c & 0x1f;
-        bool ok = len > 0 && c <= 0xf4 && i + static_cast<std::size_t>(len) <= s.size();
-        for (int k = 1; ok && k < len; ++k) {
-            const auto cc = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-            ok = (cc & 0xc0) == 0x80;
-            cp = (cp << 6) | (cc & 0x3f);
-        }
-        ok = ok && !(len == 3 && (cp < 0x800 || (cp >= 0xd800 && cp <= 0xdfff))) &&
-             !(len == 4 && (cp < 0x10000 || cp > 0x10ffff));
-        if (!ok) {
-            hex("\\x", c, 2);
-            ++i;
-        } else if (cp <= 0x9f) {
-            hex("\\u", static_cast<unsigned>(cp), 4);
-            i += static_cast<std::size_t>(len);
-        } else {
-            out.append(s.substr(i, static_cast<std::size_t>(len)));
-            i += static_cast<std::size_t>(len);
-        }
-    }
-    return escaped;
-}
-
 }  // namespace
 
 std::string printable_string(std::string_view s) {
     std::string out = "\"";
-    escape_into(s, out);
+    escape_for_terminal(s, out, true);
     return out + "\"";
 }
 
 std::string printable_key(std::string_view key) {
     std::string body;
-    const bool escaped = escape_into(key, body);
+    const bool escaped = escape_for_terminal(key, body, true);
     // Bare when that reads back unambiguously, so `save show` stays easy to read and to split.
     if (!escaped && !body.empty() && body.find(' ') == std::string::npos) return body;
     return "\"" + body + "\"";

@@ -361,13 +361,21 @@ TEST_F(DriverTest, AFrameBudgetStopsTheScriptWhereItIsSpent) {
 TEST_F(DriverTest, AnswersEscapeNewlinesAndControlCharacters) {
     write("Second.json", R"({"objects": [{"name": "Other\nRow", "children": [{"name": "a\tb"}],
         "components": [{"class": "Panelist", "title": "two\nlines\u001b[31m\\n"}]}]})");
-    const auto save = [](Game& g) { g.runtime().store().set_string("Name", "x\r\ny\u0007"); };
+    // Also the C1 control CSI (U+009B, an escape sequence's introducer) and a byte that is no
+    // UTF-8.
+    const auto save = [](Game& g) {
+        g.runtime().store().set_string("Name", "x\r\ny\u0007");
+        g.runtime().store().set_string("Odd",
+                                       "a\xc2\x9b"
+                                       "b\xff");
+    };
     int rc = 0;
     const std::string out = run(R"(boot
 load Second additive
 frames 1
 get Panelist#2.title
 pref get Name
+pref get Odd
 dump Panelist#2
 expect Panelist#2.title = "plain"
 )",
@@ -376,8 +384,9 @@ expect Panelist#2.title = "plain"
               "ok\nok\nok\n"
               "ok \"two\\nlines\\x1b[31m\\\\n\"\n"
               "ok string \"x\\r\\ny\\x07\"\n"
+              "ok string \"a\\u009bb\\xff\"\n"
               "ok\nOther\\nRow (shown) : Panelist\n  a\\tb (shown)\n"
-              "fail 7: Panelist#2.title is \"two\\nlines\\x1b[31m\\\\n\"\n");
+              "fail 8: Panelist#2.title is \"two\\nlines\\x1b[31m\\\\n\"\n");
 }
 
 TEST_F(DriverTest, SyntaxErrorsFailBeforeAnythingRuns) {

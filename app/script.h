@@ -49,8 +49,13 @@ bool parse_float_word(std::string_view s, double& out);
 // Any finite number.
 bool parse_number(std::string_view s, double& out);
 
-// `text` with its control characters written as escapes (\n, \t, \r, \xHH), so that whatever
-// a scene or a save holds, one answer is one line and sends nothing to the terminal.
+// Appends `s` to `out` with what a terminal would act on written as escapes: control characters
+// (C0, DEL and C1, which include the escape sequences' introducers) as \n, \r, \t, \xHH or
+// \u00HH, and bytes that are not UTF-8 as \xHH; with `quotes`, also " and \, for text printed
+// between quotes. Returns whether anything was escaped.
+bool escape_for_terminal(std::string_view s, std::string& out, bool quotes);
+// `text` escaped for the terminal, so that whatever a scene or a save holds, one answer is one
+// line and sends nothing to the terminal.
 std::string one_line(std::string_view text);
 
 }  // namespace sortie
