@@ -16,7 +16,8 @@ namespace {
 struct Arena {
     TypeRegistry types;
     std::unique_ptr<Runtime> rt;
-    Asset walk{"walk", "clip", 1}, jump{"jump", "clip", 0.5f}, land{"land", "clip", 0.3f};
+    Asset walk = Asset::clip("walk", 1), jump = Asset::clip("jump", 0.5f),
+          land = Asset::clip("land", 0.3f);
 
     Arena() {
         register_physics_types(types);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 
 #include "platform/core/event.h"
@@ -814,6 +815,72 @@ TEST(Loader, ProjectFilesThatCannotBeReadAreReported) {
         EXPECT_EQ(line.substr(0, files.dir.string().size() + 1), files.dir.string() + "/");
         EXPECT_EQ(line.substr(files.dir.string().size() + 1, std::strlen(c.message)), c.message);
     }
+}
+
+// What the front ends open comes from the manifest, so its paths stay inside the assets folder
+// and its colours and pictures are checked where they are read.
+TEST(Loader, AssetFilesColoursAndPictures) {
+    struct Case {
+        const char* entry;
+        const char* message;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        {R"({"name": "a", "kind": "sprite", "file": "sprites/a.png"})", nullptr},
+        {R"({"name": "a", "kind": "sprite", "file": "sprites/none.png"})", "no file"},
+        {R"({"name": "a", "kind": "sprite", "file": "../secret.png"})",
+         "\"file\" must be a path inside the assets folder"},
+        {R"({"name": "a", "kind": "sprite", "file": "/etc/passwd"})",
+         "\"file\" must be a path inside the assets folder"},
+        {R"({"name": "a", "kind": "sprite", "file": "sprites/../../x"})",
+         "\"file\" must be a path inside the assets folder"},
+        {R"({"name": "a", "kind": "sprite", "file": 3})",
+         "\"file\" must be a path inside the assets folder"},
+        {R"({"name": "m", "kind": "material", "color": [1, 0.5, 0]})", nullptr},
+        {R"({"name": "m", "kind": "material", "color": [1, 0.5, 0, 0.5], "picture": "logo"})",
+         nullptr},
+        {R"({"name": "m", "kind": "material", "color": [2, 0, 0]})", "\"color\" must be"},
+        {R"({"name": "m", "kind": "material", "color": [1, 0]})", "\"color\" must be"},
+        {R"({"name": "m", "kind": "material", "color": "red"})", "\"color\" must be"},
+        {R"({"name": "m", "kind": "material", "picture": "click"})",
+         "picture \"click\" is no sprite or texture"},
+        {R"({"name": "m", "kind": "material", "picture": "nothing"})",
+         "picture \"nothing\" is no sprite or texture"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        test::TempDir root;
+        const fs::path manifest = root.path() / "scenes" / "assets.json";
+        fs::create_directories(manifest.parent_path());
+        fs::create_directories(root.path() / "assets" / "sprites");
+        std::ofstream(root.path() / "assets" / "sprites" / "a.png") << "png";
+        std::ofstream(manifest) << R"({"assets": [{"name": "logo", "kind": "sprite"},
+                                                 {"name": "click", "kind": "clip"}, )"
+                                << c.entry << "]}";
+        AssetList list;
+        std::vector<std::string> errors;
+        ASSERT_TRUE(list.load(manifest, errors));
+        if (!c.message) {
+            EXPECT_TRUE(errors.empty()) << errors[0];
+            continue;
+        }
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(c.message), std::string::npos) << errors[0];
+    }
+    // What was read is there to use.
+    test::TempDir root;
+    fs::create_directories(root.path() / "scenes");
+    fs::create_directories(root.path() / "assets" / "sounds");
+    std::ofstream(root.path() / "assets" / "sounds" / "shot.wav") << "RIFF";
+    std::ofstream(root.path() / "scenes" / "assets.json")
+        << R"({"assets": [{"name": "shot", "kind": "clip", "file": "sounds/shot.wav"},
+                          {"name": "wall", "kind": "material", "color": [0.25, 0.5, 1]}]})";
+    AssetList list;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(list.load(root.path() / "scenes" / "assets.json", errors));
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(list.path_of(*list.find("shot")), root.path() / "assets" / "sounds" / "shot.wav");
+    EXPECT_EQ(list.find("wall")->color, (Color{0.25f, 0.5f, 1, 1}));
+    ASSERT_EQ(list.of_kind("material").size(), 1u);
 }
 
 TEST(Loader, GarbageNeverCrashesTheLoader) {

@@ -33,8 +33,8 @@ protected:
             rt_->step(kFrame);
     }
 
-    Asset one_second_{"hit", "clip", 1.0f};
-    Asset half_second_{"click", "clip", 0.5f};
+    Asset one_second_ = Asset::clip("hit", 1.0f);
+    Asset half_second_ = Asset::clip("click", 0.5f);
     TypeRegistry types_;
     std::unique_ptr<Runtime> rt_;
     Audio* audio_ = nullptr;
