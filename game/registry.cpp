@@ -12,6 +12,7 @@
 #include "platform/modules/physics.h"
 #include "platform/modules/services.h"
 #include "platform/modules/ui.h"
+#include "platform/modules/visuals.h"
 #include "shell/shell_types.h"
 
 namespace sortie {
@@ -21,6 +22,7 @@ void register_game_types(TypeRegistry& types) {
     register_physics_types(types);
     register_ads_types(types);
     register_ui_types(types);
+    register_visual_types(types);
     register_weapon_kit_types(types);
     register_shooter_kit_types(types);
     register_missions_types(types);
@@ -34,6 +36,7 @@ void register_game_types(TypeRegistry& types) {
 void add_game_modules(Runtime& rt) {
     add_service_modules(rt);
     rt.add_module<Physics>();
+    rt.add_module<Visuals>();
     auto& ui = rt.add_module<UiModule>();
     ui.add_cover(rt.add_module<AdNetworks>());
 }

@@ -1,0 +1,121 @@
+#include "platform/modules/visuals.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace sortie {
+
+// ---- the module ------------------------------------------------------------------------------
+
+template <class T>
+void Visuals::add(std::vector<T*>& list, T& item) {
+    if (std::find(list.begin(), list.end(), &item) == list.end()) list.push_back(&item);
+}
+
+template <class T>
+void Visuals::remove(std::vector<T*>& list, T& item) {
+    auto it = std::find(list.begin(), list.end(), &item);
+    if (it != list.end()) list.erase(it);
+}
+
+Camera* Visuals::main_camera() const {
+    Camera* best = nullptr;
+    for (Camera* c : cameras_)
+        if (!best || c->depth() >= best->depth()) best = c;
+    return best;
+}
+
+template <class Self>
+void VisualComponent<Self>::on_enable() {
+    module_ = this->runtime().template module<Visuals>();
+    if (!module_) return;
+    auto& self = static_cast<Self&>(*this);
+    if constexpr (std::is_same_v<Self, Camera>) Visuals::add(module_->cameras_, self);
+    if constexpr (std::is_same_v<Self, Model>) Visuals::add(module_->models_, self);
+    if constexpr (std::is_same_v<Self, Light>) Visuals::add(module_->lights_, self);
+}
+
+template <class Self>
+void VisualComponent<Self>::on_disable() {
+    on_destroy();
+}
+
+template <class Self>
+void VisualComponent<Self>::on_destroy() {
+    if (!module_) return;
+    auto& self = static_cast<Self&>(*this);
+    if constexpr (std::is_same_v<Self, Camera>) Visuals::remove(module_->cameras_, self);
+    if constexpr (std::is_same_v<Self, Model>) Visuals::remove(module_->models_, self);
+    if constexpr (std::is_same_v<Self, Light>) Visuals::remove(module_->lights_, self);
+    module_ = nullptr;
+}
+
+template class VisualComponent<Camera>;
+template class VisualComponent<Model>;
+template class VisualComponent<Light>;
+
+// ---- camera ----------------------------------------------------------------------------------
+
+void Camera::bind(Binder<Camera>& b) {
+    b.field("fieldOfView", &Camera::field_of_view_);
+    b.field("nearClipPlane", &Camera::near_);
+    b.field("farClipPlane", &Camera::far_);
+    b.field("backgroundColor", &Camera::background_);
+    b.field("depth", &Camera::depth_);
+}
+
+Mat4 Camera::view() const {
+    // The world is left-handed (x right, y up, z forward), so are the view and the projection:
+    // a right-handed pair would show the world mirrored.
+    const Transform& t = game_object().transform();
+    const Vec3 eye = t.position();
+    return glm::lookAtLH(eye, eye + t.forward(), t.up());
+}
+
+Mat4 Camera::projection(float aspect) const {
+    const float fov =
+        std::clamp(std::isfinite(field_of_view_) ? field_of_view_ : 60.0f, 1.0f, 179.0f);
+    const float n = std::max(std::isfinite(near_) ? near_ : 0.1f, 0.01f);
+    // A far plane that is not beyond the near one is a slip in the data; the default still
+    // shows the scene.
+    const float f = std::isfinite(far_) && far_ > n ? far_ : std::max(500.0f, n * 2);
+    const float a = std::isfinite(aspect) && aspect > 0 ? aspect : 1.0f;
+    return glm::perspectiveLH_NO(fov * kRadiansPerDegree, a, n, f);
+}
+
+std::optional<Vec2> Camera::world_to_screen(Vec3 world, float width, float height) const {
+    if (width <= 0 || height <= 0) return std::nullopt;
+    const Vec4 clip = projection(width / height) * view() * Vec4(world, 1);
+    if (clip.w <= 0) return std::nullopt;
+    const Vec3 ndc = Vec3(clip) / clip.w;
+    if (ndc.z < -1 || ndc.z > 1) return std::nullopt;
+    return Vec2((ndc.x * 0.5f + 0.5f) * width, (ndc.y * 0.5f + 0.5f) * height);
+}
+
+// ---- model and light -------------------------------------------------------------------------
+
+void Model::bind(Binder<Model>& b) {
+    b.field("primitive", &Model::primitive_);
+    b.field("material", &Model::material_);
+}
+
+Color Model::color() const {
+    return material_ ? material_.asset->color : Color::white();
+}
+
+void Light::bind(Binder<Light>& b) {
+    b.field("type", &Light::type_);
+    b.field("color", &Light::color_);
+    b.field("intensity", &Light::intensity_);
+    b.field("range", &Light::range_);
+}
+
+void register_visual_types(TypeRegistry& types) {
+    types.add<Camera>("Camera");
+    types.add<Model>("Model");
+    types.add<Light>("Light");
+}
+
+}  // namespace sortie

@@ -1,0 +1,151 @@
+#pragma once
+// What a front end draws of the world: cameras, primitive models with a material, and lights, all
+// plain scene data. The runtime itself draws nothing; the Visuals module keeps the enabled ones
+// on shown objects so that a renderer reads one short list per kind instead of walking scenes.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/core/assets.h"
+#include "platform/core/binding.h"
+#include "platform/core/runtime.h"
+
+namespace sortie {
+
+class Camera;
+class Model;
+class Light;
+
+class Visuals : public Module {
+public:
+    explicit Visuals(Runtime& rt) : Module(rt) {}
+
+    // Enabled on shown objects, in the order they were enabled.
+    std::span<Camera* const> cameras() const { return cameras_; }
+    std::span<Model* const> models() const { return models_; }
+    std::span<Light* const> lights() const { return lights_; }
+
+    // The camera the screen shows: the highest depth; among equals, the one enabled last.
+    // Null when no camera is shown.
+    Camera* main_camera() const;
+
+private:
+    template <class>
+    friend class VisualComponent;
+    template <class T>
+    static void add(std::vector<T*>& list, T& item);
+    template <class T>
+    static void remove(std::vector<T*>& list, T& item);
+
+    std::vector<Camera*> cameras_;
+    std::vector<Model*> models_;
+    std::vector<Light*> lights_;
+};
+
+// Base for the three components: joins the module's list while enabled on a shown object.
+template <class Self>
+class VisualComponent : public Behaviour {
+public:
+    void on_enable() override;
+    void on_disable() override;
+    void on_destroy() override;
+
+private:
+    Visuals* module_ = nullptr;
+};
+
+// A perspective view from its object: looking along the object's forward (+z), up its +y.
+class Camera : public VisualComponent<Camera> {
+public:
+    static void bind(Binder<Camera>& b);
+
+    // Vertical field of view in degrees, used within [1, 179].
+    float field_of_view() const { return field_of_view_; }
+    void set_field_of_view(float degrees) { field_of_view_ = degrees; }
+    // Distances in metres; near is used as at least 0.01, and a far plane that is not beyond it
+    // as 500.
+    float near_clip() const { return near_; }
+    void set_near_clip(float metres) { near_ = metres; }
+    float far_clip() const { return far_; }
+    void set_far_clip(float metres) { far_ = metres; }
+    Color background() const { return background_; }
+    void set_background(Color c) { background_ = c; }
+    // Among several shown cameras the highest depth is the one the screen shows.
+    float depth() const { return depth_; }
+    void set_depth(float d) { depth_ = d; }
+
+    // World to view space (left-handed like the world: the view looks along +z).
+    Mat4 view() const;
+    // View to clip space for a screen of this width over height.
+    Mat4 projection(float aspect) const;
+    // Where a world point lands on a screen of `width` x `height` pixels, origin at the
+    // bottom-left like the UI's screen space; nothing when the point is behind the camera or
+    // outside the near and far planes.
+    std::optional<Vec2> world_to_screen(Vec3 world, float width, float height) const;
+
+private:
+    float field_of_view_ = 60;
+    float near_ = 0.1f;
+    float far_ = 500;
+    Color background_{0.45f, 0.62f, 0.82f, 1};
+    float depth_ = 0;
+};
+
+enum class Primitive : std::uint8_t { Box, Sphere, Capsule, Cylinder, Plane, Quad };
+constexpr auto enum_names(Primitive) {
+    using E = EnumName<Primitive>;
+    return std::array{E{"Box", Primitive::Box},         E{"Sphere", Primitive::Sphere},
+                      E{"Capsule", Primitive::Capsule}, E{"Cylinder", Primitive::Cylinder},
+                      E{"Plane", Primitive::Plane},     E{"Quad", Primitive::Quad}};
+}
+
+// A unit primitive centred on its object, sized by the object's scale: a 1 m box, a sphere of
+// 1 m diameter, a capsule and a cylinder 1 m across and 2 m tall along y, a 10 m plane facing +y
+// and a 1 m quad facing -z (towards a camera behind it looking along +z).
+class Model : public VisualComponent<Model> {
+public:
+    static void bind(Binder<Model>& b);
+    Primitive primitive() const { return primitive_; }
+    void set_primitive(Primitive p) { primitive_ = p; }
+    // Without a material a model is drawn white.
+    MaterialRef material() const { return material_; }
+    void set_material(MaterialRef m) { material_ = m; }
+    // The material's colour (white without one).
+    Color color() const;
+
+private:
+    Primitive primitive_ = Primitive::Box;
+    MaterialRef material_;
+};
+
+enum class LightType : std::uint8_t { Directional, Point };
+constexpr auto enum_names(LightType) {
+    using E = EnumName<LightType>;
+    return std::array{E{"Directional", LightType::Directional}, E{"Point", LightType::Point}};
+}
+
+// A directional light shines along its object's forward; a point light from its position, fading
+// to nothing at its range.
+class Light : public VisualComponent<Light> {
+public:
+    static void bind(Binder<Light>& b);
+    LightType type() const { return type_; }
+    Color color() const { return color_; }
+    // At least 0.
+    float intensity() const { return intensity_; }
+    // Metres, at least 0; point lights only.
+    float range() const { return range_; }
+
+private:
+    LightType type_ = LightType::Directional;
+    Color color_ = Color::white();
+    float intensity_ = 1;
+    float range_ = 10;
+};
+
+// Registers Camera, Model and Light.
+void register_visual_types(TypeRegistry& types);
+
+}  // namespace sortie
