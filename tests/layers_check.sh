@@ -1,6 +1,7 @@
 #!/bin/sh
 # Includes point down the layers only: the platform's core includes nothing above it, its modules
-# nothing but the core, the kits nothing of the game. Prints each include that points up.
+# nothing but the core, the kits nothing of the game; the front ends (front/) build on the platform
+# alone, and nothing below them includes them. Prints each include that points the wrong way.
 cd "$(dirname "$0")/.." || exit 2
 status=0
 check() {  # check FOLDER PATTERN-OF-FORBIDDEN-INCLUDES
@@ -12,8 +13,12 @@ check() {  # check FOLDER PATTERN-OF-FORBIDDEN-INCLUDES
     fi
 }
 game='shell/|missions/|menu/|garage/|ads/|ui/|game/|app/'
-check platform/core "platform/modules/|kits/|$game"
-check platform/modules "kits/|$game"
-check kits "$game"
+check platform/core "platform/modules/|kits/|front/|$game"
+check platform/modules "kits/|front/|$game"
+check kits "$game|front/"
+for dir in shell missions menu garage ads ui game app; do
+    [ -d "$dir" ] && check "$dir" "front/"
+done
+check front "kits/|$game"
 [ $status -eq 0 ] && echo "layers ok"
 exit $status

@@ -14,6 +14,12 @@ void Overlay::label(Rect rect, std::string_view text, int font_size, Align align
     l.colour = colour;
 }
 
+void Overlay::crosshair(Vec2 centre, float size, Color colour) {
+    if (!recording_) return;
+    crosshair_ = Crosshair{centre, size, colour};
+    has_crosshair_ = true;
+}
+
 const Overlay::Label* Overlay::find(std::string_view text) const {
     for (const Label& l : labels())
         if (l.text.find(text) != std::string::npos) return &l;

@@ -1,0 +1,208 @@
+#include "front/render/renderer.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cstddef>
+
+#include "front/render/gl_program.h"
+#include "front/render/shaders.h"
+#include "front/render/sprite_atlas.h"
+#include "front/render/stb.h"
+#include "front/render/ui_batch.h"
+#include "front/render/world_pass.h"
+#include "platform/modules/device.h"
+#include "platform/modules/ui_module.h"
+
+namespace sortie {
+
+struct Renderer::State {
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    ~State() {
+        glDeleteTextures(1, &sprite_texture);
+        glDeleteTextures(1, &font_texture);
+        glDeleteBuffers(1, &ui_vertices);
+        glDeleteBuffers(1, &ui_indices);
+        glDeleteVertexArrays(1, &ui_vao);
+        glDeleteProgram(ui_program);
+    }
+
+    bool create(const AssetList& assets, std::string& error);
+    void draw_ui(int width, int height);
+
+    WorldPass world;
+    SpriteAtlas atlas;
+    UiBatch batch;
+    RenderStats stats;
+    GLuint sprite_texture = 0, font_texture = 0;
+    bool font_page = false;
+    GLuint ui_program = 0, ui_vao = 0, ui_vertices = 0, ui_indices = 0;
+    std::size_t vertex_capacity = 0, index_capacity = 0;
+    GLint u_framebuffer = -1;
+};
+
+namespace {
+
+GLuint make_texture(GLint format, int width, int height, const void* pixels) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, static_cast<GLenum>(format),
+                 GL_UNSIGNED_BYTE, pixels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return t;
+}
+
+// Grows a buffer to hold `bytes` (doubling, so that a growing UI settles after a few frames)
+// and fills its start.
+void upload(GLenum target, GLuint buffer, std::size_t& capacity, const void* data,
+            std::size_t bytes) {
+    glBindBuffer(target, buffer);
+    if (bytes > capacity) {
+        capacity = std::max<std::size_t>(bytes * 2, 64 * 1024);
+        glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
+    }
+    glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
+}  // namespace
+
+bool Renderer::State::create(const AssetList& assets, std::string& error) {
+    if (!world.create(error)) return false;
+    ui_program = link_program(shaders::kUiVertex, shaders::kUiFragment, "UI", error);
+    if (!ui_program) return false;
+    u_framebuffer = glGetUniformLocation(ui_program, "u_framebuffer");
+    glUseProgram(ui_program);
+    glUniform1i(glGetUniformLocation(ui_program, "u_sprites"), 0);
+    glUniform1i(glGetUniformLocation(ui_program, "u_font"), 1);
+
+    GLint max_size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+    if (!atlas.build(assets, std::min(max_size, 4096), error)) return false;
+    sprite_texture = make_texture(GL_RGBA, atlas.size(), atlas.size(), atlas.pixels().data());
+    const std::uint8_t none = 0;
+    font_texture = make_texture(GL_LUMINANCE, 1, 1, &none);
+
+    glGenVertexArrays(1, &ui_vao);
+    glBindVertexArray(ui_vao);
+    glGenBuffers(1, &ui_vertices);
+    glGenBuffers(1, &ui_indices);
+    glBindBuffer(GL_ARRAY_BUFFER, ui_vertices);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ui_indices);
+    constexpr auto stride = static_cast<GLsizei>(sizeof(UiDrawVertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(UiDrawVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(UiDrawVertex, uv)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<const void*>(offsetof(UiDrawVertex, color)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 1, GL_UNSIGNED_BYTE, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(UiDrawVertex, page)));
+    glBindVertexArray(0);
+    const GLenum status = glGetError();
+    if (status != GL_NO_ERROR) {
+        error = "setting up the renderer failed with GL error " + std::to_string(status);
+        return false;
+    }
+    return true;
+}
+
+void Renderer::State::draw_ui(int width, int height) {
+    if (batch.indices().empty()) return;
+    glBindVertexArray(ui_vao);
+    upload(GL_ARRAY_BUFFER, ui_vertices, vertex_capacity, batch.vertices().data(),
+           batch.vertices().size() * sizeof(UiDrawVertex));
+    upload(GL_ELEMENT_ARRAY_BUFFER, ui_indices, index_capacity, batch.indices().data(),
+           batch.indices().size() * sizeof(std::uint32_t));
+    glUseProgram(ui_program);
+    glUniform2f(u_framebuffer, static_cast<float>(width), static_cast<float>(height));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sprite_texture);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, font_texture);
+    glActiveTexture(GL_TEXTURE0);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.indices().size()), GL_UNSIGNED_INT,
+                   nullptr);
+    ++stats.draw_calls;
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+}
+
+std::unique_ptr<Renderer> Renderer::create(const AssetList& assets, std::string& error) {
+    auto state = std::make_unique<State>();
+    if (!state->create(assets, error)) return nullptr;
+    return std::unique_ptr<Renderer>(new Renderer(std::move(state)));
+}
+
+Renderer::Renderer(std::unique_ptr<State> state) : s_(std::move(state)) {}
+Renderer::~Renderer() = default;
+
+void Renderer::draw(const Runtime& rt, int width, int height) {
+    s_->stats = RenderStats{};
+    glViewport(0, 0, width, height);
+    s_->world.draw(rt.module<Visuals>(), width, height, s_->stats);
+
+    UiBatch& batch = s_->batch;
+    batch.clear();
+    if (const UiModule* ui = rt.module<UiModule>())
+        batch.add_canvases(*ui, s_->atlas, s_->font_page, width, height);
+    if (const Device* device = rt.module<Device>()) {
+        // The overlay speaks in the device's screen pixels from the top.
+        const float sx = static_cast<float>(width) / std::max(device->screen_width(), 1);
+        const float sy = static_cast<float>(height) / std::max(device->screen_height(), 1);
+        if (const Overlay::Crosshair* c = device->overlay().crosshair())
+            batch.add_crosshair(c->centre.x * sx, static_cast<float>(height) - c->centre.y * sy,
+                                c->size * sy, c->colour, s_->atlas.white_uv());
+    }
+    s_->stats.ui_quads = static_cast<int>(batch.quads());
+    s_->draw_ui(width, height);
+}
+
+void Renderer::read_pixels(int width, int height, std::vector<std::uint8_t>& rgba) const {
+    const auto row = static_cast<std::size_t>(width) * 4;
+    rgba.resize(row * static_cast<std::size_t>(height));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    // GL reads from the bottom row up.
+    for (int y = 0; y < height / 2; ++y) {
+        auto top = rgba.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y));
+        auto bottom = rgba.begin() +
+                      static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(height - 1 - y));
+        std::swap_ranges(top, top + static_cast<std::ptrdiff_t>(row), bottom);
+    }
+}
+
+const RenderStats& Renderer::stats() const {
+    return s_->stats;
+}
+
+bool write_png(const std::filesystem::path& file, int width, int height,
+               const std::vector<std::uint8_t>& rgba, std::string& error) {
+    if (width <= 0 || height <= 0 ||
+        rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
+        error = file.string() + ": no " + std::to_string(width) + " x " + std::to_string(height) +
+                " picture to write";
+        return false;
+    }
+    if (!stbi_write_png(file.string().c_str(), width, height, 4, rgba.data(), width * 4)) {
+        error = file.string() + ": cannot write the PNG";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace sortie

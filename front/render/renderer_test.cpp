@@ -1,0 +1,275 @@
+// The renderer draws what the runtime holds where the runtime says it is: models where the camera
+// projects them, in their material's colour, lit and fogged; UI graphics at their screen
+// rectangles in draw order with their pictures; the crosshair the overlay asks for.
+
+#include "front/render/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include "front/render/render_test_support.h"
+#include "platform/core/test_support.h"
+#include "platform/modules/device.h"
+#include "platform/modules/ui.h"
+#include "platform/modules/visuals.h"
+
+namespace sortie {
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+class RendererTest : public ::testing::Test {
+protected:
+    RendererTest() {
+        register_visual_types(types_);
+        register_ui_types(types_);
+        RuntimeOptions o;
+        o.types = &types_;
+        rt_ = std::make_unique<Runtime>(std::move(o));
+        test::quiet_log(*rt_);
+        visuals_ = &rt_->add_module<Visuals>();
+        ui_ = &rt_->add_module<UiModule>(UiScreen{kWidth, kHeight, 1});
+        DeviceOptions d;
+        d.screen_width = kWidth;
+        d.screen_height = kHeight;
+        device_ = &rt_->add_module<Device>(d);
+    }
+
+    void SetUp() override {
+        context_ = test::GlContext::create(kWidth, kHeight, error_);
+        ASSERT_TRUE(context_) << error_;
+    }
+
+    Renderer& renderer() {
+        if (!renderer_) renderer_ = Renderer::create(assets_, error_);
+        EXPECT_TRUE(renderer_) << error_;
+        return *renderer_;
+    }
+    test::Frame render() {
+        rt_->step(1.0f / 60);
+        renderer().draw(*rt_, kWidth, kHeight);
+        test::Frame f = test::read_frame(renderer(), kWidth, kHeight);
+        test::dump_if_asked(f, ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        return f;
+    }
+
+    Camera& camera(Vec3 at, Color background = {0.2f, 0.3f, 0.5f, 1}) {
+        GameObject& o = rt_->create_object("Eye");
+        o.transform().set_position(at);
+        Camera& c = o.add_component<Camera>();
+        c.set_background(background);
+        return c;
+    }
+    const Asset* material(const std::string& name, Color c) {
+        Asset a;
+        a.name = name;
+        a.kind = "material";
+        a.color = c;
+        assets_.add(a);
+        return assets_.find(name);
+    }
+    Model& model(const std::string& name, Primitive kind, Vec3 at, Color c, Vec3 scale = Vec3(1)) {
+        GameObject& o = rt_->create_object(name);
+        o.transform().set_position(at);
+        o.transform().set_local_scale(scale);
+        Model& m = o.add_component<Model>();
+        m.set_primitive(kind);
+        m.set_material(MaterialRef{material(name, c)});
+        return m;
+    }
+    // A light shining straight ahead, along the camera's view, so faces towards the camera are
+    // fully lit.
+    void headlight(float intensity = 0.7f) {
+        GameObject& o = rt_->create_object("Sun");
+        Light& l = o.add_component<Light>();
+        test::field<float>(l, "intensity") = intensity;
+    }
+
+    GameObject& canvas() {
+        GameObject& o = rt_->create_object("Canvas");
+        o.add_component<RectTransform>();
+        o.add_component<Canvas>();
+        return o;
+    }
+    Image& image(const std::string& name, GameObject& parent, Vec2 at, Vec2 size, Color c) {
+        GameObject& o = rt_->create_object(name);
+        rt_->set_parent(o.transform(), &parent.transform(), false);
+        auto& r = o.add_component<RectTransform>();
+        r.set_anchored_position(at);
+        r.set_size_delta(size);
+        Image& i = o.add_component<Image>();
+        i.set_color(c);
+        return i;
+    }
+    Vec2 on_screen(const Model& m) {
+        const Camera* c = visuals_->main_camera();
+        auto p = c->world_to_screen(m.game_object().transform().position(), kWidth, kHeight);
+        EXPECT_TRUE(p);
+        return p.value_or(Vec2(-1));
+    }
+
+    TypeRegistry types_;
+    std::unique_ptr<Runtime> rt_;
+    Visuals* visuals_ = nullptr;
+    UiModule* ui_ = nullptr;
+    Device* device_ = nullptr;
+    AssetList assets_;
+    std::string error_;
+    std::unique_ptr<test::GlContext> context_;
+    std::unique_ptr<Renderer> renderer_;
+};
+
+// Hello world: a camera and nothing else shows its background colour everywhere.
+TEST_F(RendererTest, ACameraAloneShowsItsBackground) {
+    camera({0, 0, 0}, {0.2f, 0.4f, 0.6f, 1});
+    const test::Frame f = render();
+    for (Vec2 p : {Vec2(0, 0), Vec2(160, 120), Vec2(319, 239)})
+        EXPECT_TRUE(test::close_to(f.at(p), {0.2f, 0.4f, 0.6f, 1}, 1)) << p.x << ", " << p.y;
+    EXPECT_EQ(renderer().stats().draw_calls, 0);
+}
+
+TEST_F(RendererTest, WithoutACameraTheWorldIsBlack) {
+    model("Box", Primitive::Box, {0, 0, 5}, {1, 0, 0, 1});
+    const test::Frame f = render();
+    EXPECT_TRUE(test::close_to(f.at(160, 120), {0, 0, 0, 1}, 0));
+}
+
+// The world is left-handed: what lies right of the camera lands right, what lies above lands
+// up, and a closed primitive shows the faces that look at the camera (a wrong winding culls
+// them, and the background shows through).
+TEST_F(RendererTest, EachPrimitiveLandsWhereTheCameraProjectsItInItsLitColour) {
+    camera({0, 0, -8});
+    headlight();
+    struct Case {
+        Primitive kind;
+        Vec3 at;
+        Color colour;
+    };
+    const Case cases[] = {
+        {Primitive::Box, {-3, 1.5f, 0}, {0.9f, 0.2f, 0.1f, 1}},
+        {Primitive::Sphere, {0, 1.5f, 0}, {0.1f, 0.8f, 0.2f, 1}},
+        {Primitive::Capsule, {3, 1.5f, 0}, {0.2f, 0.3f, 0.9f, 1}},
+        {Primitive::Cylinder, {-3, -1.5f, 0}, {0.9f, 0.8f, 0.1f, 1}},
+        {Primitive::Quad, {0, -1.5f, 0}, {0.8f, 0.2f, 0.8f, 1}},
+        {Primitive::Plane, {3.5f, -1.5f, 0}, {0.1f, 0.8f, 0.8f, 1}},
+    };
+    std::vector<Model*> models;
+    for (const Case& c : cases) {
+        Model& m = model(std::string(enum_names(c.kind)[static_cast<int>(c.kind)].name), c.kind,
+                         c.at, c.colour);
+        // A plane lies flat; tilt it towards the camera so that it is seen at all.
+        if (c.kind == Primitive::Plane) {
+            m.game_object().transform().set_local_scale(Vec3(0.1f));
+            m.game_object().transform().set_rotation(glm::angleAxis(-1.2f, kRight));
+        }
+        models.push_back(&m);
+    }
+    const test::Frame f = render();
+    for (std::size_t i = 0; i < models.size(); ++i) {
+        const Vec2 p = on_screen(*models[i]);
+        SCOPED_TRACE(models[i]->game_object().name());
+        EXPECT_EQ(p.x > kWidth / 2 + 20, cases[i].at.x > 0);
+        EXPECT_EQ(p.y > kHeight / 2, cases[i].at.y > 0);
+        EXPECT_TRUE(test::lit_like(f.at(p), cases[i].colour));
+    }
+    EXPECT_EQ(renderer().stats().instances, 6);
+    EXPECT_EQ(renderer().stats().draw_calls, 6);  // one per kind
+}
+
+// Many models of one kind are one draw; each keeps its own place and colour.
+TEST_F(RendererTest, ModelsOfOneKindAreInstancedInOneDraw) {
+    camera({0, 0, -10});
+    headlight();
+    std::vector<Model*> boxes;
+    for (int i = 0; i < 5; ++i)
+        boxes.push_back(&model(
+            "Box" + std::to_string(i), Primitive::Box, {static_cast<float>(i - 2) * 2.2f, 0, 0},
+            {0.2f * static_cast<float>(i), 0.5f, 1 - 0.2f * static_cast<float>(i), 1}));
+    const test::Frame f = render();
+    for (Model* b : boxes)
+        EXPECT_TRUE(test::lit_like(f.at(on_screen(*b)), b->color())) << b->game_object().name();
+    EXPECT_EQ(renderer().stats().draw_calls, 1);
+    EXPECT_EQ(renderer().stats().instances, 5);
+}
+
+TEST_F(RendererTest, FarModelsFadeIntoTheBackground) {
+    const Color sky{0.6f, 0.7f, 0.9f, 1};
+    Camera& c = camera({0, 0, 0}, sky);
+    c.set_far_clip(200);
+    headlight();
+    Model& near = model("Near", Primitive::Box, {-1, 0, 6}, {0.1f, 0.1f, 0.1f, 1});
+    Model& far = model("Far", Primitive::Box, {20, 0, 190}, {0.1f, 0.1f, 0.1f, 1}, Vec3(20));
+    const test::Frame f = render();
+    EXPECT_TRUE(test::close_to(f.at(on_screen(near)), {0.1f, 0.1f, 0.1f, 1}, 25));
+    EXPECT_TRUE(test::close_to(f.at(on_screen(far)), sky, 12));
+}
+
+// A point light brightens what it reaches and nothing beyond its range.
+TEST_F(RendererTest, PointLightsReachAsFarAsTheirRange) {
+    camera({0, 0, -10}, {0, 0, 0, 1});
+    GameObject& sun = rt_->create_object("Sun");
+    test::field<float>(sun.add_component<Light>(), "intensity") = 0;
+    GameObject& lamp = rt_->create_object("Lamp");
+    lamp.transform().set_position({-3, 0, -2});
+    Light& l = lamp.add_component<Light>();
+    test::field<LightType>(l, "type") = LightType::Point;
+    test::field<float>(l, "range") = 4;
+    test::field<float>(l, "intensity") = 2;
+    Model& lit = model("Lit", Primitive::Box, {-3, 0, 0}, {0.8f, 0.8f, 0.8f, 1});
+    Model& dark = model("Dark", Primitive::Box, {3, 0, 0}, {0.8f, 0.8f, 0.8f, 1});
+    const test::Frame f = render();
+    const test::Rgba a = f.at(on_screen(lit)), b = f.at(on_screen(dark));
+    EXPECT_GT(a.r, b.r + 60) << a << " vs " << b;
+}
+
+// UI graphics land at their screen rectangles in draw order, in their colour times their group's
+// alpha; what is faded out entirely is not drawn at all.
+TEST_F(RendererTest, UiGraphicsLandAtTheirScreenRectanglesInDrawOrder) {
+    camera({0, 0, 0}, {0, 0, 0, 1});
+    GameObject& c = canvas();
+    Image& back = image("Back", c, {-40, 0}, {120, 80}, {1, 0, 0, 1});
+    Image& front = image("Front", c, {40, 0}, {120, 80}, {0, 0, 1, 1});
+    Image& half = image("Half", c, {0, 80}, {60, 40}, {1, 1, 1, 1});
+    half.game_object().add_component<CanvasGroup>().set_alpha(0.5f);
+    Image& gone = image("Gone", c, {0, -80}, {60, 40}, {1, 1, 1, 1});
+    gone.cross_fade_alpha(0, 0);
+    const test::Frame f = render();
+    auto centre = [](const Image& i) { return i.rect_transform()->screen_rect().center(); };
+    EXPECT_TRUE(test::close_to(f.at(centre(back) - Vec2(40, 0)), {1, 0, 0, 1}, 2));
+    EXPECT_TRUE(test::close_to(f.at(centre(front)), {0, 0, 1, 1}, 2));  // over the back one
+    EXPECT_TRUE(test::close_to(f.at(centre(half)), {0.5f, 0.5f, 0.5f, 1}, 3));
+    EXPECT_TRUE(test::close_to(f.at(centre(gone)), {0, 0, 0, 1}, 0));
+    // The rectangles' edges: one pixel inside is the image, one outside is not.
+    const UiRect r = back.rect_transform()->screen_rect();
+    EXPECT_TRUE(test::close_to(f.at(Vec2(r.x + 1, r.y + 1)), {1, 0, 0, 1}, 2));
+    EXPECT_TRUE(test::close_to(f.at(Vec2(r.x - 2, r.y + 1)), {0, 0, 0, 1}, 0));
+    EXPECT_EQ(renderer().stats().ui_quads, 3);
+    EXPECT_EQ(renderer().stats().draw_calls, 1);  // the whole UI in one draw
+}
+
+// The crosshair is drawn while the overlay asks for it this frame, and only then.
+TEST_F(RendererTest, TheCrosshairShowsWhileTheOverlayAsksForIt) {
+    camera({0, 0, 0}, {0, 0, 0, 1});
+    struct Aimer : Behaviour {
+        void on_gui(Overlay& o) override {
+            if (on) o.crosshair({100, 60}, 40, {1, 0, 0, 1});
+        }
+        bool on = true;
+    };
+    types_.add<Aimer>("Aimer");
+    Aimer& aimer = rt_->create_object("Aimer").add_component<Aimer>();
+    rt_->set_gui_overlay(&device_->overlay());
+    test::Frame f = render();
+    // Overlay pixels run from the top: (100, 60) is 60 rows below the top edge. The centre stays
+    // open; the arms are red.
+    const Vec2 centre(100, kHeight - 60);
+    EXPECT_TRUE(test::close_to(f.at(centre + Vec2(12, 0)), {1, 0, 0, 1}, 2));
+    EXPECT_TRUE(test::close_to(f.at(centre + Vec2(0, -12)), {1, 0, 0, 1}, 2));
+    EXPECT_TRUE(test::close_to(f.at(centre + Vec2(5, 5)), {0, 0, 0, 1}, 0));
+    aimer.on = false;
+    f = render();
+    EXPECT_TRUE(test::close_to(f.at(centre + Vec2(12, 0)), {0, 0, 0, 1}, 0));
+}
+
+}  // namespace
+}  // namespace sortie

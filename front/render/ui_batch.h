@@ -1,0 +1,52 @@
+#pragma once
+// The 2D part of a frame as one vertex stream in drawing order: the UI canvases, the overlay's
+// labels and the crosshair. Built on the CPU into storage kept from frame to frame, so a steady
+// frame allocates nothing; the whole stream then goes to the GPU in one draw.
+
+#include <cstdint>
+#include <vector>
+
+#include "front/render/sprite_atlas.h"
+#include "platform/core/overlay.h"
+#include "platform/modules/ui_module.h"
+
+namespace sortie {
+
+struct UiDrawVertex {
+    Vec2 position;  // framebuffer pixels, origin bottom-left
+    Vec2 uv;        // in the page's atlas
+    Color32 color;
+    std::uint8_t page = 0;  // 0: the sprite atlas, 1: the font atlas
+    std::uint8_t pad[3] = {0, 0, 0};
+};
+static_assert(sizeof(UiDrawVertex) == 24);
+
+class UiBatch {
+public:
+    void clear() {
+        vertices_.clear();
+        indices_.clear();
+    }
+    // Every shown graphic of `ui` in draw order, its screen stretched over a framebuffer of
+    // width x height pixels. Texts sample the font atlas when there is one (`font_page`), else
+    // they are drawn as plain quads.
+    void add_canvases(const UiModule& ui, const SpriteAtlas& atlas, bool font_page, int width,
+                      int height);
+    // A rectangle in framebuffer pixels (origin bottom-left) of one colour.
+    void add_rect(float x, float y, float w, float h, Color32 color, Vec2 white_uv);
+    // A crosshair centred on (x, y), `size` pixels across: four bars with a dark rim so that it
+    // reads on bright walls and on the sky alike.
+    void add_crosshair(float x, float y, float size, Color colour, Vec2 white_uv);
+
+    const std::vector<UiDrawVertex>& vertices() const { return vertices_; }
+    const std::vector<std::uint32_t>& indices() const { return indices_; }
+    std::size_t quads() const { return indices_.size() / 6; }
+
+private:
+    void add_graphic(const Graphic& g, const SpriteAtlas& atlas, bool font_page, Vec2 to_pixels);
+
+    std::vector<UiDrawVertex> vertices_;
+    std::vector<std::uint32_t> indices_;
+};
+
+}  // namespace sortie

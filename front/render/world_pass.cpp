@@ -1,0 +1,230 @@
+#include "front/render/world_pass.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "front/render/gl_program.h"
+#include "front/render/renderer.h"
+#include "front/render/shaders.h"
+
+namespace sortie {
+namespace {
+
+constexpr GLuint kInstanceAttribute = 2;  // four columns of the model matrix, then the colour
+
+// Without a directional light in the scene the world is still lit as by a high afternoon sun,
+// so that a scene whose lights are missing stays readable.
+const Vec3 kDefaultSunDirection = glm::normalize(Vec3(0.35f, -1.0f, 0.45f));
+constexpr Vec3 kDefaultSunColor{0.85f, 0.83f, 0.78f};
+// The fog closes in over the last stretch of the view, but never farther out than a street's
+// length, or the far end of a city block would stand out sharply against the sky.
+constexpr float kFogEndMax = 260.0f;
+constexpr float kFogStartFraction = 0.3f;
+
+Vec3 rgb(Color c) {
+    return {c.r, c.g, c.b};
+}
+
+float far_plane(const Camera& c) {
+    const float n = std::max(std::isfinite(c.near_clip()) ? c.near_clip() : 0.1f, 0.01f);
+    const float f = c.far_clip();
+    return std::isfinite(f) && f > n ? f : std::max(500.0f, n * 2);
+}
+
+}  // namespace
+
+WorldPass::~WorldPass() {
+    for (Kind& k : kinds_) {
+        glDeleteVertexArrays(1, &k.vao);
+        glDeleteBuffers(1, &k.vertices);
+        glDeleteBuffers(1, &k.indices);
+    }
+    glDeleteBuffers(1, &instances_);
+    glDeleteProgram(program_);
+}
+
+bool WorldPass::create(std::string& error) {
+    program_ = link_program(shaders::kWorldVertex, shaders::kWorldFragment, "world", error);
+    if (!program_) return false;
+    u_.view_projection = glGetUniformLocation(program_, "u_view_projection");
+    u_.eye = glGetUniformLocation(program_, "u_eye");
+    u_.sky = glGetUniformLocation(program_, "u_sky");
+    u_.ground = glGetUniformLocation(program_, "u_ground");
+    u_.sun_direction = glGetUniformLocation(program_, "u_sun_direction");
+    u_.sun_color = glGetUniformLocation(program_, "u_sun_color");
+    u_.point_count = glGetUniformLocation(program_, "u_point_count");
+    u_.point_position_range = glGetUniformLocation(program_, "u_point_position_range");
+    u_.point_color = glGetUniformLocation(program_, "u_point_color");
+    u_.fog_color = glGetUniformLocation(program_, "u_fog_color");
+    u_.fog = glGetUniformLocation(program_, "u_fog");
+    glGenBuffers(1, &instances_);
+    for (int i = 0; i < kPrimitiveKinds; ++i) {
+        const PrimitiveMesh mesh = build_primitive_mesh(static_cast<Primitive>(i));
+        Kind& k = kinds_[static_cast<std::size_t>(i)];
+        k.index_count = static_cast<GLsizei>(mesh.indices.size());
+        k.two_sided = mesh.two_sided;
+        glGenVertexArrays(1, &k.vao);
+        glBindVertexArray(k.vao);
+        glGenBuffers(1, &k.vertices);
+        glBindBuffer(GL_ARRAY_BUFFER, k.vertices);
+        glBufferData(GL_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
+                     mesh.vertices.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<const void*>(offsetof(MeshVertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
+        for (GLuint a = kInstanceAttribute; a < kInstanceAttribute + 5; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
+        glGenBuffers(1, &k.indices);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, k.indices);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint16_t)),
+                     mesh.indices.data(), GL_STATIC_DRAW);
+    }
+    glBindVertexArray(0);
+    return true;
+}
+
+void WorldPass::gather(const Visuals& visuals) {
+    for (auto& b : buckets_)
+        b.clear();
+    for (const Model* m : visuals.models()) {
+        const Color c = m->color();
+        const auto kind = static_cast<std::size_t>(m->primitive());
+        if (kind >= buckets_.size()) continue;
+        buckets_[kind].push_back(
+            Instance{m->game_object().transform().local_to_world(), Vec4(c.r, c.g, c.b, 1)});
+    }
+    all_.clear();
+    for (const auto& b : buckets_)
+        all_.insert(all_.end(), b.begin(), b.end());
+}
+
+void WorldPass::upload_instances() {
+    glBindBuffer(GL_ARRAY_BUFFER, instances_);
+    if (all_.size() > instance_capacity_) {
+        instance_capacity_ = std::max<std::size_t>(all_.size() * 2, 256);
+        glBufferData(GL_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(instance_capacity_ * sizeof(Instance)), nullptr,
+                     GL_DYNAMIC_DRAW);
+    }
+    if (!all_.empty())
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(all_.size() * sizeof(Instance)),
+                        all_.data());
+}
+
+void WorldPass::set_lights(const Visuals& visuals, const Camera& camera) {
+    const Vec3 eye = camera.game_object().transform().position();
+    const Light* sun = nullptr;
+    // The point lights nearest the camera, nearest first.
+    std::array<const Light*, kMaxPointLights> points{};
+    std::array<float, kMaxPointLights> distances{};
+    int count = 0;
+    for (const Light* l : visuals.lights()) {
+        if (l->type() == LightType::Directional) {
+            if (!sun) sun = l;
+            continue;
+        }
+        const float d = glm::distance(l->game_object().transform().position(), eye);
+        int at = count;
+        while (at > 0 && distances[static_cast<std::size_t>(at - 1)] > d)
+            --at;
+        if (at >= kMaxPointLights) continue;
+        for (int i = std::min(count, kMaxPointLights - 1); i > at; --i) {
+            points[static_cast<std::size_t>(i)] = points[static_cast<std::size_t>(i - 1)];
+            distances[static_cast<std::size_t>(i)] = distances[static_cast<std::size_t>(i - 1)];
+        }
+        points[static_cast<std::size_t>(at)] = l;
+        distances[static_cast<std::size_t>(at)] = d;
+        count = std::min(count + 1, kMaxPointLights);
+    }
+    const Vec3 sun_direction =
+        sun ? glm::normalize(sun->game_object().transform().forward()) : kDefaultSunDirection;
+    const Vec3 sun_color = sun ? rgb(sun->color()) * sun->intensity() : kDefaultSunColor;
+    glUniform3fv(u_.sun_direction, 1, &sun_direction.x);
+    glUniform3fv(u_.sun_color, 1, &sun_color.x);
+    std::array<Vec4, kMaxPointLights> position_range{};
+    std::array<Vec3, kMaxPointLights> colors{};
+    for (int i = 0; i < count; ++i) {
+        const Light& l = *points[static_cast<std::size_t>(i)];
+        position_range[static_cast<std::size_t>(i)] =
+            Vec4(l.game_object().transform().position(), std::max(l.range(), 0.01f));
+        colors[static_cast<std::size_t>(i)] = rgb(l.color()) * l.intensity();
+    }
+    glUniform1i(u_.point_count, count);
+    glUniform4fv(u_.point_position_range, kMaxPointLights, &position_range[0].x);
+    glUniform3fv(u_.point_color, kMaxPointLights, &colors[0].x);
+    // The sky lights what faces up in its own colour; the ground gives back a dimmer, warmer
+    // share, so that no face is ever black.
+    const Vec3 sky = rgb(camera.background());
+    const Vec3 sky_ambient = glm::mix(sky, Vec3(1), 0.5f) * 0.42f;
+    const Vec3 ground_ambient = glm::mix(sky, Vec3(0.55f, 0.5f, 0.42f), 0.6f) * 0.26f;
+    glUniform3fv(u_.sky, 1, &sky_ambient.x);
+    glUniform3fv(u_.ground, 1, &ground_ambient.x);
+}
+
+void WorldPass::draw(const Visuals* visuals, int width, int height, RenderStats& stats) {
+    const Camera* camera = visuals ? visuals->main_camera() : nullptr;
+    const Color bg = camera ? camera->background() : Color{0, 0, 0, 1};
+    glClearColor(bg.r, bg.g, bg.b, 1);
+    glClearDepthf(1);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!camera || width <= 0 || height <= 0) return;
+    gather(*visuals);
+    if (all_.empty()) return;
+    upload_instances();
+
+    glUseProgram(program_);
+    const float aspect = static_cast<float>(width) / static_cast<float>(height);
+    const Mat4 vp = camera->projection(aspect) * camera->view();
+    glUniformMatrix4fv(u_.view_projection, 1, GL_FALSE, &vp[0][0]);
+    const Vec3 eye = camera->game_object().transform().position();
+    glUniform3fv(u_.eye, 1, &eye.x);
+    set_lights(*visuals, *camera);
+    const Vec3 fog_color = rgb(bg);
+    const float fog_end = std::min(far_plane(*camera), kFogEndMax);
+    const float fog_start = fog_end * kFogStartFraction;
+    glUniform3fv(u_.fog_color, 1, &fog_color.x);
+    glUniform2f(u_.fog, fog_start, 1.0f / std::max(fog_end - fog_start, 1e-3f));
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_BLEND);
+    glFrontFace(GL_CCW);
+    std::size_t first = 0;
+    for (std::size_t k = 0; k < kinds_.size(); ++k) {
+        const std::size_t n = buckets_[k].size();
+        if (n == 0) continue;
+        const Kind& kind = kinds_[k];
+        if (kind.two_sided)
+            glDisable(GL_CULL_FACE);
+        else
+            glEnable(GL_CULL_FACE);
+        glBindVertexArray(kind.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instances_);
+        // No base instance in GLES 3.0: each kind's attributes start at its own run.
+        const std::size_t base = first * sizeof(Instance);
+        for (GLuint c = 0; c < 4; ++c)
+            glVertexAttribPointer(kInstanceAttribute + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                                  reinterpret_cast<const void*>(base + c * sizeof(Vec4)));
+        glVertexAttribPointer(kInstanceAttribute + 4, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<const void*>(base + offsetof(Instance, color)));
+        glDrawElementsInstanced(GL_TRIANGLES, kind.index_count, GL_UNSIGNED_SHORT, nullptr,
+                                static_cast<GLsizei>(n));
+        ++stats.draw_calls;
+        stats.instances += static_cast<int>(n);
+        first += n;
+    }
+    glBindVertexArray(0);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+}
+
+}  // namespace sortie

@@ -1,0 +1,60 @@
+#pragma once
+// The world as the main camera sees it: every model instanced per primitive kind with one
+// program, lit by one directional light, a few point lights and a sky-and-ground ambient, and
+// fogged towards the camera's background colour with distance.
+
+#include <GLES3/gl3.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "front/render/primitive_meshes.h"
+#include "platform/modules/visuals.h"
+
+namespace sortie {
+
+struct RenderStats;
+
+class WorldPass {
+public:
+    WorldPass() = default;
+    WorldPass(const WorldPass&) = delete;
+    WorldPass& operator=(const WorldPass&) = delete;
+    ~WorldPass();
+
+    // Needs the GL context current. False with `error` when the program does not build.
+    bool create(std::string& error);
+    // Clears colour and depth (to the camera's background, black without a camera) and draws.
+    void draw(const Visuals* visuals, int width, int height, RenderStats& stats);
+
+    static constexpr int kMaxPointLights = 4;
+
+private:
+    struct Instance {
+        Mat4 model;
+        Vec4 color;
+    };
+    struct Kind {
+        GLuint vao = 0, vertices = 0, indices = 0;
+        GLsizei index_count = 0;
+        bool two_sided = false;
+    };
+    void gather(const Visuals& visuals);
+    void set_lights(const Visuals& visuals, const Camera& camera);
+    void upload_instances();
+
+    GLuint program_ = 0;
+    GLuint instances_ = 0;
+    std::size_t instance_capacity_ = 0;  // in instances
+    std::array<Kind, kPrimitiveKinds> kinds_{};
+    // Per kind this frame, then all of them back to back as the buffer holds them.
+    std::array<std::vector<Instance>, kPrimitiveKinds> buckets_;
+    std::vector<Instance> all_;
+    struct {
+        GLint view_projection, eye, sky, ground, sun_direction, sun_color, point_count,
+            point_position_range, point_color, fog_color, fog;
+    } u_{};
+};
+
+}  // namespace sortie
