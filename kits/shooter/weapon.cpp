@@ -9,6 +9,7 @@
 #include "kits/shooter/mission_link.h"
 #include "kits/weapons/player_motion.h"
 #include "kits/weapons/weapon_kit.h"
+#include "platform/core/overlay.h"
 #include "platform/modules/input.h"
 #include "platform/modules/ui.h"
 
@@ -52,6 +53,7 @@ void Weapon::start() {
     for (Transform* t = &transform(); t && !player_; t = t->parent())
         if (t->game_object().compare_tag("Player")) player_ = &t->game_object();
     if (!player_) player_ = runtime().find_with_tag("Player");
+    if (Image* c = crosshair_.get()) c->cross_fade_alpha(0, 0);
 }
 
 void Weapon::update() {
@@ -65,6 +67,19 @@ void Weapon::update() {
     if (MissionLink* mission = live_mission(runtime()); mission && mission->is_auto_fire())
         wants = aim_finds_target() || wants;
     if (wants) try_fire();
+}
+
+void Weapon::on_gui(Overlay& overlay) {
+    const Image* c = crosshair_.get();
+    if (!c || !c->is_active_and_enabled()) return;
+    const UiModule* ui = runtime().module<UiModule>();
+    const RectTransform* r = c->rect_transform();
+    if (!ui || !r) return;
+    // The overlay counts its pixels from the top, the UI from the bottom.
+    const UiRect at = r->screen_rect();
+    const Vec2 centre = at.center();
+    overlay.crosshair({centre.x, static_cast<float>(ui->screen_height()) - centre.y}, at.height,
+                      c->color());
 }
 
 // The aim ray starts ahead of the camera by most of the camera's distance from the player's

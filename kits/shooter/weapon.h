@@ -30,6 +30,11 @@ class Image;
 // never while reloading, while the player runs, or faster than `fireInterval`. An empty
 // magazine starts a reload by itself.
 //
+// The gun in hand asks the overlay for a crosshair every frame its HUD shows the `crosshair`
+// image: at that image's place and in its colour (white, red while auto-fire aims at a target).
+// The image itself only keeps the place and the colour; it is faded out so that the screen shows
+// the overlay's crisp crosshair rather than a square behind it.
+//
 // What a shot does to what it hits: an enemy's hit zone takes the damage times the zone's
 // multiplier (see HitZone); anything else gets "Damage" with `damage`, sent to the hit object
 // and its ancestors (Destroyable, Enemy, or any behaviour binding "Damage"; none is required).
@@ -49,6 +54,7 @@ public:
     void awake() override;
     void start() override;
     void update() override;
+    void on_gui(Overlay& overlay) override;
 
 private:
     bool aim_finds_target();

@@ -10,6 +10,8 @@
 #include "kits/shooter/shooter_test_fixture.h"
 #include "kits/weapons/player_motion.h"
 #include "kits/weapons/weapon_kit.h"
+#include "platform/modules/device.h"
+#include "platform/modules/ui.h"
 
 namespace sortie {
 namespace {
@@ -184,6 +186,45 @@ TEST_F(ShooterWeapons, AutoFireShootsOnlyAtFleshAndMetalAndColoursTheCrosshair) 
         EXPECT_EQ(p.weapon->shots_fired() > 0, c.fires);
         EXPECT_EQ(image.color(), c.crosshair);
     }
+}
+
+// A front end draws the crosshair the overlay holds: the gun in hand asks for one at its HUD
+// image's place (pixels from the top) and in the image's colour, while that image is shown; a gun
+// put away or a HUD that hides its crosshair asks for none.
+TEST_F(ShooterWeapons, TheGunInHandAsksTheOverlayForACrosshairWhereTheHudPlacesIt) {
+    auto& ui = rt->add_module<UiModule>(UiScreen{1280, 720, 0});
+    // The device lends the runtime its overlay and empties it every frame.
+    const Overlay& overlay = rt->add_module<Device>().overlay();
+    GameObject& canvas = build("Canvas", {0, 0, 0});
+    canvas.add_component<RectTransform>();
+    canvas.add_component<Canvas>();
+    GameObject& mark = build("Crosshair", {0, 0, 0}, &canvas);
+    auto& rect = mark.add_component<RectTransform>();
+    rect.set_anchored_position({150, 90});
+    rect.set_size_delta({60, 60});
+    auto& image = mark.add_component<Image>();
+    image.set_color(Color::red());
+    wake(canvas);
+    Player p = player();
+    field<Ref<Image>>(*p.weapon, "crosshair") = &image;
+    wake(*p.body);
+    step();
+    const Overlay::Crosshair* c = overlay.crosshair();
+    ASSERT_TRUE(c);
+    const float s = ui.scale_factor();  // 720 / 1080
+    EXPECT_NEAR(c->centre.x, 640 + 150 * s, 1e-3);
+    EXPECT_NEAR(c->centre.y, 360 - 90 * s, 1e-3);
+    EXPECT_NEAR(c->size, 60 * s, 1e-3);
+    EXPECT_EQ(c->colour, Color::red());
+    EXPECT_EQ(image.drawn_alpha(), 0);
+
+    mark.set_active(false);
+    step();
+    EXPECT_FALSE(overlay.crosshair());
+    mark.set_active(true);
+    p.gun->set_active(false);
+    step();
+    EXPECT_FALSE(overlay.crosshair());
 }
 
 TEST_F(ShooterWeapons, MagazineEmptiesReloadsAndRefusesWhileRunningOrHidden) {
