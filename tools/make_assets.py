@@ -89,10 +89,9 @@ def problems(entries, root):
             continue
         if kind == "clip":
             got = wav_frames(path)
-            want = clip_frames(e)
             if got is None:
                 out.append(f"clip \"{name}\": {rel} is no PCM WAV")
-            elif got[0] != round(want * got[1] / RATE):
+            elif got[0] != round(float(e.get("length", 0)) * got[1]):
                 out.append(f"clip \"{name}\": {rel} lasts {got[0] / got[1]:.4f} s, the list says "
                            f"{float(e.get('length', 0)):.4f} s")
         else:
@@ -877,8 +876,10 @@ def main(argv):
         return 2
     if args.check:
         found = problems(entries, args.assets)
+        where = os.path.relpath(args.assets)
+        where = os.path.abspath(args.assets) if where.startswith("..") else where
         for line in found:
-            print(f"{os.path.relpath(args.assets, os.getcwd())}: {line}", file=sys.stderr)
+            print(f"{where}: {line}", file=sys.stderr)
         if found:
             print(f"run python3 {TOOL} and commit its output", file=sys.stderr)
             return 1
