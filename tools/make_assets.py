@@ -236,6 +236,16 @@ def paint_button_next(c):
     chevron(c, c.w - c.h * 0.55, c.h / 2 - 1, c.h * 0.38, "right")
 
 
+def paint_button_buy(c):
+    """The face of a purchase: a coin where the back button has its arrow."""
+    face(c)
+    r = c.h * 0.24
+    cx, cy = c.h * 0.55, c.h / 2 - 1
+    c.ellipse(cx - r, cy - r, cx + r, cy + r, GOLD_DARK)
+    c.ellipse(cx - r * 0.9, cy - r * 0.95, cx + r * 0.9, cy + r * 0.8, GOLD)
+    star(c, cx, cy - r * 0.05, r * 0.5, (255, 226, 120, 255), GOLD_DARK)
+
+
 def paint_panel(c):
     """A dimming sheet behind a panel's controls: even in the middle, deeper towards the edges."""
     from PIL import Image

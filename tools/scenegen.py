@@ -596,7 +596,7 @@ def prefabs():
 # The pictures of the menu and the HUD, at about the shape of the rectangles that show them (a
 # picture is stretched to its rectangle). tools/make_assets.py draws each one into its file.
 SPRITES = {
-    "button": (256, 96), "button_back": (256, 96), "button_next": (256, 96),
+    "button": (256, 96), "button_back": (256, 96), "button_next": (256, 96), "button_buy": (256, 96),
     "panel": (256, 144), "bar": (256, 24), "highlight": (216, 104), "glow": (256, 144),
     "pause": (100, 100), "sound_on": (125, 100), "sound_off": (125, 100), "music": (120, 80),
     "coin": (64, 64), "lock": (64, 64), "star": (64, 64),
@@ -779,7 +779,7 @@ def menu_scene():
         {"name": "MissionDescription", "components": [rect(0, -250, 1400, 120)], "children": [text("Text", "", 0, 0, 1400, 120, 32)]},
         panel("PurchaseGunConfirmation", [
             text("Text", "", 0, 100, 1200, 120, 48),
-            menu_button("Yes", [{"target": MENU, "op": "PurchaseGun"}], "YES", 250, -150),
+            menu_button("Yes", [{"target": MENU, "op": "PurchaseGun"}], "YES", 250, -150, face="button_buy"),
             menu_button("No", [show("Canvas/PurchaseGunConfirmation", False)], "NO", -250, -150)]),
         panel("LowCashPenal", low_cash + [
             text("Title", "Not enough coins", 0, 300, 1000, 100, 56),
