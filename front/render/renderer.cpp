@@ -152,10 +152,16 @@ Renderer::Renderer(std::unique_ptr<State> state) : s_(std::move(state)) {}
 Renderer::~Renderer() = default;
 
 void Renderer::draw(const Runtime& rt, int width, int height) {
+    prepare(rt, width, height);
     s_->stats = RenderStats{};
     glViewport(0, 0, width, height);
-    s_->world.draw(rt.module<Visuals>(), width, height, s_->stats);
+    s_->world.draw(width, height, s_->stats);
+    s_->stats.ui_quads = static_cast<int>(s_->batch.quads());
+    s_->draw_ui(width, height);
+}
 
+void Renderer::prepare(const Runtime& rt, int width, int height) {
+    s_->world.prepare(rt.module<Visuals>());
     UiBatch& batch = s_->batch;
     batch.clear();
     if (const UiModule* ui = rt.module<UiModule>())
@@ -168,8 +174,6 @@ void Renderer::draw(const Runtime& rt, int width, int height) {
             batch.add_crosshair(c->centre.x * sx, static_cast<float>(height) - c->centre.y * sy,
                                 c->size * sy, c->colour, s_->atlas.white_uv());
     }
-    s_->stats.ui_quads = static_cast<int>(batch.quads());
-    s_->draw_ui(width, height);
 }
 
 void Renderer::read_pixels(int width, int height, std::vector<std::uint8_t>& rgba) const {

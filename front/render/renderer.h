@@ -35,6 +35,9 @@ public:
     // canvases in draw order, then the overlay's labels, then the crosshair the weapon in hand
     // asks for through the overlay.
     void draw(const Runtime& rt, int width, int height);
+    // The CPU half of draw(): this frame's instance lists and UI stream, built without a GL call
+    // (draw() does it first; benchmarks time it alone).
+    void prepare(const Runtime& rt, int width, int height);
     // The bound framebuffer as RGBA, rows from the top (for PNG dumps and pixel probes).
     void read_pixels(int width, int height, std::vector<std::uint8_t>& rgba) const;
     // The last frame's.

@@ -58,6 +58,7 @@ void UiBatch::add_rect(float x, float y, float w, float h, Color32 color, Vec2 w
 }
 
 void UiBatch::add_crosshair(float x, float y, float size, Color colour, Vec2 white_uv) {
+    size = std::max(size, 28.0f);  // a HUD scaled down to a small window still shows it
     const float arm = std::max(size * 0.32f, 4.0f);  // length of each bar
     const float gap = std::max(size * 0.18f, 3.0f);  // the open centre the target shows through
     const float thick = std::max(size * 0.07f, 2.0f);

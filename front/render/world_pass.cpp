@@ -91,17 +91,20 @@ bool WorldPass::create(std::string& error) {
     return true;
 }
 
-void WorldPass::gather(const Visuals& visuals) {
+void WorldPass::prepare(const Visuals* visuals) {
+    visuals_ = visuals;
+    camera_ = visuals ? visuals->main_camera() : nullptr;
     for (auto& b : buckets_)
         b.clear();
-    for (const Model* m : visuals.models()) {
+    all_.clear();
+    if (!camera_) return;
+    for (const Model* m : visuals->models()) {
         const Color c = m->color();
         const auto kind = static_cast<std::size_t>(m->primitive());
         if (kind >= buckets_.size()) continue;
         buckets_[kind].push_back(
             Instance{m->game_object().transform().local_to_world(), Vec4(c.r, c.g, c.b, 1)});
     }
-    all_.clear();
     for (const auto& b : buckets_)
         all_.insert(all_.end(), b.begin(), b.end());
 }
@@ -169,16 +172,14 @@ void WorldPass::set_lights(const Visuals& visuals, const Camera& camera) {
     glUniform3fv(u_.ground, 1, &ground_ambient.x);
 }
 
-void WorldPass::draw(const Visuals* visuals, int width, int height, RenderStats& stats) {
-    const Camera* camera = visuals ? visuals->main_camera() : nullptr;
+void WorldPass::draw(int width, int height, RenderStats& stats) {
+    const Camera* camera = camera_;
     const Color bg = camera ? camera->background() : Color{0, 0, 0, 1};
     glClearColor(bg.r, bg.g, bg.b, 1);
     glClearDepthf(1);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!camera || width <= 0 || height <= 0) return;
-    gather(*visuals);
-    if (all_.empty()) return;
+    if (!camera || width <= 0 || height <= 0 || all_.empty()) return;
     upload_instances();
 
     glUseProgram(program_);
@@ -187,7 +188,7 @@ void WorldPass::draw(const Visuals* visuals, int width, int height, RenderStats&
     glUniformMatrix4fv(u_.view_projection, 1, GL_FALSE, &vp[0][0]);
     const Vec3 eye = camera->game_object().transform().position();
     glUniform3fv(u_.eye, 1, &eye.x);
-    set_lights(*visuals, *camera);
+    set_lights(*visuals_, *camera);
     const Vec3 fog_color = rgb(bg);
     const float fog_end = std::min(far_plane(*camera), kFogEndMax);
     const float fog_start = fog_end * kFogStartFraction;

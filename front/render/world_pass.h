@@ -25,8 +25,11 @@ public:
 
     // Needs the GL context current. False with `error` when the program does not build.
     bool create(std::string& error);
-    // Clears colour and depth (to the camera's background, black without a camera) and draws.
-    void draw(const Visuals* visuals, int width, int height, RenderStats& stats);
+    // Builds this frame's instance lists from what the module holds (no GL).
+    void prepare(const Visuals* visuals);
+    // Clears colour and depth (to the camera's background, black without a camera) and draws
+    // what prepare() listed.
+    void draw(int width, int height, RenderStats& stats);
 
     static constexpr int kMaxPointLights = 4;
 
@@ -40,10 +43,11 @@ private:
         GLsizei index_count = 0;
         bool two_sided = false;
     };
-    void gather(const Visuals& visuals);
     void set_lights(const Visuals& visuals, const Camera& camera);
     void upload_instances();
 
+    const Visuals* visuals_ = nullptr;
+    const Camera* camera_ = nullptr;
     GLuint program_ = 0;
     GLuint instances_ = 0;
     std::size_t instance_capacity_ = 0;  // in instances

@@ -1,0 +1,333 @@
+// The game's real screens, drawn: the menu after the splash and a mission in play, probed at
+// places the runtime names (each shown button's face, each visible enemy's head) and compared
+// with a golden picture per screen.
+//
+// The golden pictures (tests/golden/*.png) are written anew, after a change of the scene data or
+// of the renderer has been looked at, with
+//     SORTIE_UPDATE_GOLDEN=1 build/front/render/sortie_render_tests --gtest_filter='GameScreens.*'
+// and SORTIE_RENDER_DUMP=DIR writes every frame these tests draw into DIR, to look at.
+
+#include <gtest/gtest.h>
+
+#include <stb/stb_image.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "front/render/render_test_support.h"
+#include "front/render/renderer.h"
+#include "game/game.h"
+#include "kits/shooter/enemy.h"
+#include "platform/modules/device.h"
+#include "platform/modules/physics.h"
+#include "platform/modules/ui.h"
+#include "platform/modules/visuals.h"
+#include "shell/game_names.h"
+
+namespace sortie {
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+const std::filesystem::path kGoldenDir = SORTIE_SOURCE_DIR "/tests/golden";
+
+// A picture's texels, for what a sprite should show at a point of its face.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+    // uv from the bottom-left, as UI meshes have it.
+    Color at(Vec2 uv) const {
+        const int x = std::clamp(static_cast<int>(uv.x * static_cast<float>(width)), 0, width - 1);
+        const int y =
+            std::clamp(static_cast<int>((1 - uv.y) * static_cast<float>(height)), 0, height - 1);
+        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
+        return {rgba[i] / 255.0f, rgba[i + 1] / 255.0f, rgba[i + 2] / 255.0f, rgba[i + 3] / 255.0f};
+    }
+};
+
+Picture load_picture(const std::filesystem::path& file) {
+    Picture p;
+    int channels = 0;
+    stbi_uc* data = stbi_load(file.string().c_str(), &p.width, &p.height, &channels, 4);
+    if (!data) return p;
+    p.rgba.assign(data, data + static_cast<std::size_t>(p.width) * p.height * 4);
+    stbi_image_free(data);
+    return p;
+}
+
+class GameScreens : public ::testing::Test {
+protected:
+    void SetUp() override {
+        context_ = test::GlContext::create(kWidth, kHeight, error_);
+        ASSERT_TRUE(context_) << error_;
+        GameOptions go;
+        go.scenes_dir = SORTIE_SOURCE_DIR "/scenes";
+        std::vector<SceneProblem> problems;
+        game_ = Game::create(std::move(go), problems);
+        for (const SceneProblem& p : problems)
+            ADD_FAILURE() << p.to_string();
+        ASSERT_TRUE(game_);
+        rt_ = &game_->runtime();
+        rt_->log().to_stderr(false);
+        ui_ = rt_->module<UiModule>();
+        ASSERT_TRUE(ui_);
+        ui_->set_screen(UiScreen{kWidth, kHeight, 0});
+        if (Device* d = rt_->module<Device>()) d->set_screen_size(kWidth, kHeight);
+        renderer_ = Renderer::create(game_->scenes().assets(), error_);
+        ASSERT_TRUE(renderer_) << error_;
+    }
+
+    void frames(int n) {
+        for (int i = 0; i < n; ++i)
+            rt_->step(1.0f / 60);
+    }
+    test::Frame render(const std::string& name) {
+        renderer_->draw(*rt_, kWidth, kHeight);
+        test::Frame f = test::read_frame(*renderer_, kWidth, kHeight);
+        test::dump_if_asked(f, name);
+        return f;
+    }
+
+    void open_menu() {
+        ASSERT_TRUE(game_->boot());
+        frames(2);
+        ASSERT_TRUE(rt_->load_scene("Main_Menu"));
+        frames(90);  // past the panels' fades
+    }
+    // The mission in play: the instructions read and OK pressed.
+    void open_mission(int m) {
+        rt_->store().set_int(keys::SelectedLevel, m);
+        ASSERT_TRUE(rt_->load_scene(names::environment_of(m)));
+        ASSERT_TRUE(rt_->load_scene(names::kMissionScene, LoadMode::Additive));
+        frames(3);
+        for (int i = 0; i < 600 && !rt_->find("Canvas/InstructionPenal/OK"); ++i)
+            frames(1);
+        GameObject* ok = rt_->find("Canvas/InstructionPenal/OK");
+        ASSERT_TRUE(ok) << "no instructions to close";
+        ui_->tap(*ok);
+        frames(30);
+    }
+
+    // Screen rectangles of the graphics drawn after `g`, in the order they lie on top of it.
+    bool covered_later(const Graphic& g, Vec2 p) const {
+        bool after = false, covered = false;
+        const float s = ui_->scale_factor();
+        ui_->for_each_drawn([&](Graphic& other) {
+            if (&other == &g) {
+                after = true;
+                return;
+            }
+            if (!after || covered || other.drawn_alpha() <= 0) return;
+            const UiPlacement pl = other.placement();
+            const UiMesh& m = other.mesh();
+            // Quad by quad, so a caption covers its glyphs and not the gaps between them.
+            for (std::size_t k = 0; k + 5 < m.index_count(); k += 6) {
+                Vec2 lo(1e9f), hi(-1e9f);
+                for (std::size_t j = k; j < k + 6; ++j) {
+                    const Vec2 q = pl.to_canvas(m.stream_vertex(j).position) * s;
+                    lo = glm::min(lo, q);
+                    hi = glm::max(hi, q);
+                }
+                if (p.x >= lo.x - 2 && p.x <= hi.x + 2 && p.y >= lo.y - 2 && p.y <= hi.y + 2)
+                    covered = true;
+            }
+        });
+        return covered;
+    }
+
+    // The point of the face nearest its centre that nothing drawn later covers and where the
+    // picture is opaque, with the colour the face should show there.
+    bool face_probe(const Image& face, const Picture* picture, Vec2& at, Color& expect) const {
+        const UiRect r = face.placement().canvas();
+        const float s = ui_->scale_factor();
+        const Color tint = face.color();
+        for (int ring = 0; ring <= 8; ++ring)
+            for (int dx = -ring; dx <= ring; ++dx)
+                for (int dy = -ring; dy <= ring; ++dy) {
+                    if (std::max(std::abs(dx), std::abs(dy)) != ring) continue;
+                    const Vec2 uv(0.5f + 0.05f * static_cast<float>(dx),
+                                  0.5f + 0.05f * static_cast<float>(dy));
+                    const Vec2 p = (r.min() + uv * Vec2(r.width, r.height)) * s;
+                    if (covered_later(face, p)) continue;
+                    Color texel = Color::white();
+                    if (picture) {
+                        texel = picture->at(uv);
+                        // Near an outline the filtered texel blends its neighbours.
+                        if (texel.a < 0.98f || texel != picture->at(uv + Vec2(0.01f, 0.01f)) ||
+                            texel != picture->at(uv - Vec2(0.01f, 0.01f)))
+                            continue;
+                    }
+                    at = p;
+                    expect = {tint.r * texel.r, tint.g * texel.g, tint.b * texel.b, 1};
+                    return true;
+                }
+        return false;
+    }
+
+    // Every shown button whose face does not show its colour, with what was seen.
+    std::vector<std::string> wrong_faces(const test::Frame& f, int& probed) {
+        std::vector<std::string> out;
+        std::vector<const Image*> faces;
+        ui_->for_each_drawn([&](Graphic& g) {
+            auto* image = dynamic_cast<Image*>(&g);
+            if (image && g.game_object().get_component<Button>() && g.drawn_alpha() >= 0.999f &&
+                g.color().a >= 0.999f)
+                faces.push_back(image);
+        });
+        for (const Image* face : faces) {
+            Picture picture;
+            if (const Asset* a = face->sprite().asset; a && !a->file.empty()) {
+                picture = load_picture(game_->scenes().assets().path_of(*a));
+                if (picture.rgba.empty()) {
+                    out.push_back(face->game_object().path() + ": its picture cannot be read");
+                    continue;
+                }
+            }
+            Vec2 at;
+            Color expect;
+            if (!face_probe(*face, picture.rgba.empty() ? nullptr : &picture, at, expect)) {
+                out.push_back(face->game_object().path() + ": no uncovered opaque point");
+                continue;
+            }
+            ++probed;
+            if (auto ok = test::close_to(f.at(at), expect, 12); !ok)
+                out.push_back(face->game_object().path() + ": " + ok.message());
+        }
+        return out;
+    }
+
+    // Compares with tests/golden/NAME.png: a pixel differs when a channel is off by more than
+    // the fuzz; at most the budget's share of pixels may differ.
+    void expect_golden(const test::Frame& f, const std::string& name) {
+        constexpr int kFuzz = 8;           // of 255: filtering differences between drivers
+        constexpr double kBudget = 0.005;  // of the pixels: glyph edges, a moved outline
+        const std::filesystem::path file = kGoldenDir / (name + ".png");
+        if (const char* u = std::getenv("SORTIE_UPDATE_GOLDEN"); u && *u == '1') {
+            std::filesystem::create_directories(kGoldenDir);
+            std::string error;
+            ASSERT_TRUE(write_png(file, f.width, f.height, f.rgba, error)) << error;
+            return;
+        }
+        const Picture golden = load_picture(file);
+        ASSERT_FALSE(golden.rgba.empty())
+            << file
+            << " cannot be read; write it with SORTIE_UPDATE_GOLDEN=1 (see this file's top)";
+        ASSERT_EQ(golden.width, f.width);
+        ASSERT_EQ(golden.height, f.height);
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < f.rgba.size(); i += 4)
+            for (std::size_t c = 0; c < 3; ++c)
+                if (std::abs(int(f.rgba[i + c]) - int(golden.rgba[i + c])) > kFuzz) {
+                    ++differ;
+                    break;
+                }
+        const auto pixels = static_cast<std::size_t>(f.width) * f.height;
+        EXPECT_LE(differ, static_cast<std::size_t>(kBudget * static_cast<double>(pixels)))
+            << differ << " of " << pixels << " pixels differ from " << file
+            << "; if the change is meant, look at it and rewrite the golden (see this file's top)";
+    }
+
+    std::unique_ptr<test::GlContext> context_;
+    std::string error_;
+    std::unique_ptr<Game> game_;
+    Runtime* rt_ = nullptr;
+    UiModule* ui_ = nullptr;
+    std::unique_ptr<Renderer> renderer_;
+};
+
+TEST_F(GameScreens, EveryShownButtonOfTheMenuShowsItsFace) {
+    open_menu();
+    const test::Frame f = render("main_menu");
+    int probed = 0;
+    EXPECT_EQ(wrong_faces(f, probed), std::vector<std::string>{});
+    EXPECT_GE(probed, 3) << "the menu shows buttons";
+}
+
+TEST_F(GameScreens, TheMenuLooksAsItsGoldenPicture) {
+    open_menu();
+    expect_golden(render("main_menu"), "main_menu");
+}
+
+TEST_F(GameScreens, TheHudsButtonsShowTheirFacesInPlay) {
+    open_mission(0);
+    const test::Frame f = render("mission_00");
+    int probed = 0;
+    EXPECT_EQ(wrong_faces(f, probed), std::vector<std::string>{});
+    EXPECT_GE(probed, 1) << "the HUD shows buttons";
+}
+
+TEST_F(GameScreens, AMissionInPlayLooksAsItsGoldenPicture) {
+    open_mission(0);
+    expect_golden(render("mission_00"), "mission_00");
+}
+
+// The model that shows `o`: its own, or the first one below it.
+const Model* model_of(const GameObject& o) {
+    if (const Model* m = o.get_component<Model>(); m && m->is_active_and_enabled()) return m;
+    for (const Transform* c : o.transform().children())
+        if (const Model* m = model_of(c->game_object())) return m;
+    return nullptr;
+}
+
+bool within(const GameObject& o, const GameObject& root) {
+    for (const Transform* t = &o.transform(); t; t = t->parent())
+        if (&t->game_object() == &root) return true;
+    return false;
+}
+
+// Each enemy of the mission in turn, looked at from where the player stands (the head a little
+// left of the crosshair), shows its head's material colour, lit, where the camera projects the
+// head -- wherever nothing stands between them.
+TEST_F(GameScreens, EveryEnemyInSightShowsItsHeadWhereTheCameraProjectsIt) {
+    open_mission(0);
+    Visuals* visuals = rt_->module<Visuals>();
+    Physics* physics = rt_->module<Physics>();
+    ASSERT_TRUE(visuals && physics);
+    Camera* camera = visuals->main_camera();
+    // TEMPORARY, until the scene data gives the missions their cameras and models.
+    if (!camera && visuals->models().empty()) GTEST_SKIP() << "the mission has no visuals yet";
+    ASSERT_TRUE(camera) << "the mission shows no camera";
+    GameObject* player = rt_->find_with_tag("Player");
+    ASSERT_TRUE(player);
+    std::vector<RaycastHit> hits;
+    int probed = 0, without_looks = 0;
+    for (Enemy* enemy : rt_->find_all<Enemy>()) {
+        const HitZone* head = nullptr;
+        for (HitZone* z : rt_->find_all<HitZone>())
+            if (z->kind() == HitZoneKind::Head && within(z->game_object(), enemy->game_object()))
+                head = z;
+        if (!head) continue;
+        const Model* looks = model_of(head->game_object());
+        if (!looks) {
+            ++without_looks;
+            continue;
+        }
+        SCOPED_TRACE(enemy->game_object().path());
+        Transform& eye = camera->game_object().transform();
+        const Vec3 at = looks->game_object().transform().position();
+        const Vec3 to_head = glm::normalize(at - eye.position());
+        const Vec3 aside = glm::normalize(glm::cross(kUp, to_head));  // the camera's right
+        eye.look_at(at + aside * (0.08f * glm::distance(at, eye.position())));
+        // In sight: the first solid thing along the line is the enemy itself.
+        physics->raycast_all(eye.position(), to_head, hits, glm::distance(at, eye.position()) + 1,
+                             kAllLayers, QueryTriggers::Ignore);
+        const RaycastHit* first = nullptr;
+        for (const RaycastHit& h : hits)
+            if (!within(h.collider->game_object(), *player)) {
+                first = &h;
+                break;
+            }
+        if (!first || !within(first->collider->game_object(), enemy->game_object())) continue;
+        const auto p = camera->world_to_screen(at, kWidth, kHeight);
+        ASSERT_TRUE(p);
+        const test::Frame f = render("mission_00_enemy_" + std::to_string(probed));
+        EXPECT_TRUE(test::lit_like(f.at(*p), looks->color()));
+        ++probed;
+    }
+    EXPECT_EQ(without_looks, 0) << "enemy heads without a Model";
+    EXPECT_GE(probed, 1) << "no enemy of mission 0 is in sight from where the player stands";
+}
+
+}  // namespace
+}  // namespace sortie
