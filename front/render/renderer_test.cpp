@@ -247,6 +247,71 @@ TEST_F(RendererTest, UiGraphicsLandAtTheirScreenRectanglesInDrawOrder) {
     EXPECT_EQ(renderer().stats().draw_calls, 1);  // the whole UI in one draw
 }
 
+// A picture is drawn upright and whole over its image's rectangle, tinted by the image's colour;
+// a sprite without a file is a plain colour.
+TEST_F(RendererTest, ImagesShowTheirPictureUprightTintedByTheirColour) {
+    test::TempDir dir;
+    // 8 x 8: the top half red, the bottom half blue, the left column green.
+    std::vector<std::uint8_t> rgba(8 * 8 * 4, 255);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            std::uint8_t* p = &rgba[static_cast<std::size_t>(y * 8 + x) * 4];
+            p[0] = x == 0 ? 0 : y < 4 ? 255 : 0;
+            p[1] = x == 0 ? 255 : 0;
+            p[2] = x == 0 ? 0 : y < 4 ? 0 : 255;
+        }
+    ASSERT_TRUE(write_png(dir / "flag.png", 8, 8, rgba, error_)) << error_;
+    AssetList pictures;
+    std::vector<std::string> errors;
+    dir.write("scenes/assets.json", R"({"assets": [
+        {"name": "flag", "kind": "sprite", "width": 8, "height": 8, "file": "flag.png"},
+        {"name": "blank", "kind": "sprite", "width": 8, "height": 8}]})");
+    ASSERT_TRUE(pictures.load(dir / "scenes/assets.json", dir.path(), errors));
+    ASSERT_EQ(errors, std::vector<std::string>{});
+    assets_ = pictures;
+
+    camera({0, 0, 0}, {0, 0, 0, 1});
+    GameObject& c = canvas();
+    Image& flag = image("Flag", c, {-60, 0}, {80, 80}, {1, 1, 1, 1});
+    flag.set_sprite(SpriteRef{assets_.find("flag")});
+    Image& tinted = image("Tinted", c, {60, 0}, {80, 80}, {0.5f, 0.5f, 0.5f, 1});
+    tinted.set_sprite(SpriteRef{assets_.find("flag")});
+    Image& blank = image("Blank", c, {0, 80}, {40, 30}, {1, 1, 0, 1});
+    blank.set_sprite(SpriteRef{assets_.find("blank")});
+    const test::Frame f = render();
+    const UiRect r = flag.rect_transform()->screen_rect();
+    EXPECT_TRUE(test::close_to(f.at(Vec2(r.x + 60, r.y + 60)), {1, 0, 0, 1}, 3));  // top
+    EXPECT_TRUE(test::close_to(f.at(Vec2(r.x + 60, r.y + 20)), {0, 0, 1, 1}, 3));  // bottom
+    EXPECT_TRUE(test::close_to(f.at(Vec2(r.x + 3, r.y + 40)), {0, 1, 0, 1}, 3));   // left
+    const UiRect t = tinted.rect_transform()->screen_rect();
+    EXPECT_TRUE(test::close_to(f.at(Vec2(t.x + 60, t.y + 60)), {0.5f, 0, 0, 1}, 3));
+    EXPECT_TRUE(
+        test::close_to(f.at(blank.rect_transform()->screen_rect().center()), {1, 1, 0, 1}, 2));
+}
+
+// A picture the manifest names but that is no picture stops the renderer with the file's name.
+TEST_F(RendererTest, APictureThatCannotBeReadIsRefusedByName) {
+    test::TempDir dir;
+    dir.write("broken.png", "not a png");
+    dir.write("scenes/assets.json", R"({"assets": [
+        {"name": "broken", "kind": "sprite", "width": 8, "height": 8, "file": "broken.png"}]})");
+    AssetList pictures;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(pictures.load(dir / "scenes/assets.json", dir.path(), errors));
+    std::string error;
+    EXPECT_FALSE(Renderer::create(pictures, error));
+    EXPECT_NE(error.find("broken.png"), std::string::npos) << error;
+    EXPECT_NE(error.find("\"broken\""), std::string::npos) << error;
+}
+
+TEST_F(RendererTest, WritingAPngWhereNoFileCanBeIsRefused) {
+    std::vector<std::uint8_t> rgba(4 * 4 * 4, 255);
+    std::string error;
+    EXPECT_FALSE(write_png("/nonexistent-folder/x.png", 4, 4, rgba, error));
+    EXPECT_NE(error.find("/nonexistent-folder/x.png"), std::string::npos) << error;
+    EXPECT_FALSE(write_png("/tmp/short.png", 4, 4, std::vector<std::uint8_t>(3), error));
+}
+
 // The crosshair is drawn while the overlay asks for it this frame, and only then.
 TEST_F(RendererTest, TheCrosshairShowsWhileTheOverlayAsksForIt) {
     camera({0, 0, 0}, {0, 0, 0, 1});
