@@ -19,8 +19,8 @@ const Vec3 kDefaultSunDirection = glm::normalize(Vec3(0.35f, -1.0f, 0.45f));
 constexpr Vec3 kDefaultSunColor{0.85f, 0.83f, 0.78f};
 // The fog closes in over the last stretch of the view, but never farther out than a street's
 // length, or the far end of a city block would stand out sharply against the sky.
-constexpr float kFogEndMax = 260.0f;
-constexpr float kFogStartFraction = 0.3f;
+constexpr float kFogEndMax = 220.0f;
+constexpr float kFogStartFraction = 0.2f;
 
 Vec3 rgb(Color c) {
     return {c.r, c.g, c.b};
@@ -166,8 +166,8 @@ void WorldPass::set_lights(const Visuals& visuals, const Camera& camera) {
     // The sky lights what faces up in its own colour; the ground gives back a dimmer, warmer
     // share, so that no face is ever black.
     const Vec3 sky = rgb(camera.background());
-    const Vec3 sky_ambient = glm::mix(sky, Vec3(1), 0.5f) * 0.42f;
-    const Vec3 ground_ambient = glm::mix(sky, Vec3(0.55f, 0.5f, 0.42f), 0.6f) * 0.26f;
+    const Vec3 sky_ambient = glm::mix(sky, Vec3(1), 0.5f) * 0.62f;
+    const Vec3 ground_ambient = glm::mix(sky, Vec3(0.55f, 0.5f, 0.42f), 0.6f) * 0.5f;
     glUniform3fv(u_.sky, 1, &sky_ambient.x);
     glUniform3fv(u_.ground, 1, &ground_ambient.x);
 }
