@@ -8,8 +8,8 @@ namespace {
 
 // Enough segments that a silhouette reads round at phone sizes, few enough that a street full
 // of enemies stays cheap on a software rasteriser.
-constexpr int kSegments = 24;
-constexpr int kRings = 12;  // per hemisphere
+constexpr int kSegments = 16;
+constexpr int kRings = 6;  // per hemisphere
 
 // A left-handed world turns the usual rule around: a triangle (a, b, c) that winds
 // counter-clockwise seen from outside has cross(c - a, b - a) pointing outwards.
@@ -137,6 +137,24 @@ PrimitiveMesh build_primitive_mesh(Primitive kind) {
         }
     }
     return box();
+}
+
+float primitive_radius(Primitive kind) {
+    switch (kind) {
+        case Primitive::Box:
+            return 0.8661f;  // half the cube's diagonal
+        case Primitive::Sphere:
+            return 0.5f;
+        case Primitive::Capsule:
+            return 1.0f;
+        case Primitive::Cylinder:
+            return 1.1181f;  // to a rim: sqrt(1 + 0.25)
+        case Primitive::Plane:
+            return 7.0711f;
+        case Primitive::Quad:
+            return 0.7072f;
+    }
+    return 7.0711f;
 }
 
 }  // namespace sortie

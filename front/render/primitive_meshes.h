@@ -27,4 +27,7 @@ inline constexpr int kPrimitiveKinds = 6;
 
 PrimitiveMesh build_primitive_mesh(Primitive kind);
 
+// The radius of a sphere about the object's origin that holds the unit primitive.
+float primitive_radius(Primitive kind);
+
 }  // namespace sortie

@@ -161,7 +161,7 @@ void Renderer::draw(const Runtime& rt, int width, int height) {
 }
 
 void Renderer::prepare(const Runtime& rt, int width, int height) {
-    s_->world.prepare(rt.module<Visuals>());
+    s_->world.prepare(rt.module<Visuals>(), width, height);
     UiBatch& batch = s_->batch;
     batch.clear();
     if (const UiModule* ui = rt.module<UiModule>())

@@ -192,6 +192,22 @@ TEST_F(RendererTest, ModelsOfOneKindAreInstancedInOneDraw) {
     EXPECT_EQ(renderer().stats().instances, 5);
 }
 
+// What lies wholly outside the view is left out before the GPU sees it; what reaches into the
+// view from outside is drawn.
+TEST_F(RendererTest, ModelsOutsideTheViewAreLeftOutAndThoseReachingIntoItDrawn) {
+    camera({0, 0, 0}, {0, 0, 0, 1});
+    headlight();
+    model("Ahead", Primitive::Box, {0, 0, 10}, {1, 1, 1, 1});
+    model("Behind", Primitive::Sphere, {0, 0, -10}, {1, 1, 1, 1});
+    model("FarRight", Primitive::Box, {60, 0, 10}, {1, 1, 1, 1});
+    model("BelowTheFloor", Primitive::Capsule, {0, -40, 10}, {1, 1, 1, 1});
+    // Its centre is well left of the view; its right face lies inside the left edge.
+    model("Wall", Primitive::Box, {-14, 0, 10}, {0.2f, 0.9f, 0.3f, 1}, Vec3(20, 4, 1));
+    const test::Frame f = render();
+    EXPECT_EQ(renderer().stats().instances, 2);
+    EXPECT_TRUE(test::lit_like(f.at(2, kHeight / 2), {0.2f, 0.9f, 0.3f, 1}));
+}
+
 TEST_F(RendererTest, FarModelsFadeIntoTheBackground) {
     const Color sky{0.6f, 0.7f, 0.9f, 1};
     Camera& c = camera({0, 0, 0}, sky);

@@ -26,6 +26,33 @@ Vec3 rgb(Color c) {
     return {c.r, c.g, c.b};
 }
 
+// The six planes of a view-projection's clip volume (OpenGL's -w..w on each axis), normals
+// inward, normalised so that a plane's value at a point is its distance.
+class Frustum {
+public:
+    explicit Frustum(const Mat4& m) {
+        const Vec4 row0(m[0][0], m[1][0], m[2][0], m[3][0]);
+        const Vec4 row1(m[0][1], m[1][1], m[2][1], m[3][1]);
+        const Vec4 row2(m[0][2], m[1][2], m[2][2], m[3][2]);
+        const Vec4 row3(m[0][3], m[1][3], m[2][3], m[3][3]);
+        const Vec4 planes[6] = {row3 + row0, row3 - row0, row3 + row1,
+                                row3 - row1, row3 + row2, row3 - row2};
+        for (int i = 0; i < 6; ++i) {
+            const float length = glm::length(Vec3(planes[i]));
+            planes_[static_cast<std::size_t>(i)] =
+                length > 0 ? planes[i] / length : Vec4(0, 0, 0, 1);
+        }
+    }
+    bool meets(Vec3 centre, float radius) const {
+        for (const Vec4& p : planes_)
+            if (glm::dot(Vec3(p), centre) + p.w < -radius) return false;
+        return true;
+    }
+
+private:
+    std::array<Vec4, 6> planes_;
+};
+
 float far_plane(const Camera& c) {
     const float n = std::max(std::isfinite(c.near_clip()) ? c.near_clip() : 0.1f, 0.01f);
     const float f = c.far_clip();
@@ -91,19 +118,27 @@ bool WorldPass::create(std::string& error) {
     return true;
 }
 
-void WorldPass::prepare(const Visuals* visuals) {
+void WorldPass::prepare(const Visuals* visuals, int width, int height) {
     visuals_ = visuals;
     camera_ = visuals ? visuals->main_camera() : nullptr;
     for (auto& b : buckets_)
         b.clear();
     all_.clear();
-    if (!camera_) return;
+    if (!camera_ || width <= 0 || height <= 0) return;
+    view_projection_ = camera_->projection(static_cast<float>(width) / static_cast<float>(height)) *
+                       camera_->view();
+    const Frustum view(view_projection_);
     for (const Model* m : visuals->models()) {
-        const Color c = m->color();
         const auto kind = static_cast<std::size_t>(m->primitive());
         if (kind >= buckets_.size()) continue;
-        buckets_[kind].push_back(
-            Instance{m->game_object().transform().local_to_world(), Vec4(c.r, c.g, c.b, 1)});
+        const Mat4& world = m->game_object().transform().local_to_world();
+        // What lies wholly outside the view costs the rasteriser its vertices all the same.
+        const float scale = std::sqrt(std::max({glm::dot(Vec3(world[0]), Vec3(world[0])),
+                                                glm::dot(Vec3(world[1]), Vec3(world[1])),
+                                                glm::dot(Vec3(world[2]), Vec3(world[2]))}));
+        if (!view.meets(Vec3(world[3]), primitive_radius(m->primitive()) * scale)) continue;
+        const Color c = m->color();
+        buckets_[kind].push_back(Instance{world, Vec4(c.r, c.g, c.b, 1)});
     }
     for (const auto& b : buckets_)
         all_.insert(all_.end(), b.begin(), b.end());
@@ -183,9 +218,7 @@ void WorldPass::draw(int width, int height, RenderStats& stats) {
     upload_instances();
 
     glUseProgram(program_);
-    const float aspect = static_cast<float>(width) / static_cast<float>(height);
-    const Mat4 vp = camera->projection(aspect) * camera->view();
-    glUniformMatrix4fv(u_.view_projection, 1, GL_FALSE, &vp[0][0]);
+    glUniformMatrix4fv(u_.view_projection, 1, GL_FALSE, &view_projection_[0][0]);
     const Vec3 eye = camera->game_object().transform().position();
     glUniform3fv(u_.eye, 1, &eye.x);
     set_lights(*visuals_, *camera);

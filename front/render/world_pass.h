@@ -25,8 +25,9 @@ public:
 
     // Needs the GL context current. False with `error` when the program does not build.
     bool create(std::string& error);
-    // Builds this frame's instance lists from what the module holds (no GL).
-    void prepare(const Visuals* visuals);
+    // Builds this frame's instance lists from what the module holds (no GL): the models whose
+    // bounds meet the main camera's view on a framebuffer of width x height.
+    void prepare(const Visuals* visuals, int width, int height);
     // Clears colour and depth (to the camera's background, black without a camera) and draws
     // what prepare() listed.
     void draw(int width, int height, RenderStats& stats);
@@ -55,6 +56,7 @@ private:
     // Per kind this frame, then all of them back to back as the buffer holds them.
     std::array<std::vector<Instance>, kPrimitiveKinds> buckets_;
     std::vector<Instance> all_;
+    Mat4 view_projection_{1.0f};
     struct {
         GLint view_projection, eye, sky, ground, sun_direction, sun_color, point_count,
             point_position_range, point_color, fog_color, fog;
