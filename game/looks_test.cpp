@@ -375,5 +375,33 @@ TEST_F(Looks, SurveillanceCamerasLookLikeCameras) {
     EXPECT_GT(cameras, 5);
 }
 
+// The shop shows the gun on offer in the space its panel leaves free, in front of the menu's
+// backdrop, not hidden behind the near plane or off screen.
+TEST_F(Looks, TheMenuHasAViewAndTheShopsGunIsOnScreen) {
+    ASSERT_TRUE(rt->load_scene(names::kMenuScene));
+    frames(3);
+    Camera* view = visuals->main_camera();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->game_object().path(), "MenuCamera");
+    GameObject* play_button = rt->find("Canvas/MainPenal/Play");
+    ASSERT_TRUE(play_button);
+    ASSERT_TRUE(rt->module<UiModule>()->tap(*play_button));
+    frames(2);
+    GameObject* guns = rt->find("GunModels");
+    ASSERT_TRUE(guns);
+    int parts = 0;
+    for (Model* part : models_under(*guns)) {
+        if (!part->game_object().active_in_hierarchy()) continue;
+        ++parts;
+        const std::optional<Vec2> at =
+            view->world_to_screen(part->transform().position(), 1920, 1080);
+        ASSERT_TRUE(at) << part->game_object().path();
+        // Left of the gun's description, above the row of gun buttons.
+        EXPECT_LT(at->x, 960 + 350) << part->game_object().path();
+        EXPECT_GT(at->y, 540 - 290 + 60) << part->game_object().path();
+    }
+    EXPECT_GE(parts, 2);
+}
+
 }  // namespace
 }  // namespace sortie

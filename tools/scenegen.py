@@ -71,7 +71,7 @@ SHARED_MATERIALS = {
 }
 # The sky, which is also the colour distance fades into.
 SKY = [0.62, 0.74, 0.86, 1]
-MENU_SKY = [0.10, 0.12, 0.16, 1]
+MENU_SKY = [0.55, 0.62, 0.75, 1]
 
 
 def env_material(env_name, part, i=None):
@@ -635,7 +635,7 @@ def beacon_looks(material, color):
     """What marks a place the player must reach: a pad over the trigger's floor, a tall column
     seen over the roofs from anywhere in the block, and a glow."""
     return [look("Pad", "Box", material, position=[0, 0.03, 0], scale=[4, 0.06, 4]),
-            look("Beacon", "Cylinder", material, position=[0, 20, 0], scale=[0.6, 20, 0.6]),
+            look("Beacon", "Cylinder", material, position=[0, 20, 0], scale=[1, 20, 1]),
             point_light("Glow", color, 2, 8, position=[0, 2, 0])]
 
 
@@ -647,9 +647,10 @@ def mission_level(m):
     children = []
     start = env.street_point(1, 1)
     children.append({"name": "Start", "position": list(start), "rotation": [0, 45, 0]})
-    # The introduction's view, over the main camera while it is shown.
-    children.append({"name": "IntroCam", "active": False, "position": [start[0], 12, start[2]],
-                     "rotation": [40, 45, 0], "components": [eye_camera(depth=1)]})
+    # The introduction's view, over the main camera while it is shown: high enough to look over
+    # the roofs into the block.
+    children.append({"name": "IntroCam", "active": False, "position": [start[0], 30, start[2]],
+                     "rotation": [35, 45, 0], "components": [eye_camera(depth=1)]})
     info = [f"Mission {m + 1}: eliminate {LEVEL_ENEMIES[m]} enemies"]
     if m in HEADSHOTS:
         info.append(f"make {HEADSHOTS[m]} head shots")
@@ -847,10 +848,11 @@ MENU_EYE = [0, 1.6, -6]
 
 
 def menu_backdrop():
-    """Behind the main panel: a dusk skyline over a plain, lit by a low sun."""
-    out = [look("Ground", "Plane", "menu_ground", position=[0, 0, 30], scale=[12, 1, 8])]
-    for k, (x, w, h, z) in enumerate([(-22, 8, 14, 40), (-12, 6, 22, 48), (-3, 9, 10, 38), (8, 7, 26, 52),
-                                      (18, 10, 16, 42), (28, 6, 12, 36)]):
+    """Behind the main panel: an evening skyline over a plain, lit by a low sun."""
+    out = [look("Ground", "Plane", "menu_ground", position=[0, 0, 40], scale=[14, 1, 10])]
+    # Low and far, so that the shop's gun stands against the sky.
+    for k, (x, w, h, z) in enumerate([(-40, 10, 5, 60), (-24, 8, 8, 70), (-10, 12, 4, 58), (6, 9, 7, 66),
+                                      (22, 12, 5, 62), (38, 8, 6, 56)]):
         out.append(look(f"Building{k}", "Box", "menu_building", position=[x, h / 2, z], scale=[w, h, w]))
     out.append({"name": "Sun", "rotation": [20, -40, 0], "components": [
         {"class": "Light", "type": "Directional", "color": [1.0, 0.8, 0.6, 1], "intensity": 0.8}]})
