@@ -1,7 +1,8 @@
 // What a player sees in the shipped scenes, checked through the runtime as each mission loads:
 // every enemy stands out from the city it is in, and its head from its body; what blocks or is
 // hit looks as big as it is; one view from the player's eye under one sun, the gun in hand on
-// screen; the places to reach stand above the roofs; the cameras look like cameras.
+// screen, and a view still when the player falls; the places to reach stand above the roofs;
+// the cameras look like cameras; the menu has a view and the shop's gun shows in it.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "kits/shooter/player_body.h"
 #include "platform/modules/physics.h"
 #include "platform/modules/ui.h"
 #include "platform/modules/visuals.h"
@@ -298,6 +300,26 @@ TEST_F(Looks, EachMissionIsSeenFromThePlayersEyeUnderOneSunWithTheGunInHandOnScr
             EXPECT_LT(at->y, 360) << part->game_object().path();
         }
         EXPECT_GE(shown_gun_parts, 2);
+    }
+}
+
+// The body left where the player falls keeps the screen showing the street while the mission
+// fails.
+TEST_F(Looks, AFallenPlayerStillSeesTheStreet) {
+    for (int m = 0; m < keys::kMissionCount; ++m) {
+        SCOPED_TRACE("mission " + std::to_string(m));
+        load_mission(m);
+        play();
+        GameObject* player = rt->find("PlayerRoot/Player");
+        ASSERT_TRUE(player);
+        rt->send_message(*player, "Die", Arg::none());
+        frames(2);
+        ASSERT_FALSE(rt->find("PlayerRoot/Player"));
+        Camera* view = visuals->main_camera();
+        ASSERT_TRUE(view);
+        EXPECT_TRUE(view->game_object().get_component_in_parent<DeadBody>())
+            << view->game_object().path();
+        EXPECT_LT(view->game_object().transform().position().y, 1);
     }
 }
 

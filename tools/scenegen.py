@@ -776,7 +776,9 @@ def prefabs():
             look("RedLight", "Sphere", "camera_light", position=[0.2, 0.14, 0.41], scale=[0.08, 0.08, 0.08]),
             point_light("Glow", SHARED_MATERIALS["camera_light"], 1.5, 3, position=[0.2, 0.14, 0.5]),
             look("Pole", "Cylinder", "camera_body", position=[0, -2.1, 0], scale=[0.1, 1.9, 0.1])]}
-    dead = {"name": "Deadplayer", "components": [{"class": "DeadBody"}]}
+    # Where the player fell: the view drops to the street and rolls over while the mission fails.
+    dead = {"name": "Deadplayer", "components": [{"class": "DeadBody"}], "children": [
+        {"name": "DeathCam", "position": [0, 0.35, 0], "rotation": [-20, 0, 75], "components": [eye_camera(depth=0)]}]}
     return {"Soldier": soldier, "SurveillanceCamera": camera, "Deadplayer": dead}
 
 
