@@ -276,58 +276,72 @@ bool within(const GameObject& o, const GameObject& root) {
     return false;
 }
 
-// Each enemy of the mission in turn, looked at from where the player stands (the head a little
-// left of the crosshair), shows its head's material colour, lit, where the camera projects the
-// head -- wherever nothing stands between them.
-TEST_F(GameScreens, EveryEnemyInSightShowsItsHeadWhereTheCameraProjectsIt) {
-    open_mission(0);
+// The camera at `eye` turned so that `target` lands a little left of the crosshair (which covers
+// the screen's centre): whether the first solid thing on the line to it lies within `root`.
+bool look_at_from(Camera& camera, Physics& physics, Vec3 eye, Vec3 target, const GameObject& root,
+                  std::vector<RaycastHit>& hits) {
+    Transform& t = camera.game_object().transform();
+    t.set_position(eye);
+    const Vec3 to = glm::normalize(target - eye);
+    const Vec3 aside = glm::normalize(glm::cross(kUp, to));  // the camera's right
+    t.look_at(target + aside * (0.08f * glm::distance(target, eye)));
+    physics.raycast_all(eye, to, hits, glm::distance(target, eye) + 1, kAllLayers,
+                        QueryTriggers::Ignore);
+    return !hits.empty() && within(hits.front().collider->game_object(), root);
+}
+
+// Each enemy of a mission in turn, seen from a few metres before it (or beside or behind it,
+// wherever nothing stands between), shows its head's material colour, lit, where the camera
+// projects the head. One mission in each environment.
+class EnemiesInSight : public GameScreens, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EnemiesInSight, ShowTheirHeadsWhereTheCameraProjectsThem) {
+    const int mission = GetParam();
+    const std::string name = "mission_" + std::to_string(mission);
+    open_mission(mission);
+    render(name + "_" + std::string(names::environment_of(mission)));
     Visuals* visuals = rt_->module<Visuals>();
     Physics* physics = rt_->module<Physics>();
     ASSERT_TRUE(visuals && physics);
     Camera* camera = visuals->main_camera();
-    // TEMPORARY, until the scene data gives the missions their cameras and models.
-    if (!camera && visuals->models().empty()) GTEST_SKIP() << "the mission has no visuals yet";
     ASSERT_TRUE(camera) << "the mission shows no camera";
-    GameObject* player = rt_->find_with_tag("Player");
-    ASSERT_TRUE(player);
     std::vector<RaycastHit> hits;
-    int probed = 0, without_looks = 0;
+    int probed = 0, enemies = 0, without_looks = 0;
     for (Enemy* enemy : rt_->find_all<Enemy>()) {
         const HitZone* head = nullptr;
         for (HitZone* z : rt_->find_all<HitZone>())
             if (z->kind() == HitZoneKind::Head && within(z->game_object(), enemy->game_object()))
                 head = z;
         if (!head) continue;
+        ++enemies;
         const Model* looks = model_of(head->game_object());
         if (!looks) {
             ++without_looks;
             continue;
         }
         SCOPED_TRACE(enemy->game_object().path());
-        Transform& eye = camera->game_object().transform();
+        const Transform& body = enemy->game_object().transform();
         const Vec3 at = looks->game_object().transform().position();
-        const Vec3 to_head = glm::normalize(at - eye.position());
-        const Vec3 aside = glm::normalize(glm::cross(kUp, to_head));  // the camera's right
-        eye.look_at(at + aside * (0.08f * glm::distance(at, eye.position())));
-        // In sight: the first solid thing along the line is the enemy itself.
-        physics->raycast_all(eye.position(), to_head, hits, glm::distance(at, eye.position()) + 1,
-                             kAllLayers, QueryTriggers::Ignore);
-        const RaycastHit* first = nullptr;
-        for (const RaycastHit& h : hits)
-            if (!within(h.collider->game_object(), *player)) {
-                first = &h;
+        const Vec3 sides[] = {body.forward(), body.right(), -body.right(), -body.forward()};
+        bool seen = false;
+        for (Vec3 side : sides) {
+            const Vec3 eye = at + glm::normalize(Vec3(side.x, 0, side.z)) * 5.0f + Vec3(0, 0.3f, 0);
+            if ((seen = look_at_from(*camera, *physics, eye, at, enemy->game_object(), hits)))
                 break;
-            }
-        if (!first || !within(first->collider->game_object(), enemy->game_object())) continue;
+        }
+        if (!seen) continue;
         const auto p = camera->world_to_screen(at, kWidth, kHeight);
         ASSERT_TRUE(p);
-        const test::Frame f = render("mission_00_enemy_" + std::to_string(probed));
+        const test::Frame f = render(name + "_enemy_" + std::to_string(probed));
         EXPECT_TRUE(test::lit_like(f.at(*p), looks->color()));
         ++probed;
     }
     EXPECT_EQ(without_looks, 0) << "enemy heads without a Model";
-    EXPECT_GE(probed, 1) << "no enemy of mission 0 is in sight from where the player stands";
+    EXPECT_GE(probed, 1) << "no enemy of " << enemies << " can be seen from beside it";
+    EXPECT_GE(probed * 2, enemies) << "only " << probed << " of " << enemies << " enemies seen";
 }
+
+INSTANTIATE_TEST_SUITE_P(OnePerEnvironment, EnemiesInSight, ::testing::Range(0, 5));
 
 }  // namespace
 }  // namespace sortie
