@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++ cmake ninja-build pkg-config python3 libsqlite3-dev sqlite3 nlohmann-json3-dev libcli11-dev
-          libglm-dev libgtest-dev libgmock-dev googletest libbenchmark-dev clang-format)
+          libglm-dev libgtest-dev libgmock-dev googletest libbenchmark-dev clang-format libstb-dev)
 
 # install_missing PACKAGE...: installs those of the Debian packages that are not installed yet.
 install_missing() {

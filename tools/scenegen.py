@@ -596,7 +596,13 @@ def assets():
              ("hurt1", 0.4), ("hurt2", 0.45), ("hurt3", 0.5), ("tick", 0.1), ("click", 0.15), ("shot", 0.2)]
     sprites = ["sound_on", "sound_off"]
     return {"assets": [{"name": n, "kind": "clip", "length": l} for n, l in clips] +
-                      [{"name": n, "kind": "sprite", "width": 128, "height": 128} for n in sprites]}
+                      [{"name": n, "kind": "sprite", "width": 128, "height": 128} for n in sprites] +
+                      [FONT]}
+
+
+# Every text is laid out with this font, and the window draws it (DejaVu Sans, from Debian's
+# fonts-dejavu-core; its licence is beside it).
+FONT = {"name": "DejaVuSans", "kind": "font", "file": "fonts/DejaVuSans.ttf"}
 
 
 # ---- the start-up scene and the menu -------------------------------------------------------------
