@@ -59,21 +59,6 @@ struct FontMetrics {
 };
 
 template <class Metrics>
-float line_width(const Metrics& m, std::string_view line) {
-    float pen = 0;
-    const Font::Glyph* previous = nullptr;
-    for (std::size_t i = 0; i < line.size();) {
-        const char32_t cp = next_code_point(line, i);
-        if (cp == kSkip) continue;
-        const Font::Glyph& g = m.glyph(cp);
-        if (previous) pen += m.kerning(*previous, g);
-        pen += g.advance;
-        previous = &g;
-    }
-    return pen;
-}
-
-template <class Metrics>
 void lay_out(const Metrics& m, UiMesh& mesh, std::string_view all, float size, TextAnchor alignment,
              const UiRect& rect, Color32 c) {
     const int column = static_cast<int>(alignment) % 3;  // left, centre, right
@@ -94,11 +79,11 @@ void lay_out(const Metrics& m, UiMesh& mesh, std::string_view all, float size, T
         std::size_t end = all.find('\n', begin);
         if (end == std::string_view::npos) end = all.size();
         const std::string_view text = all.substr(begin, end - begin);
-        const float width = line_width(m, text) * size;
-        float pen = column == 0   ? rect.x
-                    : column == 1 ? rect.x + (rect.width - width) * 0.5f
-                                  : rect.x + rect.width - width;
+        // Laid out from the left edge first: the line's width is known only at its end, and
+        // then the line moves to where its alignment puts it.
+        const std::size_t first = mesh.vertex_count();
         const float baseline = top - m.ascent() * size - static_cast<float>(line) * line_height;
+        float pen = 0;
         const Font::Glyph* previous = nullptr;
         for (std::size_t i = 0; i < text.size();) {
             const char32_t cp = next_code_point(text, i);
@@ -114,6 +99,14 @@ void lay_out(const Metrics& m, UiMesh& mesh, std::string_view all, float size, T
                     UiVertex{{x1, y1}, c, {g.u1, g.v0}}, UiVertex{{x1, y0}, c, {g.u1, g.v1}});
             }
             pen += g.advance * size;
+        }
+        const float shift = column == 0   ? rect.x
+                            : column == 1 ? rect.x + (rect.width - pen) * 0.5f
+                                          : rect.x + rect.width - pen;
+        for (std::size_t v = first; v < mesh.vertex_count(); ++v) {
+            UiVertex moved = mesh.vertex(v);
+            moved.position.x += shift;
+            mesh.set_vertex(v, moved);
         }
         begin = end + 1;
     }
