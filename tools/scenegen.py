@@ -335,11 +335,11 @@ def text(name, value, x=0, y=0, w=400, h=60, size=36, anchor=(0.5, 0.5), active=
 
 
 def button(name, op, label, x=0, y=0, w=300, h=90, anchor=(0.5, 0.5), target="LevelManager:Level_Manager",
-           arg=None, active=True, then=()):
+           arg=None, active=True, then=(), face="button"):
     listener = {"target": target, "op": op}
     if arg is not None:
         listener["arg"] = arg
-    o = {"name": name, "components": [rect(x, y, w, h, anchor), {"class": "Image"},
+    o = {"name": name, "components": [rect(x, y, w, h, anchor), {"class": "Image", "sprite": face},
                                        {"class": "Button", "onClick": [listener, *then]}],
          "children": [text("Label", label, 0, 0, w, h, 32)]}
     if not active:
@@ -348,7 +348,8 @@ def button(name, op, label, x=0, y=0, w=300, h=90, anchor=(0.5, 0.5), target="Le
 
 
 def panel(name, children, active=False):
-    o = {"name": name, "components": [rect(0, 0, 1920, 1080), {"class": "Image", "color": [0, 0, 0, 0.6]}],
+    o = {"name": name, "components": [rect(0, 0, 1920, 1080),
+                                       {"class": "Image", "sprite": "panel", "color": [0, 0, 0, 0.6]}],
          "children": children}
     if not active:
         o["active"] = False
@@ -376,19 +377,20 @@ def hud():
     controls = {"name": "Controls", "components": [rect(0, 0, 1920, 1080)], "children": groups + [
         text("TaskTime", "Complete the objectives", 0, 480, 800, 60, active=False),
         text("Health", "100", 760, 480, 200, 60, 40),
-        decoration("Crosshair", 0, 0, 40, 40),
-        decoration("HeadshotPng", 0, 200, 300, 100, active=False),
+        decoration("Crosshair", 0, 0, 40, 40, sprite="crosshair"),
+        decoration("HeadshotPng", 0, 200, 300, 100, active=False, sprite="headshot"),
         button("PickBtn", "PickThis", "PICK", 700, -200, active=False),
-        {"name": "PickSlider", "active": False, "components": [rect(0, -300, 600, 40), {"class": "Image"},
+        {"name": "PickSlider", "active": False, "components": [rect(0, -300, 600, 40), {"class": "Image", "sprite": "bar"},
             {"class": "Slider", "min": 0, "max": 100, "wholeNumbers": True, "value": 0}]},
-        {"name": "AutoFire", "components": [rect(-760, -440, 200, 80), {"class": "Image"},
+        {"name": "AutoFire", "components": [rect(-760, -440, 200, 80), {"class": "Image", "sprite": "autofire"},
             {"class": "Toggle", "on": False, "onValueChanged": [
                 {"target": "LevelManager:Level_Manager", "op": "AutoFireToggle"}]}]},
-        button("PauseBtn", "Pause", "II", 860, 480, 100, 100),
+        # The face draws the pause bars, so the label stays empty.
+        button("PauseBtn", "Pause", "", 860, 480, 100, 100, face="pause"),
     ]}
     return [
         controls,
-        decoration("PainFlash", 0, 0, 1920, 1080, color=[1, 0, 0, 1]),
+        decoration("PainFlash", 0, 0, 1920, 1080, color=[1, 0, 0, 1], sprite="pain"),
         text("MissionComplete", "MISSION ACCOMPLISHED", 0, 200, 1200, 120, 72, active=False),
         text("MissionFailed", "MISSION FAILED", 0, 200, 1200, 120, 72, active=False),
         panel("InstructionPenal", [text("Text", "", 0, 100, 1400, 400, 40),
@@ -400,7 +402,7 @@ def hud():
             button("Restart", "Restart", "RESTART", 0, -300),
             button("Home", "Home", "HOME", -350, -300),
             {"name": "DoubleReward", "components": [
-                rect(0, -120, 400, 100), {"class": "Image"},
+                rect(0, -120, 400, 100), {"class": "Image", "sprite": "button"},
                 {"class": "Button", "onClick": [
                     {"target": "Canvas/CompletePenal/DoubleReward:TolvoRewardBasedVideo", "op": "OnWatchVideoClicked"}]},
                 {"class": "TolvoRewardBasedVideo", "BtnReward": "Canvas/CompletePenal/DoubleReward:Button",
@@ -600,12 +602,25 @@ def prefabs():
     return {"Soldier": soldier, "SurveillanceCamera": camera, "Deadplayer": dead}
 
 
+# The pictures of the menu and the HUD, at about the shape of the rectangles that show them (a
+# picture is stretched to its rectangle). tools/make_assets.py draws each one into its file.
+SPRITES = {
+    "button": (256, 96), "button_back": (256, 96), "button_next": (256, 96), "button_buy": (256, 96),
+    "panel": (256, 144), "bar": (256, 24), "highlight": (216, 104), "glow": (256, 144),
+    "pause": (100, 100), "sound_on": (125, 100), "sound_off": (125, 100), "music": (120, 80),
+    "coin": (64, 64), "lock": (64, 64), "star": (64, 64),
+    "crosshair": (64, 64), "headshot": (240, 80), "pain": (256, 144), "autofire": (200, 80),
+    **{f"gun_{g[0]}": (250, 100) for g in GUNS},
+    **{f"env_{e}": (248, 136) for e in MISSION_ENV},
+}
+
+
 def assets():
     clips = [("walk", 0.5), ("run", 0.4), ("crouch", 0.7), ("climb", 0.6), ("jump", 0.3), ("land", 0.25),
              ("hurt1", 0.4), ("hurt2", 0.45), ("hurt3", 0.5), ("tick", 0.1), ("click", 0.15), ("shot", 0.2)]
-    sprites = ["sound_on", "sound_off"]
-    return {"assets": [{"name": n, "kind": "clip", "length": l} for n, l in clips] +
-                      [{"name": n, "kind": "sprite", "width": 128, "height": 128} for n in sprites] +
+    return {"assets": [{"name": n, "kind": "clip", "length": l, "file": f"sounds/{n}.wav"} for n, l in clips] +
+                      [{"name": n, "kind": "sprite", "width": w, "height": h, "file": f"sprites/{n}.png"}
+                       for n, (w, h) in SPRITES.items()] +
                       [FONT]}
 
 
@@ -641,8 +656,11 @@ def clicky(o):
     return o
 
 
-def menu_button(name, listeners, label, x=0, y=0, w=300, h=90, children=None, active=True):
-    o = {"name": name, "components": [rect(x, y, w, h), {"class": "Image"}, {"class": "Button", "onClick": listeners}],
+def menu_button(name, listeners, label, x=0, y=0, w=300, h=90, children=None, active=True, face=None):
+    # Back and Next buttons carry their arrow on the face, beside the label.
+    face = face or {"Back": "button_back", "Next": "button_next"}.get(name, "button")
+    o = {"name": name, "components": [rect(x, y, w, h), {"class": "Image", "sprite": face},
+                                      {"class": "Button", "onClick": listeners}],
          "children": (children or []) + [text("Label", label, 0, 0, w, h, 30)]}
     if not active:
         o["active"] = False
@@ -653,24 +671,32 @@ def show(path, on=True):
     return {"target": path, "op": "SetActive", "arg": on}
 
 
+def coins_text(x, y, w, h, size):
+    """The coin balance, with a coin beside it."""
+    o = text("Coins", "0", x, y, w, h, size)
+    o["children"] = [decoration("CoinIcon", -w / 2 - h / 2, 0, h, h, sprite="coin")]
+    return o
+
+
 def menu_scene():
     guns_btn = []
     # The gun row sits clear of the Back and Next buttons in the corners and of Equip above it.
     for g in range(len(GUNS)):
         guns_btn.append(menu_button(f"Gun{g}", [{"target": MENU, "op": "SelectGun", "arg": g}], GUNS[g][0],
                                     -700 + 280 * g, -290, 260, 120, children=[
-            {"name": "Highlight", "active": False, "components": [rect(0, 0, 270, 130), {"class": "Image"}]},
-            {"name": "Icon", "components": [rect(0, 10, 200, 80), {"class": "Image"}]},
+            {"name": "Highlight", "active": False, "components": [rect(0, 0, 270, 130),
+                                                                   {"class": "Image", "sprite": "highlight"}]},
+            {"name": "Icon", "components": [rect(0, 10, 200, 80), {"class": "Image", "sprite": f"gun_{GUNS[g][0]}"}]},
             text("Price", str(GUN_PRICES[g]), 0, -45, 200, 30, 24),
-            {"name": "Lock", "active": g != 0, "components": [rect(90, 40, 50, 50), {"class": "Image"}]}]))
+            {"name": "Lock", "active": g != 0, "components": [rect(90, 40, 50, 50), {"class": "Image", "sprite": "lock"}]}]))
     low_cash = [text(f"Need{g}", f"{GUNS[g][0]} costs {GUN_PRICES[g]} coins", 0, 100, 1000, 80, 40, active=False)
                 for g in range(len(GUNS))]
     chapters = []
     for c in range(4):
         chapters.append(menu_button(f"Chapter{c}", [show("Canvas/Chapters", False), show(f"Canvas/Missions{c}")],
                                     f"CHAPTER {c + 1}", -600 + 400 * c, 0, 360, 200, children=[
-            {"name": "Lock", "components": [rect(0, 0, 80, 80), {"class": "Image"}]},
-            {"name": "Newest", "active": False, "components": [rect(150, 80, 60, 60), {"class": "Image"}]}]))
+            {"name": "Lock", "components": [rect(0, 0, 80, 80), {"class": "Image", "sprite": "lock"}]},
+            {"name": "Newest", "active": False, "components": [rect(150, 80, 60, 60), {"class": "Image", "sprite": "star"}]}]))
     missions_panels = []
     level_paths = []
     for c in range(4):
@@ -683,10 +709,10 @@ def menu_scene():
             buttons.append(menu_button(f"Mission{m}", [{"target": MENU, "op": HANDLER[env], "arg": m},
                                                        show(f"Canvas/Missions{c}/Start")],
                                        f"MISSION {m + 1}", -700 + 350 * k, 100, 300, 160, children=[
-                {"name": "Frame", "components": [rect(0, 0, 310, 170), {"class": "Image"}]},
+                {"name": "Frame", "components": [rect(0, 0, 310, 170), {"class": "Image", "sprite": f"env_{env}"}]},
                 text("Env", env, 0, -50, 300, 40, 24),
-                {"name": "Star", "active": False, "components": [rect(0, 60, 40, 40), {"class": "Image"}]},
-                {"name": "Lock", "components": [rect(120, 60, 50, 50), {"class": "Image"}]}]))
+                {"name": "Star", "active": False, "components": [rect(0, 60, 40, 40), {"class": "Image", "sprite": "star"}]},
+                {"name": "Lock", "components": [rect(120, 60, 50, 50), {"class": "Image", "sprite": "lock"}]}]))
             level_paths.append(f"Canvas/Missions{c}/Mission{m}")
         buttons.append(menu_button("Start", [{"target": MENU, "op": "SelectMissionBtn"}], "START", 700, -350,
                                    active=False))
@@ -728,29 +754,30 @@ def menu_scene():
     canvas = [
         panel("MainPenal", [
             text("Title", "SORTIE", 0, 380, 1200, 160, 96),
-            text("Coins", "0", 760, 480, 300, 60, 40),
+            coins_text(760, 480, 300, 60, 40),
             menu_button("Play", [{"target": MENU, "op": "PlayClickSelectGun"}, show("Canvas/MainPenal", False),
                                  show("Canvas/GunSelection")], "PLAY", 0, 60, 400, 120),
             menu_button("FreeCoins", [show("Canvas/MoreCoinsPenal")], "FREE COINS", 0, -90, 400, 100),
             menu_button("Settings", [show("Canvas/SettingsPenal")], "SETTINGS", 0, -220, 400, 100),
             menu_button("Rate", [{"target": MENU, "op": "OpenUrl", "arg": "https://sortie.example/store"}], "RATE", -600, -420),
             menu_button("Privacy", [{"target": MENU, "op": "OpenUrl", "arg": "https://sortie.example/privacy"}], "PRIVACY", 600, -420),
-            {"name": "Music", "components": [rect(-760, 480, 120, 80), {"class": "Image"},
+            {"name": "Music", "components": [rect(-760, 480, 120, 80), {"class": "Image", "sprite": "music"},
                 {"class": "Toggle", "on": True, "onValueChanged": [{"target": MENU, "op": "SetMusic"}]}]},
-            {"name": "Sensitivity", "components": [rect(-760, 380, 300, 40), {"class": "Image"},
+            {"name": "Sensitivity", "components": [rect(-760, 380, 300, 40), {"class": "Image", "sprite": "bar"},
                 {"class": "Slider", "min": 0, "max": 2, "wholeNumbers": True, "value": 1,
                  "onValueChanged": [{"target": MENU, "op": "CamSensitivity"}]}]},
-            {"name": "SoundBtn", "components": [rect(-620, 480, 100, 80), {"class": "Image"}, {"class": "Button",
+            {"name": "SoundBtn", "components": [rect(-620, 480, 100, 80), {"class": "Image", "sprite": "sound_on"},
+                                                {"class": "Button",
                 "onClick": [{"target": "Canvas/MainPenal/SoundBtn:SoundOnOffUi", "op": "SoundOnOffSprite"}]},
                 {"class": "SoundOnOffUi", "SoundOnSprite": "sound_on", "SoundOffSprite": "sound_off",
                  "SoundButton": "Canvas/MainPenal/SoundBtn"}]},
         ], active=True),
         panel("GunSelection", guns_btn + [
-            text("Coins", "0", 760, 480, 300, 60, 40),
+            coins_text(760, 480, 300, 60, 40),
             text("Status", "", 0, 420, 400, 60, 40),
             {"name": "Description", "components": [rect(600, 100, 500, 300)], "children": [text("Text", "", 0, 0, 500, 300, 30)]},
             menu_button("Equip", [{"target": MENU, "op": "EquipGun"}], "EQUIP", 600, -140, children=[
-                {"name": "Usable", "components": [rect(0, 0, 310, 100), {"class": "Image"}]}]),
+                {"name": "Usable", "components": [rect(0, 0, 310, 100), {"class": "Image", "sprite": "highlight"}]}]),
             menu_button("Next", [show("Canvas/GunSelection", False), show("Canvas/ModeSelection")], "NEXT", 800, -420),
             menu_button("Back", [show("Canvas/GunSelection", False), show("Canvas/MainPenal")], "BACK", -800, -420),
         ]),
@@ -763,20 +790,20 @@ def menu_scene():
             menu_button("Back", [show("Canvas/Chapters", False), show("Canvas/ModeSelection"),
                                  {"target": MENU, "op": "BackToChapter"}], "BACK", -800, -420)]),
     ] + missions_panels + [
-        decoration("HighestMissionGlow", 0, 0, 320, 180, active=False),
+        decoration("HighestMissionGlow", 0, 0, 320, 180, active=False, sprite="glow"),
         {"name": "MissionDescription", "components": [rect(0, -250, 1400, 120)], "children": [text("Text", "", 0, 0, 1400, 120, 32)]},
         panel("PurchaseGunConfirmation", [
             text("Text", "", 0, 100, 1200, 120, 48),
-            menu_button("Yes", [{"target": MENU, "op": "PurchaseGun"}], "YES", 250, -150),
+            menu_button("Yes", [{"target": MENU, "op": "PurchaseGun"}], "YES", 250, -150, face="button_buy"),
             menu_button("No", [show("Canvas/PurchaseGunConfirmation", False)], "NO", -250, -150)]),
         panel("LowCashPenal", low_cash + [
             text("Title", "Not enough coins", 0, 300, 1000, 100, 56),
             menu_button("FreeCoins", [show("Canvas/LowCashPenal", False), show("Canvas/MoreCoinsPenal")], "FREE COINS", 250, -200),
             menu_button("Close", [show("Canvas/LowCashPenal", False)], "CLOSE", -250, -200)]),
         panel("MoreCoinsPenal", [
-            text("Coins", "0", 760, 480, 300, 60, 40),
+            coins_text(760, 480, 300, 60, 40),
             menu_button("Free", [{"target": MENU, "op": "GetFreeThousandCoins"}], "GET 20000 COINS", 0, 150, 600, 120),
-            {"name": "WatchVideo", "components": [rect(0, -50, 600, 120), {"class": "Image"},
+            {"name": "WatchVideo", "components": [rect(0, -50, 600, 120), {"class": "Image", "sprite": "button"},
                 {"class": "Button", "onClick": [{"target": "Canvas/MoreCoinsPenal/WatchVideo:TolvoRewardBasedVideo",
                                                  "op": "OnWatchVideoClicked"}]},
                 {"class": "TolvoRewardBasedVideo", "BtnReward": "Canvas/MoreCoinsPenal/WatchVideo:Button",
@@ -794,11 +821,11 @@ def menu_scene():
                 "AmbientSound": "Canvas/SettingsPenal/Ambient:Toggle", "ShowFPS": "Canvas/SettingsPenal/FPS:Toggle",
                 "Bloom": "Canvas/SettingsPenal/Bloom:Toggle", "amplifyColor": "Canvas/SettingsPenal/Color:Toggle",
                 "fog": "Canvas/SettingsPenal/Fog:Toggle", "viewDistance": "Canvas/SettingsPenal/ViewDistance:Slider"}]},
-        ] + [{"name": n, "components": [rect(-300, 300 - 110 * i, 200, 80), {"class": "Image"},
+        ] + [{"name": n, "components": [rect(-300, 300 - 110 * i, 200, 80), {"class": "Image", "sprite": "button"},
                 {"class": "Toggle", "onValueChanged": [{"target": "Canvas/SettingsPenal/Settings:Settings", "op": op}]}]}
              for i, (n, op) in enumerate([("Ambient", "Set_AmbientSound"), ("FPS", "SetFPS"), ("Bloom", "SetBloom"),
                                           ("Color", "SetAmplifyColor"), ("Fog", "SetFog")])] + [
-            {"name": "ViewDistance", "components": [rect(300, 0, 400, 40), {"class": "Image"},
+            {"name": "ViewDistance", "components": [rect(300, 0, 400, 40), {"class": "Image", "sprite": "bar"},
                 {"class": "Slider", "min": 100, "max": 1000, "value": 500,
                  "onValueChanged": [{"target": "Canvas/SettingsPenal/Settings:Settings", "op": "SaveViewDistance"}]}]},
             menu_button("Close", [show("Canvas/SettingsPenal", False)], "CLOSE", 0, -420)]),
@@ -807,7 +834,7 @@ def menu_scene():
                             menu_button("No", [{"target": "QuitPrompt:QuitScript", "op": "NoClick"}], "NO", -250, -150)]),
         panel("Loading", [text("Text", "0%", 0, 0, 400, 100, 56, extra=[{"class": "LoadingProgress",
                               "LoadingLine": "Canvas/Loading/Bar:Slider"}]),
-                          {"name": "Bar", "components": [rect(0, -120, 1000, 40), {"class": "Image"},
+                          {"name": "Bar", "components": [rect(0, -120, 1000, 40), {"class": "Image", "sprite": "bar"},
                               {"class": "Slider", "min": 0, "max": 1, "value": 0}]}]),
     ]
     return {"objects": [
