@@ -6,6 +6,8 @@ cd "$(dirname "$0")/.."
 
 packages=(g++ cmake ninja-build pkg-config python3 libsqlite3-dev sqlite3 nlohmann-json3-dev libcli11-dev
           libglm-dev libgtest-dev libgmock-dev googletest libbenchmark-dev clang-format
+          # stb_truetype reads the game's font
+          libstb-dev
           # tools/make_assets.py draws the pictures with Pillow and letters them in DejaVu Sans
           python3-pil fonts-dejavu-core)
 

@@ -449,9 +449,13 @@ def decoration(name, x, y, w, h, active=True, **image):
     return o
 
 
-def text(name, value, x=0, y=0, w=400, h=60, size=36, anchor=(0.5, 0.5), active=True, extra=None):
+# Captions, titles and messages sit in the middle of their box; a counter beside its total leans
+# towards it ("3/10" reads as one figure).
+def text(name, value, x=0, y=0, w=400, h=60, size=36, anchor=(0.5, 0.5), active=True, extra=None,
+         align="MiddleCenter"):
     o = {"name": name, "components": [rect(x, y, w, h, anchor),
-                                      {"class": "Text", "text": value, "fontSize": size, **NO_TAPS}]}
+                                      {"class": "Text", "text": value, "fontSize": size, "alignment": align,
+                                       **NO_TAPS}]}
     if not active:
         o["active"] = False
     if extra:
@@ -485,14 +489,19 @@ def panel(name, children, active=False):
 DOUBLE_REWARD_CAPTION = "Watch a video: 2X"
 
 
+def count(name, x):
+    """One side of a "count / total" pair of the HUD, leaning towards the middle of the pair."""
+    return text(name, "0", x, 0, 100, 60, align="MiddleRight" if x < 0 else "MiddleLeft")
+
+
 def hud():
     groups = [
         {"name": "Kills", "components": [rect(-760, 480, 300, 60)], "children": [
-            text("Count", "0", -60, 0, 100, 60), text("Slash", "/", 0, 0, 40, 60), text("Total", "0", 60, 0, 100, 60)]},
+            count("Count", -60), text("Slash", "/", 0, 0, 40, 60), count("Total", 60)]},
         {"name": "HeadShots", "active": False, "components": [rect(-760, 420, 300, 60)], "children": [
-            text("Count", "0", -60, 0, 100, 60), text("Total", "0", 60, 0, 100, 60)]},
+            count("Count", -60), count("Total", 60)]},
         {"name": "Cameras", "active": False, "components": [rect(-760, 360, 300, 60)], "children": [
-            text("Count", "0", -60, 0, 100, 60), text("Total", "0", 60, 0, 100, 60)]},
+            count("Count", -60), count("Total", 60)]},
     ]
     controls = {"name": "Controls", "components": [rect(0, 0, 1920, 1080)], "children": groups + [
         text("TaskTime", "Complete the objectives", 0, 480, 800, 60, active=False),
@@ -713,7 +722,7 @@ def mission_level(m):
     if m in COUNTDOWN:
         children.append({"name": "Timer", "components": [{"class": "Canvas", "sortOrder": 1}], "children": [
             {"name": "Countdown", "components": [rect(0, 420, 300, 80),
-                {"class": "Text", "text": "", "fontSize": 48, **NO_TAPS},
+                {"class": "Text", "text": "", "fontSize": 48, "alignment": "MiddleCenter", **NO_TAPS},
                 {"class": "AudioSource", "playOnAwake": False, "clip": "tick"},
                 {"class": "CountDownTimer", "timer": COUNTDOWN[m]}]}]})
     return {"name": f"Level{m}", "active": False, "children": children}
@@ -801,7 +810,13 @@ def assets():
     return {"assets": [{"name": n, "kind": "clip", "length": l, "file": f"sounds/{n}.wav"} for n, l in clips] +
                       [{"name": n, "kind": "sprite", "width": w, "height": h, "file": f"sprites/{n}.png"}
                        for n, (w, h) in SPRITES.items()] +
-                      [{"name": n, "kind": "material", "color": list(c) + [1]} for n, c in material_list()]}
+                       [{"name": n, "kind": "material", "color": list(c) + [1]} for n, c in material_list()] +
+                       [FONT]}
+
+
+# Every text is laid out with this font, and the window draws it (DejaVu Sans, from Debian's
+# fonts-dejavu-core; its licence is beside it).
+FONT = {"name": "DejaVuSans", "kind": "font", "file": "fonts/DejaVuSans.ttf"}
 
 
 # ---- the start-up scene and the menu -------------------------------------------------------------
