@@ -12,6 +12,7 @@
 #include "front/render/ui_batch.h"
 #include "front/render/world_pass.h"
 #include "platform/modules/device.h"
+#include "platform/modules/ui_font.h"
 #include "platform/modules/ui_module.h"
 
 namespace sortie {
@@ -22,7 +23,9 @@ struct Renderer::State {
     State& operator=(const State&) = delete;
     ~State() {
         glDeleteTextures(1, &sprite_texture);
-        glDeleteTextures(1, &font_texture);
+        glDeleteTextures(1, &no_font_texture);
+        for (auto& [font, texture] : font_textures)
+            glDeleteTextures(1, &texture);
         glDeleteBuffers(1, &ui_vertices);
         glDeleteBuffers(1, &ui_indices);
         glDeleteVertexArrays(1, &ui_vao);
@@ -31,13 +34,16 @@ struct Renderer::State {
 
     bool create(const AssetList& assets, std::string& error);
     void draw_ui(int width, int height);
+    GLuint font_texture(const Font* font);
 
     WorldPass world;
     SpriteAtlas atlas;
     UiBatch batch;
     RenderStats stats;
-    GLuint sprite_texture = 0, font_texture = 0;
-    bool font_page = false;
+    GLuint sprite_texture = 0, no_font_texture = 0;
+    // A font's atlas goes to the GPU the first time a text drawn with it is seen: the fonts
+    // belong to whoever assembled the game, and each is baked once.
+    std::vector<std::pair<const Font*, GLuint>> font_textures;
     GLuint ui_program = 0, ui_vao = 0, ui_vertices = 0, ui_indices = 0;
     std::size_t vertex_capacity = 0, index_capacity = 0;
     GLint u_framebuffer = -1;
@@ -45,13 +51,14 @@ struct Renderer::State {
 
 namespace {
 
-GLuint make_texture(GLint format, int width, int height, const void* pixels) {
+GLuint make_texture(GLint internal_format, GLenum format, int width, int height,
+                    const void* pixels) {
     GLuint t = 0;
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, static_cast<GLenum>(format),
-                 GL_UNSIGNED_BYTE, pixels);
+    glTexImage2D(GL_TEXTURE_2D, 0, internal_format, width, height, 0, format, GL_UNSIGNED_BYTE,
+                 pixels);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -85,9 +92,10 @@ bool Renderer::State::create(const AssetList& assets, std::string& error) {
     GLint max_size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
     if (!atlas.build(assets, std::min(max_size, 4096), error)) return false;
-    sprite_texture = make_texture(GL_RGBA, atlas.size(), atlas.size(), atlas.pixels().data());
+    sprite_texture =
+        make_texture(GL_RGBA8, GL_RGBA, atlas.size(), atlas.size(), atlas.pixels().data());
     const std::uint8_t none = 0;
-    font_texture = make_texture(GL_LUMINANCE, 1, 1, &none);
+    no_font_texture = make_texture(GL_R8, GL_RED, 1, 1, &none);
 
     glGenVertexArrays(1, &ui_vao);
     glBindVertexArray(ui_vao);
@@ -128,18 +136,31 @@ void Renderer::State::draw_ui(int width, int height) {
     glUniform2f(u_framebuffer, static_cast<float>(width), static_cast<float>(height));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, sprite_texture);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, font_texture);
-    glActiveTexture(GL_TEXTURE0);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.indices().size()), GL_UNSIGNED_INT,
-                   nullptr);
-    ++stats.draw_calls;
+    glActiveTexture(GL_TEXTURE1);
+    for (const UiRun& run : batch.runs()) {
+        if (run.index_count == 0) continue;
+        glBindTexture(GL_TEXTURE_2D, font_texture(run.font));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.index_count), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(run.first_index * sizeof(std::uint32_t)));
+        ++stats.draw_calls;
+    }
+    glActiveTexture(GL_TEXTURE0);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
+}
+
+GLuint Renderer::State::font_texture(const Font* font) {
+    if (!font) return no_font_texture;
+    for (const auto& [f, texture] : font_textures)
+        if (f == font) return texture;
+    const GLuint t = make_texture(GL_R8, GL_RED, font->atlas_width(), font->atlas_height(),
+                                  font->atlas_pixels().data());
+    font_textures.emplace_back(font, t);
+    return t;
 }
 
 std::unique_ptr<Renderer> Renderer::create(const AssetList& assets, std::string& error) {
@@ -165,8 +186,12 @@ void Renderer::prepare(const Runtime& rt, int width, int height) {
     UiBatch& batch = s_->batch;
     batch.clear();
     if (const UiModule* ui = rt.module<UiModule>())
-        batch.add_canvases(*ui, s_->atlas, s_->font_page, width, height);
+        batch.add_canvases(*ui, s_->atlas, width, height);
     if (const Device* device = rt.module<Device>()) {
+        const UiModule* ui = rt.module<UiModule>();
+        batch.add_labels(device->overlay(), ui ? ui->default_font() : nullptr,
+                         device->screen_width(), device->screen_height(), width, height,
+                         s_->atlas.white_uv());
         // The overlay speaks in the device's screen pixels from the top.
         const float sx = static_cast<float>(width) / std::max(device->screen_width(), 1);
         const float sy = static_cast<float>(height) / std::max(device->screen_height(), 1);

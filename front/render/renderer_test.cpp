@@ -10,6 +10,7 @@
 #include "platform/core/test_support.h"
 #include "platform/modules/device.h"
 #include "platform/modules/ui.h"
+#include "platform/modules/ui_font.h"
 #include "platform/modules/visuals.h"
 
 namespace sortie {
@@ -326,6 +327,64 @@ TEST_F(RendererTest, WritingAPngWhereNoFileCanBeIsRefused) {
     EXPECT_FALSE(write_png("/nonexistent-folder/x.png", 4, 4, rgba, error));
     EXPECT_NE(error.find("/nonexistent-folder/x.png"), std::string::npos) << error;
     EXPECT_FALSE(write_png("/tmp/short.png", 4, 4, std::vector<std::uint8_t>(3), error));
+}
+
+// Texts and the overlay's labels are drawn from the font's atlas, upright: a "T" has its ink in
+// the bar at the top and none beside its stem below.
+TEST_F(RendererTest, TextsAndLabelsAreDrawnFromTheFontAtlasUpright) {
+    std::string error;
+    std::shared_ptr<const Font> font =
+        Font::load(SORTIE_SOURCE_DIR "/assets/fonts/DejaVuSans.ttf", error);
+    ASSERT_TRUE(font) << error;
+    Asset entry;
+    entry.name = "DejaVuSans";
+    entry.kind = "font";
+    assets_.add(entry);
+    ui_->add_font(*assets_.find("DejaVuSans"), font);
+    camera({0, 0, 0}, {0, 0, 0, 1});
+    GameObject& c = canvas();
+    GameObject& label = rt_->create_object("Label");
+    rt_->set_parent(label.transform(), &c.transform(), false);
+    label.add_component<RectTransform>().set_size_delta({200, 150});
+    Text& text = label.add_component<Text>();
+    text.set_text("T");
+    text.set_font_size(120);
+    text.set_alignment(TextAnchor::MiddleCenter);
+    text.set_color({1, 1, 0, 1});
+    struct Caption : Behaviour {
+        void on_gui(Overlay& o) override {
+            o.label({10, 10, 100, 60}, "T", 48, Overlay::Align::UpperLeft, {0, 1, 1, 1});
+        }
+    };
+    types_.add<Caption>("Caption");
+    rt_->create_object("Caption").add_component<Caption>();
+    rt_->set_gui_overlay(&device_->overlay());
+    const test::Frame f = render();
+
+    // The glyph's quad, from the text's own mesh, in screen pixels.
+    const UiPlacement p = text.placement();
+    ASSERT_EQ(text.mesh().vertex_count(), 4u);
+    Vec2 lo(1e9f), hi(-1e9f);
+    for (const UiVertex& v : text.mesh().vertices()) {
+        lo = glm::min(lo, p.to_canvas(v.position));
+        hi = glm::max(hi, p.to_canvas(v.position));
+    }
+    auto at = [&](float fx, float fy) { return f.at(lo + (hi - lo) * Vec2(fx, fy)); };
+    EXPECT_TRUE(test::close_to(at(0.5f, 0.93f), {1, 1, 0, 1}, 40));  // the bar
+    EXPECT_TRUE(test::close_to(at(0.5f, 0.4f), {1, 1, 0, 1}, 40));   // the stem
+    EXPECT_TRUE(test::close_to(at(0.12f, 0.2f), {0, 0, 0, 1}, 10));  // beside the stem
+    EXPECT_EQ(renderer().stats().draw_calls, 1);
+
+    // The label: ink of its colour inside its rectangle (pixels from the top), none below it.
+    int ink = 0, stray = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const test::Rgba px = f.at(x, kHeight - 1 - y);
+            const bool cyan = px.g > 200 && px.b > 200 && px.r < 60;
+            (y >= 10 && y < 70 && x >= 10 && x < 110 ? ink : stray) += cyan ? 1 : 0;
+        }
+    EXPECT_GT(ink, 100);
+    EXPECT_EQ(stray, 0);
 }
 
 // The crosshair is drawn while the overlay asks for it this frame, and only then.

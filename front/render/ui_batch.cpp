@@ -2,21 +2,43 @@
 
 #include <algorithm>
 
+#include "platform/modules/ui_font.h"
+
 namespace sortie {
 
-void UiBatch::add_canvases(const UiModule& ui, const SpriteAtlas& atlas, bool font_page, int width,
-                           int height) {
+void UiBatch::use_font(const Font* font) {
+    if (!font) return;
+    if (runs_.empty()) {
+        runs_.push_back(UiRun{0, 0, font});  // what came before holds no text
+        return;
+    }
+    UiRun& run = runs_.back();
+    if (run.font == font) return;
+    if (!run.font) {
+        run.font = font;  // a run without text yet takes any font
+        return;
+    }
+    run.index_count = indices_.size() - run.first_index;
+    runs_.push_back(UiRun{indices_.size(), 0, font});
+}
+
+const std::vector<UiRun>& UiBatch::runs() {
+    if (runs_.empty() && !indices_.empty()) runs_.push_back(UiRun{0, 0, nullptr});
+    if (!runs_.empty()) runs_.back().index_count = indices_.size() - runs_.back().first_index;
+    return runs_;
+}
+
+void UiBatch::add_canvases(const UiModule& ui, const SpriteAtlas& atlas, int width, int height) {
     // UI positions are in the UI's screen pixels; a front end whose framebuffer differs (a
     // window being resized this very frame) still shows the whole UI.
     const float sw = static_cast<float>(std::max(ui.screen_width(), 1));
     const float sh = static_cast<float>(std::max(ui.screen_height(), 1));
     const Vec2 to_pixels =
         ui.scale_factor() * Vec2(static_cast<float>(width) / sw, static_cast<float>(height) / sh);
-    ui.for_each_drawn([&](Graphic& g) { add_graphic(g, atlas, font_page, to_pixels); });
+    ui.for_each_drawn([&](Graphic& g) { add_graphic(g, atlas, to_pixels); });
 }
 
-void UiBatch::add_graphic(const Graphic& g, const SpriteAtlas& atlas, bool font_page,
-                          Vec2 to_pixels) {
+void UiBatch::add_graphic(const Graphic& g, const SpriteAtlas& atlas, Vec2 to_pixels) {
     const UiMesh& mesh = g.mesh();
     if (mesh.index_count() == 0) return;
     const float alpha = g.drawn_alpha();
@@ -26,8 +48,11 @@ void UiBatch::add_graphic(const Graphic& g, const SpriteAtlas& atlas, bool font_
     const AtlasRect* picture = nullptr;
     if (const auto* image = dynamic_cast<const Image*>(&g)) {
         picture = atlas.find(image->sprite().asset);
-    } else if (font_page && dynamic_cast<const Text*>(&g)) {
-        page = 1;
+    } else if (const auto* text = dynamic_cast<const Text*>(&g)) {
+        if (const Font* font = text->drawn_font()) {
+            use_font(font);
+            page = 1;
+        }
     }
     const UiPlacement p = g.placement();
     const auto base = static_cast<std::uint32_t>(vertices_.size());
@@ -42,6 +67,38 @@ void UiBatch::add_graphic(const Graphic& g, const SpriteAtlas& atlas, bool font_
     }
     for (std::uint32_t i : mesh.indices())
         indices_.push_back(base + i);
+}
+
+void UiBatch::add_labels(const Overlay& overlay, const Font* font, int screen_w, int screen_h,
+                         int width, int height, Vec2 white_uv) {
+    // Labels without a size of their own read at a fiftieth of the screen's height.
+    const float default_size = std::max(static_cast<float>(screen_h) / 50.0f, 10.0f);
+    const Vec2 to_pixels(static_cast<float>(width) / static_cast<float>(std::max(screen_w, 1)),
+                         static_cast<float>(height) / static_cast<float>(std::max(screen_h, 1)));
+    for (const Overlay::Label& l : overlay.labels()) {
+        if (l.text.empty()) continue;
+        label_mesh_.clear();
+        // The overlay counts from the top; texts are laid out from the bottom.
+        const UiRect rect{l.rect.x, static_cast<float>(screen_h) - l.rect.y - l.rect.height,
+                          l.rect.width, l.rect.height};
+        // Both alignments list the same nine places in the same order.
+        lay_out_text(label_mesh_, l.text, font,
+                     l.font_size > 0 ? static_cast<float>(l.font_size) : default_size,
+                     static_cast<TextAnchor>(static_cast<int>(l.align)), rect,
+                     to_color32(l.colour));
+        if (font) use_font(font);
+        const auto base = static_cast<std::uint32_t>(vertices_.size());
+        for (const UiVertex& v : label_mesh_.vertices()) {
+            UiDrawVertex out;
+            out.position = v.position * to_pixels;
+            out.uv = font ? v.uv : white_uv;
+            out.color = v.color;
+            out.page = font ? 1 : 0;
+            vertices_.push_back(out);
+        }
+        for (std::uint32_t i : label_mesh_.indices())
+            indices_.push_back(base + i);
+    }
 }
 
 void UiBatch::add_rect(float x, float y, float w, float h, Color32 color, Vec2 white_uv) {
