@@ -452,15 +452,27 @@ def decoration(name, x, y, w, h, active=True, **image):
 # Captions, titles and messages sit in the middle of their box; a counter beside its total leans
 # towards it ("3/10" reads as one figure).
 def text(name, value, x=0, y=0, w=400, h=60, size=36, anchor=(0.5, 0.5), active=True, extra=None,
-         align="MiddleCenter"):
+         align="MiddleCenter", color=None):
     o = {"name": name, "components": [rect(x, y, w, h, anchor),
                                       {"class": "Text", "text": value, "fontSize": size, "alignment": align,
-                                       **NO_TAPS}]}
+                                       **({"color": color} if color else {}), **NO_TAPS}]}
     if not active:
         o["active"] = False
     if extra:
         o["components"] += extra
     return o
+
+
+# Button faces are light, so their captions are dark: white on white cannot be read.
+CAPTION_COLOR = [0.13, 0.16, 0.24, 1]
+
+
+def caption(label, w, h, size, box=None):
+    """A button's label: the whole face, unless `box` (x, y, w, h, size) puts it elsewhere."""
+    x, y = 0, 0
+    if box:
+        x, y, w, h, size = box
+    return text("Label", label, x, y, w, h, size, color=CAPTION_COLOR)
 
 
 def button(name, op, label, x=0, y=0, w=300, h=90, anchor=(0.5, 0.5), target="LevelManager:Level_Manager",
@@ -470,7 +482,7 @@ def button(name, op, label, x=0, y=0, w=300, h=90, anchor=(0.5, 0.5), target="Le
         listener["arg"] = arg
     o = {"name": name, "components": [rect(x, y, w, h, anchor), {"class": "Image", "sprite": face},
                                        {"class": "Button", "onClick": [listener, *then]}],
-         "children": [text("Label", label, 0, 0, w, h, 32)]}
+         "children": [caption(label, w, h, 32)]}
     if not active:
         o["active"] = False
     return o
@@ -846,12 +858,13 @@ def clicky(o):
     return o
 
 
-def menu_button(name, listeners, label, x=0, y=0, w=300, h=90, children=None, active=True, face=None):
+def menu_button(name, listeners, label, x=0, y=0, w=300, h=90, children=None, active=True, face=None,
+                label_box=None):
     # Back and Next buttons carry their arrow on the face, beside the label.
     face = face or {"Back": "button_back", "Next": "button_next"}.get(name, "button")
     o = {"name": name, "components": [rect(x, y, w, h), {"class": "Image", "sprite": face},
                                       {"class": "Button", "onClick": listeners}],
-         "children": (children or []) + [text("Label", label, 0, 0, w, h, 30)]}
+         "children": (children or []) + [caption(label, w, h, 30, label_box)]}
     if not active:
         o["active"] = False
     return o
@@ -888,11 +901,11 @@ def menu_scene():
     # The gun row sits clear of the Back and Next buttons in the corners and of Equip above it.
     for g in range(len(GUNS)):
         guns_btn.append(menu_button(f"Gun{g}", [{"target": MENU, "op": "SelectGun", "arg": g}], GUNS[g][0],
-                                    -700 + 280 * g, -290, 260, 120, children=[
+                                    -700 + 280 * g, -290, 260, 120, label_box=(0, 43, 240, 30, 24), children=[
             {"name": "Highlight", "active": False, "components": [rect(0, 0, 270, 130),
                                                                    {"class": "Image", "sprite": "highlight"}]},
-            {"name": "Icon", "components": [rect(0, 10, 200, 80), {"class": "Image", "sprite": f"gun_{GUNS[g][0]}"}]},
-            text("Price", str(GUN_PRICES[g]), 0, -45, 200, 30, 24),
+            {"name": "Icon", "components": [rect(0, 0, 180, 60), {"class": "Image", "sprite": f"gun_{GUNS[g][0]}"}]},
+            text("Price", str(GUN_PRICES[g]), 0, -45, 200, 30, 24, color=CAPTION_COLOR),
             {"name": "Lock", "active": g != 0, "components": [rect(90, 40, 50, 50), {"class": "Image", "sprite": "lock"}]}]))
     low_cash = [text(f"Need{g}", f"{GUNS[g][0]} costs {GUN_PRICES[g]} coins", 0, 100, 1000, 80, 40, active=False)
                 for g in range(len(GUNS))]
