@@ -224,9 +224,7 @@ std::unique_ptr<Window> open_window(const char* command, const WindowMaker& make
                                     const WindowOptions& options, const AssetList& assets) {
     std::string error;
     std::unique_ptr<Window> w = make(options, assets, error);
-    if (!w)
-        std::cerr << "sortie " << command << ": cannot open a window: " << error
-                  << " (a window needs a display: DISPLAY or WAYLAND_DISPLAY)\n";
+    if (!w) std::cerr << "sortie " << command << ": cannot open a window: " << error << "\n";
     return w;
 }
 

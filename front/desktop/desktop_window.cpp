@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string_view>
 
 #include "platform/modules/audio.h"
 #include "platform/modules/device.h"
@@ -42,6 +43,14 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const DesktopOptions& options
         return nullptr;
     }
     w->video_started_ = true;
+    // Without a display SDL falls back on drawing nowhere; a player would see an empty screen
+    // and wonder. Those drivers serve only whoever asks for them by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string_view name = driver ? driver : "";
+    if ((name == "offscreen" || name == "dummy") && !SDL_getenv("SDL_VIDEODRIVER")) {
+        error = "no display: neither DISPLAY nor WAYLAND_DISPLAY names one";
+        return nullptr;
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
