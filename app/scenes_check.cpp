@@ -1,5 +1,6 @@
 #include "app/scenes_check.h"
 
+#include "game/game.h"
 #include "game/registry.h"
 #include "platform/core/scene_library.h"
 
@@ -13,6 +14,9 @@ int scenes_check(const std::string& dir, std::ostream& out, std::ostream& err) {
     register_game_types(types);
     for (SceneProblem& p : lib.check(types))
         problems.push_back(std::move(p));
+    // The game refuses to start on a font it cannot read, so the check says so first.
+    GameFonts fonts;
+    load_fonts(lib, fonts, problems);
     for (const SceneProblem& p : problems)
         err << p.to_string() << "\n";
     if (!problems.empty()) {

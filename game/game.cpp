@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "game/registry.h"
+#include "platform/modules/ui.h"
+#include "platform/modules/ui_font.h"
 
 namespace sortie {
 
@@ -22,13 +24,39 @@ std::unique_ptr<Game> Game::create(GameOptions options, std::vector<SceneProblem
             problems.push_back({options.scenes_dir.string(), "", "", "the build list is empty"});
         return nullptr;
     }
-    g->runtime_ =
-        make_game_runtime(*g->types_, g->scenes_.get(), std::move(options.store), options.seed);
+    // Texts laid out without the font the window draws would not sit where they are drawn.
+    if (!load_fonts(*g->scenes_, g->fonts_, problems)) return nullptr;
+    g->runtime_ = make_game_runtime(*g->types_, g->scenes_.get(), std::move(options.store),
+                                    options.seed, &g->fonts_);
     return g;
 }
 
+bool load_fonts(const SceneLibrary& scenes, GameFonts& fonts, std::vector<SceneProblem>& problems) {
+    const std::string manifest = (scenes.directory() / "assets.json").string();
+    bool ok = true;
+    for (const Asset* a : scenes.assets().of_kind("font")) {
+        const auto problem = [&](const std::string& why) {
+            problems.push_back({manifest, "", "", "font \"" + a->name + "\": " + why});
+            ok = false;
+        };
+        if (a->file.empty()) {
+            problem("needs a \"file\" to lay texts out with");
+            continue;
+        }
+        std::string error;
+        std::shared_ptr<const Font> font = Font::load(scenes.assets().path_of(*a), error);
+        if (!font) {
+            problem(error);
+            continue;
+        }
+        fonts.emplace_back(a, std::move(font));
+    }
+    return ok;
+}
+
 std::unique_ptr<Runtime> make_game_runtime(const TypeRegistry& types, const SceneLibrary* scenes,
-                                           std::unique_ptr<Store> store, std::uint64_t seed) {
+                                           std::unique_ptr<Store> store, std::uint64_t seed,
+                                           const GameFonts* fonts) {
     RuntimeOptions ro;
     ro.types = &types;
     ro.scenes = scenes;
@@ -36,6 +64,9 @@ std::unique_ptr<Runtime> make_game_runtime(const TypeRegistry& types, const Scen
     ro.seed = seed;
     auto rt = std::make_unique<Runtime>(std::move(ro));
     add_game_modules(*rt);
+    if (fonts)
+        for (const auto& [asset, font] : *fonts)
+            rt->module<UiModule>()->add_font(*asset, font);
     return rt;
 }
 

@@ -14,6 +14,16 @@
 
 namespace sortie {
 
+class Font;
+
+// The fonts of a scene library's manifest, each with its entry, loaded once for a game: every
+// runtime it makes lays texts out with them, as the window draws them.
+using GameFonts = std::vector<std::pair<const Asset*, std::shared_ptr<const Font>>>;
+
+// Loads every font the manifest lists. A font entry without a usable file, or a file that is no
+// readable font, adds a problem (against assets.json) and makes it false; the good ones are kept.
+bool load_fonts(const SceneLibrary& scenes, GameFonts& fonts, std::vector<SceneProblem>& problems);
+
 struct GameOptions {
     std::filesystem::path scenes_dir;
     std::unique_ptr<Store> store;  // default: an in-memory store
@@ -24,12 +34,14 @@ struct GameOptions {
 
 class Game {
 public:
-    // Fails (returns nullptr and fills `problems`) when the scene directory cannot be read.
+    // Fails (returns nullptr and fills `problems`) when the scene directory or a font of its
+    // manifest cannot be read.
     static std::unique_ptr<Game> create(GameOptions options, std::vector<SceneProblem>& problems);
 
     TypeRegistry& types() { return *types_; }
     SceneLibrary& scenes() { return *scenes_; }
     Runtime& runtime() { return *runtime_; }
+    const GameFonts& fonts() const { return fonts_; }
 
     // Starts the game as the application does: the scene at build index 0.
     bool boot();
@@ -38,14 +50,17 @@ private:
     Game() = default;
     std::unique_ptr<TypeRegistry> types_;
     std::unique_ptr<SceneLibrary> scenes_;
+    GameFonts fonts_;
     std::unique_ptr<Runtime> runtime_;
 };
 
 // A runtime over these classes and scenes with every platform module in place, as the
-// application builds it (an empty in-memory save when `store` is null).
+// application builds it (an empty in-memory save when `store` is null). Without `fonts` its texts
+// are laid out at the fixed advance.
 std::unique_ptr<Runtime> make_game_runtime(const TypeRegistry& types, const SceneLibrary* scenes,
                                            std::unique_ptr<Store> store = nullptr,
-                                           std::uint64_t seed = 1);
+                                           std::uint64_t seed = 1,
+                                           const GameFonts* fonts = nullptr);
 
 // Where the player's own save lives: $XDG_DATA_HOME/sortie/save.db, else
 // $HOME/.local/share/sortie/save.db. A relative value counts as unset, as the desktop rules say.

@@ -5,12 +5,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++ cmake ninja-build pkg-config python3 libsqlite3-dev sqlite3 nlohmann-json3-dev libcli11-dev
-          libglm-dev libgtest-dev libgmock-dev googletest libbenchmark-dev clang-format)
-# The window and what its tests need: SDL2 and OpenGL ES (Mesa's software renderer where there
-# is no GPU), stb for fonts and pictures, the font, an X server without a screen for the tests,
-# and the tools that make and check pictures and sounds.
-packages+=(libsdl2-dev libgles-dev libgl1-mesa-dri libstb-dev fonts-dejavu-core xvfb imagemagick
-           python3-pil sox)
+          libglm-dev libgtest-dev libgmock-dev googletest libbenchmark-dev clang-format
+          # stb_truetype reads the game's font
+          libstb-dev
+          # tools/make_assets.py draws the pictures with Pillow and letters them in DejaVu Sans
+          python3-pil fonts-dejavu-core
+          # the window: SDL2 and OpenGL ES (Mesa's software renderer where there is no GPU); an
+          # X server without a screen for its tests; tools that look at pictures and sounds
+          libsdl2-dev libgles-dev libgl1-mesa-dri xvfb imagemagick sox)
 
 # install_missing PACKAGE...: installs those of the Debian packages that are not installed yet.
 install_missing() {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: first that the generated scene data and replay scripts
-# are what their generator writes, then every test once plainly, once under address and
-# undefined-behaviour sanitizers, then the scene-loader and driver fuzzers for 60 s each.
+# are what their generator writes and that every asset file is what the asset list names, then
+# every test once plainly, once under address and undefined-behaviour sanitizers, then the
+# scene-loader and driver fuzzers for 60 s each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
@@ -11,6 +12,8 @@ jobs=$(nproc)
 # or a generator change whose output was not written, fails here. Nothing is written, so work in
 # progress elsewhere is left alone.
 python3 tools/scenegen.py --check
+# Every picture and sound the asset list names is there, at its listed size and length.
+python3 tools/make_assets.py --check
 
 configure build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"

@@ -3,11 +3,12 @@
 # it must find the data installed beside it, never the source tree it was built from; a copy of
 # the executable alone must refuse to start, saying where it looked, until SORTIE_DATA names the
 # data.
-#   usage: install_check.sh CMAKE BUILD_DIR WORK_DIR
+#   usage: install_check.sh CMAKE BUILD_DIR WORK_DIR SOURCE_DIR
 set -u
 cmake=$1
 build=$2
 work=$3
+src=$4
 rm -rf "$work"
 mkdir -p "$work/elsewhere" "$work/lone" || exit 1
 work=$(cd "$work" && pwd -P)
@@ -24,6 +25,11 @@ for f in bin/sortie share/sortie/scenes/build.json share/sortie/scenes/assets.js
     [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
 ls "$prefix/share/sortie/scenes/prefabs/"*.json >/dev/null 2>&1 || fail "no prefabs installed"
+# Every picture and sound, beside the scenes where the asset list looks for them.
+for f in "$src"/assets/sprites/*.png "$src"/assets/sounds/*.wav; do
+    rel=${f#"$src"/}
+    [ -f "$prefix/share/sortie/$rel" ] || fail "not installed: share/sortie/$rel"
+done
 
 cd "$work/elsewhere" || exit 1
 # Neither variable may point the game anywhere: the data must be found from the executable.

@@ -32,6 +32,94 @@ LAYER_GROUND = 8
 LAYER_BUILDING = 9
 
 
+# ---- looks -------------------------------------------------------------------------------------
+#
+# What a player sees: every object that matters carries a Model (a unit primitive sized by its
+# object's scale) with a material from assets.json. Looks sit on children of their own ("Look",
+# "Roof", ...) so that sizing them never scales a collider, and nothing a game class, the bot or a
+# replay script finds by name or child index moves. Colours are sRGB.
+
+# Each environment reads at a glance: its ground, its streets, a few wall colours and its roofs.
+# Every colour stays clear of the enemies' reds and pinks (tests/game checks the distance).
+PALETTES = {
+    "SandCity": {"ground": [0.82, 0.72, 0.52], "street": [0.45, 0.40, 0.33], "roof": [0.70, 0.60, 0.45],
+                 "walls": [[0.87, 0.78, 0.60], [0.80, 0.68, 0.50], [0.93, 0.88, 0.76]],
+                 "sun": [1.0, 0.94, 0.82]},
+    "Industrail": {"ground": [0.52, 0.52, 0.50], "street": [0.22, 0.22, 0.24], "roof": [0.30, 0.32, 0.34],
+                   "walls": [[0.42, 0.48, 0.55], [0.45, 0.47, 0.38], [0.58, 0.58, 0.56]],
+                   "sun": [0.92, 0.93, 0.95]},
+    "Mid_West": {"ground": [0.55, 0.58, 0.35], "street": [0.30, 0.30, 0.30], "roof": [0.28, 0.26, 0.25],
+                 "walls": [[0.90, 0.90, 0.86], [0.88, 0.82, 0.58], [0.66, 0.72, 0.62]],
+                 "sun": [1.0, 0.97, 0.90]},
+    "ShipReck": {"ground": [0.50, 0.50, 0.45], "street": [0.25, 0.27, 0.28], "roof": [0.35, 0.38, 0.40],
+                 "walls": [[0.20, 0.50, 0.52], [0.22, 0.30, 0.48], [0.55, 0.57, 0.58]],
+                 "sun": [0.90, 0.94, 1.0]},
+    "Brazil": {"ground": [0.62, 0.56, 0.46], "street": [0.32, 0.31, 0.30], "roof": [0.55, 0.55, 0.52],
+               "walls": [[0.40, 0.72, 0.68], [0.93, 0.86, 0.66], [0.62, 0.78, 0.42], [0.62, 0.58, 0.80]],
+               "sun": [1.0, 0.95, 0.85]},
+}
+# The rest of the world: enemies in a red no wall or street comes near, their heads a hot pink
+# that marks the head-shot target; guns dark; the cameras dark with a red light; what the player
+# walks to glows from afar.
+SHARED_MATERIALS = {
+    "enemy_body": [0.85, 0.08, 0.10], "enemy_head": [0.95, 0.20, 0.75],
+    "gun_metal": [0.20, 0.21, 0.23], "gun_barrel": [0.10, 0.10, 0.11], "gun_grip": [0.30, 0.22, 0.15],
+    "camera_body": [0.16, 0.17, 0.19], "camera_lens": [0.04, 0.04, 0.05], "camera_light": [1.0, 0.05, 0.05],
+    "package": [1.0, 0.78, 0.10], "task_beacon": [0.20, 1.0, 0.35], "checkpoint_beacon": [0.15, 0.35, 1.0],
+    "arrow": [0.15, 0.35, 1.0], "climb_marker": [0.95, 0.80, 0.15],
+    "menu_ground": [0.20, 0.22, 0.26], "menu_building": [0.30, 0.33, 0.38],
+}
+# The sky, which is also the colour distance fades into.
+SKY = [0.62, 0.74, 0.86, 1]
+MENU_SKY = [0.55, 0.62, 0.75, 1]
+
+
+def env_material(env_name, part, i=None):
+    return f"{env_name}_{part}" if i is None else f"{env_name}_{part}{i}"
+
+
+def material_list():
+    """Every material: (name, colour)."""
+    out = []
+    for env_name, pal in PALETTES.items():
+        for part in ("ground", "street", "roof"):
+            out.append((env_material(env_name, part), pal[part]))
+        for i, c in enumerate(pal["walls"]):
+            out.append((env_material(env_name, "wall", i), c))
+    return out + list(SHARED_MATERIALS.items())
+
+
+def rounded(v, digits=3):
+    return [round(x, digits) for x in v]
+
+
+def look(name, primitive, material, position=None, rotation=None, scale=None, children=None):
+    """An object that only shows: a Model sized by its scale, nothing that blocks or is hit."""
+    o = {"name": name}
+    if position is not None:
+        o["position"] = rounded(position)
+    if rotation is not None:
+        o["rotation"] = rounded(rotation)
+    if scale is not None:
+        o["scale"] = rounded(scale)
+    o["components"] = [{"class": "Model", "primitive": primitive, "material": material}]
+    if children:
+        o["children"] = children
+    return o
+
+
+def point_light(name, color, intensity, reach, position=None):
+    o = {"name": name, "components": [{"class": "Light", "type": "Point", "color": list(color) + [1],
+                                       "intensity": intensity, "range": reach}]}
+    if position is not None:
+        o["position"] = rounded(position)
+    return o
+
+
+ROOF_DEPTH = 0.3  # a roof slab: the top of a building's box, a little wider than its walls
+ROOF_OVERHANG = 0.1
+
+
 class Env:
     """One city block: streets on a square grid, buildings in the cells between them."""
 
@@ -93,15 +181,48 @@ class Env:
         objs = []
         for name, c, s in self.boxes:
             layer = LAYER_GROUND if name == "Ground" else LAYER_BUILDING
+            size = [round(v, 2) for v in s]
             objs.append({"name": name, "layer": layer, "position": [round(v, 2) for v in c],
-                         "components": [{"class": "BoxCollider", "size": [round(v, 2) for v in s]}]})
+                         "components": [{"class": "BoxCollider", "size": size}],
+                         "children": self.box_looks(name, size)})
+        pal = PALETTES[self.name]
         doc = {"objects": [
             {"name": "Environment", "children": objs},
-            {"name": "Sun", "rotation": [50, -30, 0]},
+            {"name": "Streets", "children": self.street_looks()},
+            {"name": "Sun", "rotation": [50, -30, 0], "components": [
+                {"class": "Light", "type": "Directional", "color": pal["sun"] + [1], "intensity": 1}]},
         ]}
         if self.climbs:
             doc["objects"].append({"name": "Climbs", "children": [climb_object(self, c) for c in self.climbs]})
         return doc
+
+    def box_looks(self, name, size):
+        """What a box of the block looks like: the ground and the outer walls one colour each; a
+        building its walls in one of the environment's colours under a roof slab. Together they
+        fill the collider's box, so what the player sees is what blocks."""
+        if name == "Ground":
+            return [look("Look", "Box", env_material(self.name, "ground"), scale=size)]
+        walls = PALETTES[self.name]["walls"]
+        if not name.startswith("Building"):
+            return [look("Look", "Box", env_material(self.name, "wall", 0), scale=size)]
+        # The colour follows the name, not the layout's random numbers, which stay as they were.
+        shade = sum(ord(ch) * (k + 1) for k, ch in enumerate(name)) % len(walls)
+        h = size[1]
+        return [look("Look", "Box", env_material(self.name, "wall", shade),
+                     position=[0, -ROOF_DEPTH / 2, 0], scale=[size[0], h - ROOF_DEPTH, size[2]]),
+                look("Roof", "Box", env_material(self.name, "roof"), position=[0, h / 2 - ROOF_DEPTH / 2, 0],
+                     scale=[size[0] + 2 * ROOF_OVERHANG, ROOF_DEPTH, size[2] + 2 * ROOF_OVERHANG])]
+
+    def street_looks(self):
+        """A strip of road along every street line, just above the ground (a Plane is 10 m)."""
+        length = 2 * self.half + self.street
+        out = []
+        for k, line in enumerate(self.lines()):
+            out.append(look(f"AlongX{k}", "Plane", env_material(self.name, "street"), position=[0, 0.02, line],
+                            scale=[length / 10, 1, self.street / 10]))
+            out.append(look(f"AlongZ{k}", "Plane", env_material(self.name, "street"), position=[line, 0.02, 0],
+                            scale=[self.street / 10, 1, length / 10]))
+        return out
 
     def box(self, name):
         return next((c, s) for n, c, s in self.boxes if n == name)
@@ -171,6 +292,14 @@ def climb_object(env, climb):
          "components": [volume, {"class": "Ladder1", "ladderTop": f"Climbs/{name}/Top",
                                  "ladderBottom": f"Climbs/{name}/Bottom"}],
          "children": [{"name": "Bottom", "position": [0, 0, 0]}, {"name": "Top", "position": [0, top, 0]}]}
+    # Against the face, from the street to the roof: a ladder's rungs, an edge climb's drainpipe.
+    against = -CLIMB_OUT + 0.08
+    if edge:
+        o["children"].append(look("Look", "Cylinder", "climb_marker", position=[0, height / 2, against],
+                                  scale=[0.14, height / 2, 0.14]))
+    else:
+        o["children"].append(look("Look", "Box", "climb_marker", position=[0, height / 2, against],
+                                  scale=[0.7, height, 0.1]))
     if edge:
         depth = ACTIVATE_DEPTH
         o["children"].append({"name": "Activate", "position": [0, 0, round(CLIMB_DEPTH - CLIMB_OUT + depth / 2, 2)],
@@ -320,9 +449,13 @@ def decoration(name, x, y, w, h, active=True, **image):
     return o
 
 
-def text(name, value, x=0, y=0, w=400, h=60, size=36, anchor=(0.5, 0.5), active=True, extra=None):
+# Captions, titles and messages sit in the middle of their box; a counter beside its total leans
+# towards it ("3/10" reads as one figure).
+def text(name, value, x=0, y=0, w=400, h=60, size=36, anchor=(0.5, 0.5), active=True, extra=None,
+         align="MiddleCenter"):
     o = {"name": name, "components": [rect(x, y, w, h, anchor),
-                                      {"class": "Text", "text": value, "fontSize": size, **NO_TAPS}]}
+                                      {"class": "Text", "text": value, "fontSize": size, "alignment": align,
+                                       **NO_TAPS}]}
     if not active:
         o["active"] = False
     if extra:
@@ -331,11 +464,11 @@ def text(name, value, x=0, y=0, w=400, h=60, size=36, anchor=(0.5, 0.5), active=
 
 
 def button(name, op, label, x=0, y=0, w=300, h=90, anchor=(0.5, 0.5), target="LevelManager:Level_Manager",
-           arg=None, active=True, then=()):
+           arg=None, active=True, then=(), face="button"):
     listener = {"target": target, "op": op}
     if arg is not None:
         listener["arg"] = arg
-    o = {"name": name, "components": [rect(x, y, w, h, anchor), {"class": "Image"},
+    o = {"name": name, "components": [rect(x, y, w, h, anchor), {"class": "Image", "sprite": face},
                                        {"class": "Button", "onClick": [listener, *then]}],
          "children": [text("Label", label, 0, 0, w, h, 32)]}
     if not active:
@@ -344,7 +477,8 @@ def button(name, op, label, x=0, y=0, w=300, h=90, anchor=(0.5, 0.5), target="Le
 
 
 def panel(name, children, active=False):
-    o = {"name": name, "components": [rect(0, 0, 1920, 1080), {"class": "Image", "color": [0, 0, 0, 0.6]}],
+    o = {"name": name, "components": [rect(0, 0, 1920, 1080),
+                                       {"class": "Image", "sprite": "panel", "color": [0, 0, 0, 0.6]}],
          "children": children}
     if not active:
         o["active"] = False
@@ -355,31 +489,37 @@ def panel(name, children, active=False):
 DOUBLE_REWARD_CAPTION = "Watch a video: 2X"
 
 
+def count(name, x):
+    """One side of a "count / total" pair of the HUD, leaning towards the middle of the pair."""
+    return text(name, "0", x, 0, 100, 60, align="MiddleRight" if x < 0 else "MiddleLeft")
+
+
 def hud():
     groups = [
         {"name": "Kills", "components": [rect(-760, 480, 300, 60)], "children": [
-            text("Count", "0", -60, 0, 100, 60), text("Slash", "/", 0, 0, 40, 60), text("Total", "0", 60, 0, 100, 60)]},
+            count("Count", -60), text("Slash", "/", 0, 0, 40, 60), count("Total", 60)]},
         {"name": "HeadShots", "active": False, "components": [rect(-760, 420, 300, 60)], "children": [
-            text("Count", "0", -60, 0, 100, 60), text("Total", "0", 60, 0, 100, 60)]},
+            count("Count", -60), count("Total", 60)]},
         {"name": "Cameras", "active": False, "components": [rect(-760, 360, 300, 60)], "children": [
-            text("Count", "0", -60, 0, 100, 60), text("Total", "0", 60, 0, 100, 60)]},
+            count("Count", -60), count("Total", 60)]},
     ]
     controls = {"name": "Controls", "components": [rect(0, 0, 1920, 1080)], "children": groups + [
         text("TaskTime", "Complete the objectives", 0, 480, 800, 60, active=False),
         text("Health", "100", 760, 480, 200, 60, 40),
-        decoration("Crosshair", 0, 0, 40, 40),
-        decoration("HeadshotPng", 0, 200, 300, 100, active=False),
+        decoration("Crosshair", 0, 0, 40, 40, sprite="crosshair"),
+        decoration("HeadshotPng", 0, 200, 300, 100, active=False, sprite="headshot"),
         button("PickBtn", "PickThis", "PICK", 700, -200, active=False),
-        {"name": "PickSlider", "active": False, "components": [rect(0, -300, 600, 40), {"class": "Image"},
+        {"name": "PickSlider", "active": False, "components": [rect(0, -300, 600, 40), {"class": "Image", "sprite": "bar"},
             {"class": "Slider", "min": 0, "max": 100, "wholeNumbers": True, "value": 0}]},
-        {"name": "AutoFire", "components": [rect(-760, -440, 200, 80), {"class": "Image"},
+        {"name": "AutoFire", "components": [rect(-760, -440, 200, 80), {"class": "Image", "sprite": "autofire"},
             {"class": "Toggle", "on": False, "onValueChanged": [
                 {"target": "LevelManager:Level_Manager", "op": "AutoFireToggle"}]}]},
-        button("PauseBtn", "Pause", "II", 860, 480, 100, 100),
+        # The face draws the pause bars, so the label stays empty.
+        button("PauseBtn", "Pause", "", 860, 480, 100, 100, face="pause"),
     ]}
     return [
         controls,
-        decoration("PainFlash", 0, 0, 1920, 1080, color=[1, 0, 0, 1]),
+        decoration("PainFlash", 0, 0, 1920, 1080, color=[1, 0, 0, 1], sprite="pain"),
         text("MissionComplete", "MISSION ACCOMPLISHED", 0, 200, 1200, 120, 72, active=False),
         text("MissionFailed", "MISSION FAILED", 0, 200, 1200, 120, 72, active=False),
         panel("InstructionPenal", [text("Text", "", 0, 100, 1400, 400, 40),
@@ -391,7 +531,7 @@ def hud():
             button("Restart", "Restart", "RESTART", 0, -300),
             button("Home", "Home", "HOME", -350, -300),
             {"name": "DoubleReward", "components": [
-                rect(0, -120, 400, 100), {"class": "Image"},
+                rect(0, -120, 400, 100), {"class": "Image", "sprite": "button"},
                 {"class": "Button", "onClick": [
                     {"target": "Canvas/CompletePenal/DoubleReward:TolvoRewardBasedVideo", "op": "OnWatchVideoClicked"}]},
                 {"class": "TolvoRewardBasedVideo", "BtnReward": "Canvas/CompletePenal/DoubleReward:Button",
@@ -424,11 +564,38 @@ def hud():
 
 GUN_PATH = "PlayerRoot/Player/CameraPitch/MainCamera/Guns"
 
+# Each gun as the hand holds it, along +z: body (width, height, length), barrel (length,
+# diameter), all in metres. The grip hangs under the body's back.
+GUN_SHAPES = {
+    "Pistol": ((0.05, 0.07, 0.18), (0.05, 0.025)),
+    "Uzi": ((0.06, 0.09, 0.26), (0.08, 0.03)),
+    "Shotgun": ((0.06, 0.07, 0.45), (0.35, 0.04)),
+    "Rifle": ((0.06, 0.09, 0.50), (0.30, 0.03)),
+    "Sniper": ((0.05, 0.08, 0.60), (0.45, 0.03)),
+    "Minigun": ((0.14, 0.14, 0.40), (0.40, 0.10)),
+}
+
+
+def gun_looks(name):
+    (w, h, l), (bl, bd) = GUN_SHAPES[name]
+    return [look("Body", "Box", "gun_metal", scale=[w, h, l]),
+            # A cylinder stands along y; turned, it points down the gun.
+            look("Barrel", "Cylinder", "gun_barrel", position=[0, h * 0.15, l / 2 + bl / 2], rotation=[90, 0, 0],
+                 scale=[bd, bl / 2, bd]),
+            look("Grip", "Box", "gun_grip", position=[0, -h / 2 - 0.045, -l / 2 + 0.05], rotation=[-15, 0, 0],
+                 scale=[w * 0.8, 0.1, 0.05])]
+
+
+def eye_camera(depth):
+    """The mission's view: the sky colour is also what the distance fades into."""
+    return {"class": "Camera", "fieldOfView": 60, "nearClipPlane": 0.05, "farClipPlane": 300,
+            "backgroundColor": SKY, "depth": depth}
+
 
 def player():
     guns = []
     for i, (name, dmg, interval, rng, mag, reload, recoil) in enumerate(GUNS):
-        guns.append({"name": name, "position": [0.25, -0.25, 0.5], "components": [
+        guns.append({"name": name, "position": [0.25, -0.25, 0.5], "children": gun_looks(name), "components": [
             {"class": "Weapon", "camera": "PlayerRoot/Player/CameraPitch/MainCamera",
              "crosshair": "Canvas/Controls/Crosshair:Image", "damage": dmg, "fireInterval": interval,
              "range": rng, "magazineSize": mag, "reloadTime": reload, "ammo": mag, "recoil": recoil,
@@ -456,13 +623,29 @@ def player():
             {"name": "Steps", "components": [{"class": "AudioSource", "playOnAwake": False, "loop": True}]},
             {"name": "Voice", "components": [{"class": "AudioSource", "playOnAwake": False}]},
             {"name": "Arrow", "active": False, "position": [0, 2.2, 1.5],
-             "components": [{"class": "Direction_Arrow_mission"}]},
+             "components": [{"class": "Direction_Arrow_mission"}], "children": arrow_looks(0.5)},
             {"name": "CameraPitch", "position": [0, 1.75, 0], "children": [
-                {"name": "MainCamera", "tag": "MainCamera", "components": [{"class": "CameraRotation"}],
+                {"name": "MainCamera", "tag": "MainCamera", "components": [
+                    {"class": "CameraRotation"}, eye_camera(depth=0)],
                  "children": [{"name": "Guns", "children": guns}]}]},
         ],
     }
     return {"name": "PlayerRoot", "children": [body]}
+
+
+def arrow_looks(length):
+    """An arrow pointing along +z (the arrow classes turn their object to face the way)."""
+    return [look("Look", "Box", "arrow", scale=[length * 0.12, length * 0.06, length]),
+            look("Tip", "Box", "arrow", position=[0, 0, length / 2], rotation=[0, 45, 0],
+                 scale=[length * 0.3, length * 0.06, length * 0.3])]
+
+
+def beacon_looks(material, color):
+    """What marks a place the player must reach: a pad over the trigger's floor, a tall column
+    seen over the roofs from anywhere in the block, and a glow."""
+    return [look("Pad", "Box", material, position=[0, 0.03, 0], scale=[4, 0.06, 4]),
+            look("Beacon", "Cylinder", material, position=[0, 20, 0], scale=[1, 20, 1]),
+            point_light("Glow", color, 2, 8, position=[0, 2, 0])]
 
 
 def mission_level(m):
@@ -473,8 +656,10 @@ def mission_level(m):
     children = []
     start = env.street_point(1, 1)
     children.append({"name": "Start", "position": list(start), "rotation": [0, 45, 0]})
-    children.append({"name": "IntroCam", "active": False, "position": [start[0], 12, start[2]],
-                     "rotation": [40, 45, 0]})
+    # The introduction's view, over the main camera while it is shown: high enough to look over
+    # the roofs into the block.
+    children.append({"name": "IntroCam", "active": False, "position": [start[0], 30, start[2]],
+                     "rotation": [35, 45, 0], "components": [eye_camera(depth=1)]})
     info = [f"Mission {m + 1}: eliminate {LEVEL_ENEMIES[m]} enemies"]
     if m in HEADSHOTS:
         info.append(f"make {HEADSHOTS[m]} head shots")
@@ -515,17 +700,20 @@ def mission_level(m):
     # The task: a package at the far end, reached through checkpoints on some missions.
     if m in TASK:
         far = env.street_point(n - 2, n - 2)
-        children.append({"name": "Package", "position": list(far), "components": [{"class": "BoxCollider", "size": [0.6, 0.6, 0.6], "center": [0, 0.3, 0]}]})
+        children.append({"name": "Package", "position": list(far), "components": [{"class": "BoxCollider", "size": [0.6, 0.6, 0.6], "center": [0, 0.3, 0]}],
+                         "children": [look("Look", "Box", "package", position=[0, 0.3, 0], scale=[0.6, 0.6, 0.6])]})
         children.append({"name": "TaskPoint", "position": list(far), "components": [
             {"class": "BoxCollider", "isTrigger": True, "size": [4, 3, 4], "center": [0, 1.5, 0]},
-            {"class": "CompleteTask", "HideObject": f"Levels/Level{m}/Package"}]})
+            {"class": "CompleteTask", "HideObject": f"Levels/Level{m}/Package"}],
+            "children": beacon_looks("task_beacon", SHARED_MATERIALS["task_beacon"])})
     if m in CHECKPOINTS:
         route = [env.street_point(1, n // 2), env.street_point(n // 2, n // 2), env.street_point(n // 2, n - 2)]
-        children.append({"name": "CheckArrow", "position": [start[0], 2.5, start[2]]})
+        children.append({"name": "CheckArrow", "position": [start[0], 2.5, start[2]], "children": arrow_looks(1.5)})
         for k, p in enumerate(route):
             cp = {"name": f"Checkpoint{k}", "position": list(p), "components": [
                 {"class": "BoxCollider", "isTrigger": True, "size": [4, 3, 4], "center": [0, 1.5, 0]},
-                {"class": "GetCheckPointPosition", "DirectionArrow": f"Levels/Level{m}/CheckArrow"}]}
+                {"class": "GetCheckPointPosition", "DirectionArrow": f"Levels/Level{m}/CheckArrow"}],
+                "children": beacon_looks("checkpoint_beacon", SHARED_MATERIALS["checkpoint_beacon"])}
             if k + 1 < len(route):
                 cp["components"][1]["NextCheck"] = f"Levels/Level{m}/Checkpoint{k + 1}"
             if k > 0:
@@ -534,7 +722,7 @@ def mission_level(m):
     if m in COUNTDOWN:
         children.append({"name": "Timer", "components": [{"class": "Canvas", "sortOrder": 1}], "children": [
             {"name": "Countdown", "components": [rect(0, 420, 300, 80),
-                {"class": "Text", "text": "", "fontSize": 48, **NO_TAPS},
+                {"class": "Text", "text": "", "fontSize": 48, "alignment": "MiddleCenter", **NO_TAPS},
                 {"class": "AudioSource", "playOnAwake": False, "clip": "tick"},
                 {"class": "CountDownTimer", "timer": COUNTDOWN[m]}]}]})
     return {"name": f"Level{m}", "active": False, "children": children}
@@ -578,25 +766,57 @@ def prefabs():
          "hitChance": 0.4, "aimCone": 15, "forgetTime": 6, "removeDelay": 3, "sightMask": -1 ^ (1 << ENEMY_LAYER),
          "patrolSpeed": 1.5, "chaseSpeed": 3}],
         "children": [
+            # Each hit zone looks exactly as big as it is: a sphere of its radius, a capsule of its
+            # radius and height (a unit capsule is 1 m across and 2 m tall).
             {"name": "Head", "layer": ENEMY_LAYER, "position": [0, 1.6, 0], "components": [
-                {"class": "SphereCollider", "radius": 0.25}, {"class": "HitZone", "kind": "Head"}]},
+                {"class": "SphereCollider", "radius": 0.25}, {"class": "HitZone", "kind": "Head"}],
+             "children": [look("Look", "Sphere", "enemy_head", scale=[0.5, 0.5, 0.5])]},
             {"name": "Body", "layer": ENEMY_LAYER, "position": [0, 0.8, 0], "components": [
-                {"class": "CapsuleCollider", "radius": 0.35, "height": 1.3}, {"class": "HitZone", "kind": "Body"}]}]}
+                {"class": "CapsuleCollider", "radius": 0.35, "height": 1.3}, {"class": "HitZone", "kind": "Body"}],
+             "children": [look("Look", "Capsule", "enemy_body", scale=[0.7, 0.65, 0.7])]}]}
+    # A camera on a pole, its lens along +z where it watches, a red light on.
     camera = {"name": "SurveillanceCamera", "tag": "metal", "components": [
         {"class": "BoxCollider", "size": [0.6, 0.4, 0.8]}, {"class": "Destroyable", "health": 40}],
         "children": [{"name": "View", "position": [0, -4, 9], "components": [
             {"class": "BoxCollider", "isTrigger": True, "size": [4, 4, 10], "center": [0, 2, 0]},
-            {"class": "Player_In_Camera_View"}]}]}
-    dead = {"name": "Deadplayer", "components": [{"class": "DeadBody"}]}
+            {"class": "Player_In_Camera_View"}]},
+            look("Look", "Box", "camera_body", scale=[0.6, 0.4, 0.8]),
+            look("Lens", "Cylinder", "camera_lens", position=[0, 0, 0.45], rotation=[90, 0, 0], scale=[0.26, 0.05, 0.26]),
+            look("RedLight", "Sphere", "camera_light", position=[0.2, 0.14, 0.41], scale=[0.08, 0.08, 0.08]),
+            point_light("Glow", SHARED_MATERIALS["camera_light"], 1.5, 3, position=[0.2, 0.14, 0.5]),
+            look("Pole", "Cylinder", "camera_body", position=[0, -2.1, 0], scale=[0.1, 1.9, 0.1])]}
+    # Where the player fell: the view drops to the street and rolls over while the mission fails.
+    dead = {"name": "Deadplayer", "components": [{"class": "DeadBody"}], "children": [
+        {"name": "DeathCam", "position": [0, 0.35, 0], "rotation": [-20, 0, 75], "components": [eye_camera(depth=0)]}]}
     return {"Soldier": soldier, "SurveillanceCamera": camera, "Deadplayer": dead}
+
+
+# The pictures of the menu and the HUD, at about the shape of the rectangles that show them (a
+# picture is stretched to its rectangle). tools/make_assets.py draws each one into its file.
+SPRITES = {
+    "button": (256, 96), "button_back": (256, 96), "button_next": (256, 96), "button_buy": (256, 96),
+    "panel": (256, 144), "bar": (256, 24), "highlight": (216, 104), "glow": (256, 144),
+    "pause": (100, 100), "sound_on": (125, 100), "sound_off": (125, 100), "music": (120, 80),
+    "coin": (64, 64), "lock": (64, 64), "star": (64, 64),
+    "crosshair": (64, 64), "headshot": (240, 80), "pain": (256, 144), "autofire": (200, 80),
+    **{f"gun_{g[0]}": (250, 100) for g in GUNS},
+    **{f"env_{e}": (248, 136) for e in MISSION_ENV},
+}
 
 
 def assets():
     clips = [("walk", 0.5), ("run", 0.4), ("crouch", 0.7), ("climb", 0.6), ("jump", 0.3), ("land", 0.25),
              ("hurt1", 0.4), ("hurt2", 0.45), ("hurt3", 0.5), ("tick", 0.1), ("click", 0.15), ("shot", 0.2)]
-    sprites = ["sound_on", "sound_off"]
-    return {"assets": [{"name": n, "kind": "clip", "length": l} for n, l in clips] +
-                      [{"name": n, "kind": "sprite", "width": 128, "height": 128} for n in sprites]}
+    return {"assets": [{"name": n, "kind": "clip", "length": l, "file": f"sounds/{n}.wav"} for n, l in clips] +
+                      [{"name": n, "kind": "sprite", "width": w, "height": h, "file": f"sprites/{n}.png"}
+                       for n, (w, h) in SPRITES.items()] +
+                       [{"name": n, "kind": "material", "color": list(c) + [1]} for n, c in material_list()] +
+                       [FONT]}
+
+
+# Every text is laid out with this font, and the window draws it (DejaVu Sans, from Debian's
+# fonts-dejavu-core; its licence is beside it).
+FONT = {"name": "DejaVuSans", "kind": "font", "file": "fonts/DejaVuSans.ttf"}
 
 
 # ---- the start-up scene and the menu -------------------------------------------------------------
@@ -626,8 +846,11 @@ def clicky(o):
     return o
 
 
-def menu_button(name, listeners, label, x=0, y=0, w=300, h=90, children=None, active=True):
-    o = {"name": name, "components": [rect(x, y, w, h), {"class": "Image"}, {"class": "Button", "onClick": listeners}],
+def menu_button(name, listeners, label, x=0, y=0, w=300, h=90, children=None, active=True, face=None):
+    # Back and Next buttons carry their arrow on the face, beside the label.
+    face = face or {"Back": "button_back", "Next": "button_next"}.get(name, "button")
+    o = {"name": name, "components": [rect(x, y, w, h), {"class": "Image", "sprite": face},
+                                      {"class": "Button", "onClick": listeners}],
          "children": (children or []) + [text("Label", label, 0, 0, w, h, 30)]}
     if not active:
         o["active"] = False
@@ -638,24 +861,47 @@ def show(path, on=True):
     return {"target": path, "op": "SetActive", "arg": on}
 
 
+MENU_EYE = [0, 1.6, -6]
+
+
+def menu_backdrop():
+    """Behind the main panel: an evening skyline over a plain, lit by a low sun."""
+    out = [look("Ground", "Plane", "menu_ground", position=[0, 0, 40], scale=[14, 1, 10])]
+    # Low and far, so that the shop's gun stands against the sky.
+    for k, (x, w, h, z) in enumerate([(-40, 10, 5, 60), (-24, 8, 8, 70), (-10, 12, 4, 58), (6, 9, 7, 66),
+                                      (22, 12, 5, 62), (38, 8, 6, 56)]):
+        out.append(look(f"Building{k}", "Box", "menu_building", position=[x, h / 2, z], scale=[w, h, w]))
+    out.append({"name": "Sun", "rotation": [20, -40, 0], "components": [
+        {"class": "Light", "type": "Directional", "color": [1.0, 0.8, 0.6, 1], "intensity": 0.8}]})
+    return out
+
+
+def coins_text(x, y, w, h, size):
+    """The coin balance, with a coin beside it."""
+    o = text("Coins", "0", x, y, w, h, size)
+    o["children"] = [decoration("CoinIcon", -w / 2 - h / 2, 0, h, h, sprite="coin")]
+    return o
+
+
 def menu_scene():
     guns_btn = []
     # The gun row sits clear of the Back and Next buttons in the corners and of Equip above it.
     for g in range(len(GUNS)):
         guns_btn.append(menu_button(f"Gun{g}", [{"target": MENU, "op": "SelectGun", "arg": g}], GUNS[g][0],
                                     -700 + 280 * g, -290, 260, 120, children=[
-            {"name": "Highlight", "active": False, "components": [rect(0, 0, 270, 130), {"class": "Image"}]},
-            {"name": "Icon", "components": [rect(0, 10, 200, 80), {"class": "Image"}]},
+            {"name": "Highlight", "active": False, "components": [rect(0, 0, 270, 130),
+                                                                   {"class": "Image", "sprite": "highlight"}]},
+            {"name": "Icon", "components": [rect(0, 10, 200, 80), {"class": "Image", "sprite": f"gun_{GUNS[g][0]}"}]},
             text("Price", str(GUN_PRICES[g]), 0, -45, 200, 30, 24),
-            {"name": "Lock", "active": g != 0, "components": [rect(90, 40, 50, 50), {"class": "Image"}]}]))
+            {"name": "Lock", "active": g != 0, "components": [rect(90, 40, 50, 50), {"class": "Image", "sprite": "lock"}]}]))
     low_cash = [text(f"Need{g}", f"{GUNS[g][0]} costs {GUN_PRICES[g]} coins", 0, 100, 1000, 80, 40, active=False)
                 for g in range(len(GUNS))]
     chapters = []
     for c in range(4):
         chapters.append(menu_button(f"Chapter{c}", [show("Canvas/Chapters", False), show(f"Canvas/Missions{c}")],
                                     f"CHAPTER {c + 1}", -600 + 400 * c, 0, 360, 200, children=[
-            {"name": "Lock", "components": [rect(0, 0, 80, 80), {"class": "Image"}]},
-            {"name": "Newest", "active": False, "components": [rect(150, 80, 60, 60), {"class": "Image"}]}]))
+            {"name": "Lock", "components": [rect(0, 0, 80, 80), {"class": "Image", "sprite": "lock"}]},
+            {"name": "Newest", "active": False, "components": [rect(150, 80, 60, 60), {"class": "Image", "sprite": "star"}]}]))
     missions_panels = []
     level_paths = []
     for c in range(4):
@@ -668,10 +914,10 @@ def menu_scene():
             buttons.append(menu_button(f"Mission{m}", [{"target": MENU, "op": HANDLER[env], "arg": m},
                                                        show(f"Canvas/Missions{c}/Start")],
                                        f"MISSION {m + 1}", -700 + 350 * k, 100, 300, 160, children=[
-                {"name": "Frame", "components": [rect(0, 0, 310, 170), {"class": "Image"}]},
+                {"name": "Frame", "components": [rect(0, 0, 310, 170), {"class": "Image", "sprite": f"env_{env}"}]},
                 text("Env", env, 0, -50, 300, 40, 24),
-                {"name": "Star", "active": False, "components": [rect(0, 60, 40, 40), {"class": "Image"}]},
-                {"name": "Lock", "components": [rect(120, 60, 50, 50), {"class": "Image"}]}]))
+                {"name": "Star", "active": False, "components": [rect(0, 60, 40, 40), {"class": "Image", "sprite": "star"}]},
+                {"name": "Lock", "components": [rect(120, 60, 50, 50), {"class": "Image", "sprite": "lock"}]}]))
             level_paths.append(f"Canvas/Missions{c}/Mission{m}")
         buttons.append(menu_button("Start", [{"target": MENU, "op": "SelectMissionBtn"}], "START", 700, -350,
                                    active=False))
@@ -713,29 +959,30 @@ def menu_scene():
     canvas = [
         panel("MainPenal", [
             text("Title", "SORTIE", 0, 380, 1200, 160, 96),
-            text("Coins", "0", 760, 480, 300, 60, 40),
+            coins_text(760, 480, 300, 60, 40),
             menu_button("Play", [{"target": MENU, "op": "PlayClickSelectGun"}, show("Canvas/MainPenal", False),
                                  show("Canvas/GunSelection")], "PLAY", 0, 60, 400, 120),
             menu_button("FreeCoins", [show("Canvas/MoreCoinsPenal")], "FREE COINS", 0, -90, 400, 100),
             menu_button("Settings", [show("Canvas/SettingsPenal")], "SETTINGS", 0, -220, 400, 100),
             menu_button("Rate", [{"target": MENU, "op": "OpenUrl", "arg": "https://sortie.example/store"}], "RATE", -600, -420),
             menu_button("Privacy", [{"target": MENU, "op": "OpenUrl", "arg": "https://sortie.example/privacy"}], "PRIVACY", 600, -420),
-            {"name": "Music", "components": [rect(-760, 480, 120, 80), {"class": "Image"},
+            {"name": "Music", "components": [rect(-760, 480, 120, 80), {"class": "Image", "sprite": "music"},
                 {"class": "Toggle", "on": True, "onValueChanged": [{"target": MENU, "op": "SetMusic"}]}]},
-            {"name": "Sensitivity", "components": [rect(-760, 380, 300, 40), {"class": "Image"},
+            {"name": "Sensitivity", "components": [rect(-760, 380, 300, 40), {"class": "Image", "sprite": "bar"},
                 {"class": "Slider", "min": 0, "max": 2, "wholeNumbers": True, "value": 1,
                  "onValueChanged": [{"target": MENU, "op": "CamSensitivity"}]}]},
-            {"name": "SoundBtn", "components": [rect(-620, 480, 100, 80), {"class": "Image"}, {"class": "Button",
+            {"name": "SoundBtn", "components": [rect(-620, 480, 100, 80), {"class": "Image", "sprite": "sound_on"},
+                                                {"class": "Button",
                 "onClick": [{"target": "Canvas/MainPenal/SoundBtn:SoundOnOffUi", "op": "SoundOnOffSprite"}]},
                 {"class": "SoundOnOffUi", "SoundOnSprite": "sound_on", "SoundOffSprite": "sound_off",
                  "SoundButton": "Canvas/MainPenal/SoundBtn"}]},
         ], active=True),
         panel("GunSelection", guns_btn + [
-            text("Coins", "0", 760, 480, 300, 60, 40),
+            coins_text(760, 480, 300, 60, 40),
             text("Status", "", 0, 420, 400, 60, 40),
             {"name": "Description", "components": [rect(600, 100, 500, 300)], "children": [text("Text", "", 0, 0, 500, 300, 30)]},
             menu_button("Equip", [{"target": MENU, "op": "EquipGun"}], "EQUIP", 600, -140, children=[
-                {"name": "Usable", "components": [rect(0, 0, 310, 100), {"class": "Image"}]}]),
+                {"name": "Usable", "components": [rect(0, 0, 310, 100), {"class": "Image", "sprite": "highlight"}]}]),
             menu_button("Next", [show("Canvas/GunSelection", False), show("Canvas/ModeSelection")], "NEXT", 800, -420),
             menu_button("Back", [show("Canvas/GunSelection", False), show("Canvas/MainPenal")], "BACK", -800, -420),
         ]),
@@ -748,20 +995,20 @@ def menu_scene():
             menu_button("Back", [show("Canvas/Chapters", False), show("Canvas/ModeSelection"),
                                  {"target": MENU, "op": "BackToChapter"}], "BACK", -800, -420)]),
     ] + missions_panels + [
-        decoration("HighestMissionGlow", 0, 0, 320, 180, active=False),
+        decoration("HighestMissionGlow", 0, 0, 320, 180, active=False, sprite="glow"),
         {"name": "MissionDescription", "components": [rect(0, -250, 1400, 120)], "children": [text("Text", "", 0, 0, 1400, 120, 32)]},
         panel("PurchaseGunConfirmation", [
             text("Text", "", 0, 100, 1200, 120, 48),
-            menu_button("Yes", [{"target": MENU, "op": "PurchaseGun"}], "YES", 250, -150),
+            menu_button("Yes", [{"target": MENU, "op": "PurchaseGun"}], "YES", 250, -150, face="button_buy"),
             menu_button("No", [show("Canvas/PurchaseGunConfirmation", False)], "NO", -250, -150)]),
         panel("LowCashPenal", low_cash + [
             text("Title", "Not enough coins", 0, 300, 1000, 100, 56),
             menu_button("FreeCoins", [show("Canvas/LowCashPenal", False), show("Canvas/MoreCoinsPenal")], "FREE COINS", 250, -200),
             menu_button("Close", [show("Canvas/LowCashPenal", False)], "CLOSE", -250, -200)]),
         panel("MoreCoinsPenal", [
-            text("Coins", "0", 760, 480, 300, 60, 40),
+            coins_text(760, 480, 300, 60, 40),
             menu_button("Free", [{"target": MENU, "op": "GetFreeThousandCoins"}], "GET 20000 COINS", 0, 150, 600, 120),
-            {"name": "WatchVideo", "components": [rect(0, -50, 600, 120), {"class": "Image"},
+            {"name": "WatchVideo", "components": [rect(0, -50, 600, 120), {"class": "Image", "sprite": "button"},
                 {"class": "Button", "onClick": [{"target": "Canvas/MoreCoinsPenal/WatchVideo:TolvoRewardBasedVideo",
                                                  "op": "OnWatchVideoClicked"}]},
                 {"class": "TolvoRewardBasedVideo", "BtnReward": "Canvas/MoreCoinsPenal/WatchVideo:Button",
@@ -779,11 +1026,11 @@ def menu_scene():
                 "AmbientSound": "Canvas/SettingsPenal/Ambient:Toggle", "ShowFPS": "Canvas/SettingsPenal/FPS:Toggle",
                 "Bloom": "Canvas/SettingsPenal/Bloom:Toggle", "amplifyColor": "Canvas/SettingsPenal/Color:Toggle",
                 "fog": "Canvas/SettingsPenal/Fog:Toggle", "viewDistance": "Canvas/SettingsPenal/ViewDistance:Slider"}]},
-        ] + [{"name": n, "components": [rect(-300, 300 - 110 * i, 200, 80), {"class": "Image"},
+        ] + [{"name": n, "components": [rect(-300, 300 - 110 * i, 200, 80), {"class": "Image", "sprite": "button"},
                 {"class": "Toggle", "onValueChanged": [{"target": "Canvas/SettingsPenal/Settings:Settings", "op": op}]}]}
              for i, (n, op) in enumerate([("Ambient", "Set_AmbientSound"), ("FPS", "SetFPS"), ("Bloom", "SetBloom"),
                                           ("Color", "SetAmplifyColor"), ("Fog", "SetFog")])] + [
-            {"name": "ViewDistance", "components": [rect(300, 0, 400, 40), {"class": "Image"},
+            {"name": "ViewDistance", "components": [rect(300, 0, 400, 40), {"class": "Image", "sprite": "bar"},
                 {"class": "Slider", "min": 100, "max": 1000, "value": 500,
                  "onValueChanged": [{"target": "Canvas/SettingsPenal/Settings:Settings", "op": "SaveViewDistance"}]}]},
             menu_button("Close", [show("Canvas/SettingsPenal", False)], "CLOSE", 0, -420)]),
@@ -792,14 +1039,20 @@ def menu_scene():
                             menu_button("No", [{"target": "QuitPrompt:QuitScript", "op": "NoClick"}], "NO", -250, -150)]),
         panel("Loading", [text("Text", "0%", 0, 0, 400, 100, 56, extra=[{"class": "LoadingProgress",
                               "LoadingLine": "Canvas/Loading/Bar:Slider"}]),
-                          {"name": "Bar", "components": [rect(0, -120, 1000, 40), {"class": "Image"},
+                          {"name": "Bar", "components": [rect(0, -120, 1000, 40), {"class": "Image", "sprite": "bar"},
                               {"class": "Slider", "min": 0, "max": 1, "value": 0}]}]),
     ]
     return {"objects": [
         manager,
         clicky({"name": "Canvas", "components": [{"class": "Canvas"}], "children": canvas}),
-        {"name": "MainEnv"},
-        {"name": "GunModels", "children": [{"name": g[0], "active": False} for g in GUNS]},
+        {"name": "MenuCamera", "tag": "MainCamera", "position": MENU_EYE, "components": [
+            {"class": "Camera", "fieldOfView": 60, "nearClipPlane": 0.1, "farClipPlane": 200,
+             "backgroundColor": MENU_SKY}]},
+        {"name": "MainEnv", "children": menu_backdrop()},
+        # The shop's gun, turned to show its side, in the free space left of the gun's description.
+        {"name": "GunModels", "children": [{"name": g[0], "active": False, "position": [-0.65, 1.9, -3],
+                                            "rotation": [0, 90, 0], "scale": [3, 3, 3],
+                                            "children": gun_looks(g[0])} for g in GUNS]},
         {"name": "Button_Sound", "components": [{"class": "AudioSource", "clip": "click", "playOnAwake": False}]},
         {"name": "QuitPrompt", "components": [{"class": "QuitScript", "quit": "Canvas/QuitPenal"}]},
         {"name": "FPS", "components": [{"class": "FPSDisplay"}]},
@@ -808,7 +1061,8 @@ def menu_scene():
 
 def startup_scene():
     return {"objects": [
-        {"name": "Main Camera", "tag": "MainCamera", "position": [0, 1, -10]},
+        {"name": "Main Camera", "tag": "MainCamera", "position": [0, 1, -10], "components": [
+            {"class": "Camera", "backgroundColor": MENU_SKY}]},
         {"name": "Canvas", "components": [{"class": "Canvas"}], "children": [text("Logo", "SORTIE", 0, 0, 1200, 200, 120)]},
         {"name": "AdsManager", "components": [{"class": "AdsScript", "TestAD": True, "BannerAD_ID": "sortie/banner",
             "Interstitial_ID": "sortie/interstitial", "RewardedAds_ID": "sortie/rewarded", "Vexta_AD_ID": "5012345"}]},

@@ -429,6 +429,13 @@ ClassInfo& TypeRegistry::add(std::string name) {
         Binder<T> b(*info);
         T::bind(b);
     }
+    if constexpr (requires(const T& t, std::vector<FieldProblem>& out) {
+                      T::check_values(t, out);
+                  }) {
+        info->check_values = [](const Component& c, std::vector<FieldProblem>& out) {
+            T::check_values(static_cast<const T&>(c), out);
+        };
+    }
     return insert(std::move(info));
 }
 

@@ -140,6 +140,13 @@ struct MethodInfo {
     std::optional<Arg> accept(const Arg& given) const;
 };
 
+// A value scene data gave that its class refuses once all of the component's fields are in (a
+// far plane that is not beyond the near one): the field at fault and what is wrong with it.
+struct FieldProblem {
+    std::string field;
+    std::string message;
+};
+
 struct ClassInfo {
     std::string name;
     std::type_index type = typeid(void);
@@ -149,6 +156,10 @@ struct ClassInfo {
     bool (*is_instance)(const Component&) = nullptr;
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
+    // The class's rules over its loaded values, from its static `check_values(const T&,
+    // std::vector<FieldProblem>&)` when it has one; scene loading reports what it finds like any
+    // other bad value. Null for classes that take whatever their fields hold.
+    void (*check_values)(const Component& c, std::vector<FieldProblem>& out) = nullptr;
 
     const FieldInfo* field(std::string_view n) const;
     const MethodInfo* method(std::string_view n) const;

@@ -273,7 +273,22 @@ private:
                 if (it.key() == "class") continue;
                 load_field(obj, *comp, *cls, it.key(), it.value(), scope);
             }
+            check_values(*comp, *cls);
         }
+    }
+
+    // The class's own rules over the values it was given, once they are all in: a rule may
+    // weigh one field against another, so it waits for the whole component. An instance's
+    // overrides are weighed again where the instance is.
+    void check_values(const Component& comp, const ClassInfo& cls) {
+        if (!cls.check_values) return;
+        std::vector<FieldProblem> found;
+        cls.check_values(comp, found);
+        for (FieldProblem& p : found) {
+            fields_.assign(1, cls.name + "." + p.field);
+            error(std::move(p.message));
+        }
+        fields_.clear();
     }
 
     void load_field(GameObject& obj, Component& comp, const ClassInfo& cls, const std::string& name,
@@ -405,6 +420,7 @@ private:
             return;
         }
         const std::string root_path = object_;
+        std::vector<const Component*> overridden;
         for (auto it = set.begin(); it != set.end(); ++it) {
             const std::string& key = it.key();
             const auto colon = key.find(':');
@@ -430,6 +446,12 @@ private:
                 continue;
             }
             load_field(target, *comp, *comp->class_info(), field, it.value(), scope);
+            if (std::find(overridden.begin(), overridden.end(), comp) == overridden.end())
+                overridden.push_back(comp);
+        }
+        for (const Component* comp : overridden) {
+            object_ = comp->game_object().path();
+            check_values(*comp, *comp->class_info());
         }
         object_ = root_path;
     }

@@ -365,6 +365,20 @@ void UiModule::sort_canvases() {
     }
 }
 
+void UiModule::add_font(const Asset& asset, std::shared_ptr<const Font> font) {
+    if (!font) return;
+    fonts_.emplace_back(&asset, std::move(font));
+    for (Graphic* g : graphics_)
+        if (g) g->set_dirty();
+}
+
+const Font* UiModule::font_for(FontRef font) const {
+    if (font)
+        for (const auto& [asset, f] : fonts_)
+            if (asset == font.asset) return f.get();
+    return default_font();
+}
+
 void UiModule::late_pass() {
     if (holes_) compact();
     sort_canvases();

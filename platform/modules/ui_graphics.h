@@ -28,6 +28,9 @@ public:
     bool dirty() const { return dirty_; }
     std::uint64_t rebuild_count() const { return rebuilds_; }
 
+    // The module it is registered with (null while it never was enabled).
+    UiModule* ui_module() const { return module_; }
+
     // The element's placement now (see RectTransform).
     UiPlacement placement() const;
     RectTransform* rect_transform() const;
@@ -91,11 +94,17 @@ constexpr auto enum_names(TextAnchor) {
         E{"LowerRight", TextAnchor::LowerRight}};
 }
 
-// A text label with a fixed-advance layout: every character (UTF-8 code point) advances by half
-// the font size and sits in a glyph box one font size high; lines break at '\n' only (no
-// wrapping: a long line runs past the rectangle). Each visible glyph is one quad of four vertices
-// coloured with the text's colour; spaces, tabs and other control characters advance but make no
-// quad, and '\r' is ignored.
+class Font;
+
+// A text label laid out with the metrics of its font (see UiModule::font_for): each character
+// (UTF-8 code point) advances by its glyph's advance plus the kerning with the one before it;
+// lines break at '\n' only (no wrapping: a long line runs past the rectangle) and follow each
+// other at the font's line height; the block of lines and each line sit in the rectangle as the
+// alignment says. Each visible glyph is one quad of four vertices over the glyph's baked box,
+// coloured with the text's colour and carrying its atlas rectangle as uv (see ui_font.h); spaces,
+// tabs and other control characters advance by a space but make no quad, '\r' is ignored, and a
+// character the font lacks is drawn as '?'. Without any font, every character advances by half
+// the font size and fills a box one font size high, lines one font size apart.
 class Text : public Graphic {
 public:
     static void bind(Binder<Text>& b);
@@ -110,6 +119,8 @@ public:
     void set_alignment(TextAnchor a);
     FontRef font() const { return font_; }
     void set_font(FontRef f);
+    // The font its glyphs are laid out with and drawn from; null when the module has none.
+    const Font* drawn_font() const;
 
 protected:
     void populate(UiMesh& mesh, const UiRect& rect) const override;
@@ -120,6 +131,11 @@ private:
     TextAnchor alignment_ = TextAnchor::UpperLeft;
     FontRef font_;
 };
+
+// The layout a Text makes, appended to `mesh` in the coordinates of `rect`: for front ends that
+// draw other labels (the overlay's) exactly as texts are drawn. `font` null: the fixed advance.
+void lay_out_text(UiMesh& mesh, std::string_view text, const Font* font, float size,
+                  TextAnchor alignment, const UiRect& rect, Color32 color);
 
 // A picture (or a plain colour without a sprite). `fill` in [0, 1] keeps that fraction of the
 // picture from its left edge (a progress bar); 0 draws nothing.

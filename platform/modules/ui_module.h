@@ -2,7 +2,11 @@
 // The UI module: the screen, hit tests and taps, screen covers, and the late pass that rebuilds
 // what changed (see ui.h).
 
+#include <memory>
+#include <utility>
+
 #include "platform/modules/ui_controls.h"
+#include "platform/modules/ui_font.h"
 
 namespace sortie {
 
@@ -69,6 +73,17 @@ public:
     template <class F>
     void for_each_drawn(F&& f) const;
 
+    // The fonts texts lay out with, by their manifest entry; the first one added is the default.
+    // Texts already built rebuild with it in the next late pass. Whoever assembles the game adds
+    // them, before its scenes load; a module without fonts lays texts out at a fixed advance.
+    void add_font(const Asset& asset, std::shared_ptr<const Font> font);
+    // The font of a text's `font` field when it names one added here, else the default; null
+    // when there is none. A renderer draws a text's glyphs from this font's atlas.
+    const Font* font_for(FontRef font) const;
+    const Font* default_font() const {
+        return fonts_.empty() ? nullptr : fonts_.front().second.get();
+    }
+
     // Rebuilds what changed, advances cross-fades.
     void late_pass() override;
     std::size_t rebuilds_last_frame() const { return rebuilds_last_frame_; }
@@ -95,6 +110,7 @@ private:
     std::vector<Canvas*> canvases_;
     std::size_t rebuilds_last_frame_ = 0;
     std::vector<const ScreenCover*> covers_;
+    std::vector<std::pair<const Asset*, std::shared_ptr<const Font>>> fonts_;
 };
 
 template <class F>

@@ -66,6 +66,20 @@ void Camera::bind(Binder<Camera>& b) {
     b.field("depth", &Camera::depth_);
 }
 
+void Camera::check_values(const Camera& c, std::vector<FieldProblem>& out) {
+    using detail::format_float;
+    // Written as "not inside" so that a value that is no number at all is refused too.
+    if (!(c.field_of_view_ > 0 && c.field_of_view_ < 180))
+        out.push_back({"fieldOfView", "must be more than 0 and less than 180 degrees, not " +
+                                          format_float(c.field_of_view_)});
+    if (!(c.near_ > 0))
+        out.push_back(
+            {"nearClipPlane", "must be more than 0 metres, not " + format_float(c.near_)});
+    else if (!(c.far_ > c.near_))
+        out.push_back({"farClipPlane", "must be beyond nearClipPlane (" + format_float(c.near_) +
+                                           " m), not " + format_float(c.far_)});
+}
+
 Mat4 Camera::view() const {
     // The world is left-handed (x right, y up, z forward), so are the view and the projection:
     // a right-handed pair would show the world mirrored.
@@ -110,6 +124,14 @@ void Light::bind(Binder<Light>& b) {
     b.field("color", &Light::color_);
     b.field("intensity", &Light::intensity_);
     b.field("range", &Light::range_);
+}
+
+void Light::check_values(const Light& l, std::vector<FieldProblem>& out) {
+    using detail::format_float;
+    if (!(l.intensity_ >= 0))
+        out.push_back({"intensity", "must be at least 0, not " + format_float(l.intensity_)});
+    if (!(l.range_ >= 0))
+        out.push_back({"range", "must be at least 0 metres, not " + format_float(l.range_)});
 }
 
 void register_visual_types(TypeRegistry& types) {

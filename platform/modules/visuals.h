@@ -60,6 +60,8 @@ private:
 class Camera : public VisualComponent<Camera> {
 public:
     static void bind(Binder<Camera>& b);
+    // Scene data must give 0 < fieldOfView < 180, nearClipPlane > 0 and farClipPlane beyond it.
+    static void check_values(const Camera& c, std::vector<FieldProblem>& out);
 
     // Vertical field of view in degrees, used within [1, 179].
     float field_of_view() const { return field_of_view_; }
@@ -131,6 +133,8 @@ constexpr auto enum_names(LightType) {
 class Light : public VisualComponent<Light> {
 public:
     static void bind(Binder<Light>& b);
+    // Scene data must give an intensity and a range of at least 0.
+    static void check_values(const Light& l, std::vector<FieldProblem>& out);
     LightType type() const { return type_; }
     Color color() const { return color_; }
     // At least 0.

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/core/scene_library.h"
 #include "platform/core/test_support.h"
 
 namespace sortie {
@@ -109,6 +114,34 @@ TEST_F(VisualsTest, NonsensePlanesAndFieldOfViewStillGiveAUsableProjection) {
         for (int row = 0; row < 4; ++row)
             EXPECT_TRUE(std::isfinite(p[col][row]));
     EXPECT_TRUE(c.world_to_screen({0, 0, 1}, 100, 100).has_value());
+}
+
+// The refusals of tests/bad_scenes/visual_values, exactly: each value just outside what a camera
+// or a light can use is named with its object and field, and each one just inside passes (a
+// camera of 179.5 degrees, a near plane of 1 cm, a light turned off, a point light of no reach).
+TEST(VisualsSceneData, NonsenseValuesAreRefusedWithTheirObjectAndFieldAndNothingElseIs) {
+    TypeRegistry types;
+    register_visual_types(types);
+    SceneLibrary library;
+    std::vector<SceneProblem> problems;
+    ASSERT_TRUE(library.open(SORTIE_SOURCE_DIR "/tests/bad_scenes/visual_values", problems));
+    std::set<std::string> found;
+    for (const SceneProblem& p : library.check(types))
+        found.insert(p.object + " " + p.field);
+    const std::set<std::string> expected = {
+        "Typo Model.material",            // a material the list does not have
+        "Noisy Model.material",           // an asset that is no material
+        "Eyes/Shut Camera.fieldOfView",   // 0 degrees
+        "Eyes/Round Camera.fieldOfView",  // 180 degrees
+        "Eyes/Behind Camera.fieldOfView",
+        "Eyes/Touching Camera.nearClipPlane",
+        "Eyes/Inside Camera.farClipPlane",  // nearer than the near plane
+        "Eyes/Flat Camera.farClipPlane",    // at the near plane
+        "Lamps/Dark Light.intensity",
+        "Lamps/Short Light.range",
+        "ShortEye Camera.farClipPlane",  // an instance's override spoils the prefab's camera
+    };
+    EXPECT_EQ(found, expected);
 }
 
 }  // namespace
