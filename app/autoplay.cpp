@@ -36,9 +36,11 @@ public:
 
 private:
     void step() {
+        if (ended_) return;
         if (bot_) bot_->before_frame();
         rt_.step(1.0f / static_cast<float>(opt_.fps));
         simulated_ += 1.0 / opt_.fps;
+        if (opt_.after_frame && !opt_.after_frame(1.0 / opt_.fps)) ended_ = true;
     }
     // Looked up every frame while a mission runs: no string is built for it.
     GameObject* find(std::string_view path) { return rt_.find(path); }
@@ -53,7 +55,7 @@ private:
     bool wait_until(const std::function<bool()>& done, double seconds) {
         const double until = simulated_ + seconds;
         while (!done()) {
-            if (simulated_ >= until) return false;
+            if (simulated_ >= until || ended_) return false;
             step();
         }
         return true;
@@ -86,6 +88,7 @@ private:
     std::ostream& out_;
     std::unique_ptr<Bot> bot_;
     double simulated_ = 0;
+    bool ended_ = false;
     AutoplayResult result_;
 };
 
@@ -193,7 +196,7 @@ bool Session::play_mission(MissionReport& report) {
             won = true;
             break;
         }
-        if (shown("Canvas/FailedPenal") || simulated_ - start > kMissionLimit) break;
+        if (shown("Canvas/FailedPenal") || simulated_ - start > kMissionLimit || ended_) break;
         step();
         if (opt_.progress_to_terminal && simulated_ >= next_line) {
             report.seconds = simulated_ - start;
@@ -253,15 +256,17 @@ AutoplayResult Session::run() {
     while (static_cast<int>(result_.missions.size()) < wanted) {
         if (!continuing) {
             if (!at_menu || !shop() || !choose_mission()) {
-                result_.stuck = true;
+                result_.stuck = !ended_;
                 break;
             }
         }
         MissionReport report;
         if (!play_mission(report)) {
-            result_.stuck = true;
+            result_.stuck = !ended_;
             break;
         }
+        // A mission cut short by the watcher is no result.
+        if (ended_) break;
         result_.missions.push_back(report);
         if (static_cast<int>(result_.missions.size()) >= wanted) break;
         continuing = report.won && report.mission <= names::kLastFollowOn;
@@ -274,6 +279,7 @@ AutoplayResult Session::run() {
         step();
         step();
     }
+    result_.ended = ended_;
     result_.simulated = simulated_;
     result_.wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
@@ -317,6 +323,7 @@ void print_summary(const AutoplayResult& r, std::ostream& out) {
                   r.simulated, r.wall, speed);
     out << line;
     if (r.stuck) out << "stopped early: the game did not answer a tap\n";
+    if (r.ended) out << "stopped early: the window was closed\n";
     if (!r.log_file.empty()) out << "game log: " << r.log_file << "\n";
 }
 

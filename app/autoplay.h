@@ -3,6 +3,7 @@
 // acting only through taps and input, and reports every mission.
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ struct AutoplayOptions {
     bool quiet = false;
     bool require_win = false;
     bool progress_to_terminal = false;
+    // Called after every frame with its simulated seconds (a window showing the run); false
+    // ends the run there.
+    std::function<bool(double)> after_frame;
 };
 
 struct MissionReport {
@@ -44,6 +48,7 @@ struct AutoplayResult {
     double simulated = 0;
     double wall = 0;
     bool stuck = false;    // the menu did not answer: the run stopped early
+    bool ended = false;    // after_frame ended it (the window showing it was closed)
     std::string log_file;  // where the game's log went; empty: the screen or nowhere
 };
 

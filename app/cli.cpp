@@ -15,6 +15,7 @@
 #include "app/autoplay.h"
 #include "app/data_dir.h"
 #include "app/driver.h"
+#include "app/play.h"
 #include "app/scenes_check.h"
 #include "app/script.h"
 #include "game/game.h"
@@ -37,6 +38,15 @@ std::optional<std::string> scenes_folder(const std::string& given) {
     return std::nullopt;
 }
 
+// How big a window may be asked for, in pixels a side.
+constexpr int kLargestWindowSide = 16384;
+
+// The window a command opens: --size WxH and --fullscreen.
+struct WindowArgs {
+    std::string size = "1280x720";
+    bool fullscreen = false;
+};
+
 struct DriveArgs {
     std::string save;
     bool fresh = false;
@@ -56,6 +66,17 @@ struct AutoplayArgs {
     bool log = false;
     bool require_win = false;
     std::string scenes;
+    bool watch = false;
+    double speed = 1;
+    WindowArgs window;
+};
+
+struct PlayArgs {
+    std::string save;
+    bool fresh = false;
+    std::optional<std::uint64_t> seed;
+    std::string scenes;
+    WindowArgs window;
 };
 
 struct SaveArgs {
@@ -169,7 +190,70 @@ std::string route_autoplay_log(Log& log, const AutoplayArgs& a) {
     return path.string();
 }
 
-int run_autoplay_command(const AutoplayArgs& a) {
+// "WxH" as two whole numbers of pixels, 1 to kLargestWindowSide each.
+bool parse_size(const std::string& word, int& width, int& height) {
+    const std::size_t x = word.find('x');
+    if (x == std::string::npos) return false;
+    auto whole = [](std::string_view s, int& out) {
+        auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+        return !s.empty() && ec == std::errc() && p == s.data() + s.size() && out >= 1 &&
+               out <= kLargestWindowSide;
+    };
+    const std::string_view all(word);
+    return whole(all.substr(0, x), width) && whole(all.substr(x + 1), height);
+}
+
+// The window's options from the command line; false (said on standard error) for a bad size.
+bool window_options(const char* command, const WindowArgs& a, WindowOptions& out) {
+    if (!parse_size(a.size, out.width, out.height)) {
+        std::cerr << "sortie " << command << ": --size takes WIDTHxHEIGHT in pixels, 1 to "
+                  << kLargestWindowSide << " each (e.g. 1280x720), not \"" << a.size << "\"\n"
+                  << "usage: sortie " << command << " [--help]\n";
+        return false;
+    }
+    out.fullscreen = a.fullscreen;
+    return true;
+}
+
+const char* const kNoWindow =
+    "this build has no window: it was built without SDL2 and OpenGL ES (install libsdl2-dev "
+    "and libgles-dev, or run scripts/setup.sh, and build again); `sortie autoplay` runs the bot "
+    "without one";
+
+std::unique_ptr<Window> open_window(const char* command, const WindowMaker& make,
+                                    const WindowOptions& options, const AssetList& assets) {
+    std::string error;
+    std::unique_ptr<Window> w = make(options, assets, error);
+    if (!w) std::cerr << "sortie " << command << ": cannot open a window: " << error << "\n";
+    return w;
+}
+
+// A seed of its own for every game a person plays, unless the command line fixes one.
+std::uint64_t play_seed(const std::optional<std::uint64_t>& given) {
+    if (given) return *given;
+    return static_cast<std::uint64_t>(steady_seconds() * 1e6);
+}
+
+int run_play(const PlayArgs& a, const WindowMaker& make_window) {
+    WindowOptions wo;
+    if (!window_options("play", a.window, wo)) return 2;
+    if (!make_window) {
+        std::cerr << "sortie play: " << kNoWindow << "\n";
+        return 1;
+    }
+    const std::optional<std::string> scenes = scenes_folder(a.scenes);
+    if (!scenes) return 1;
+    std::unique_ptr<Store> store = game_store(a.fresh, a.save);
+    if (!store) return 2;
+    std::unique_ptr<Game> game = start_game(*scenes, play_seed(a.seed), std::move(store));
+    if (!game) return 1;
+    std::unique_ptr<Window> window = open_window("play", make_window, wo, game->scenes().assets());
+    if (!window) return 1;
+    play_in_window(*game, *window);
+    return 0;
+}
+
+int run_autoplay_command(const AutoplayArgs& a, const WindowMaker& make_window) {
     AutoplayOptions opt;
     opt.fps = a.fps;
     opt.quiet = a.quiet;
@@ -186,12 +270,29 @@ int run_autoplay_command(const AutoplayArgs& a) {
             return 2;
         }
     }
+    WindowOptions wo;
+    if (a.watch) {
+        if (!window_options("autoplay", a.window, wo)) return 2;
+        wo.player_input = false;
+        if (!make_window) {
+            std::cerr << "sortie autoplay --watch: " << kNoWindow << "\n";
+            return 1;
+        }
+    }
     const std::optional<std::string> scenes = scenes_folder(a.scenes);
     if (!scenes) return 1;
     std::unique_ptr<Store> store = game_store(a.fresh, a.save);
     if (!store) return 2;
     std::unique_ptr<Game> game = start_game(*scenes, a.seed, std::move(store));
     if (!game) return 1;
+    std::unique_ptr<Window> window;
+    std::unique_ptr<WatchedRun> watched;
+    if (a.watch) {
+        window = open_window("autoplay", make_window, wo, game->scenes().assets());
+        if (!window) return 1;
+        watched = std::make_unique<WatchedRun>(game->runtime(), *window, a.speed);
+        opt.after_frame = [&](double seconds) { return watched->after_frame(seconds); };
+    }
     const std::string log_file = route_autoplay_log(game->runtime().log(), a);
     AutoplayResult r = run_autoplay(*game, opt, std::cout);
     r.log_file = log_file;
@@ -303,7 +404,23 @@ int run_save(const SaveArgs& a, bool show, bool path, bool reset) {
 
 }  // namespace
 
-int run_cli(int argc, char** argv) {
+namespace {
+
+// --size and --fullscreen of a command that opens a window; `needs`: the flag they go with.
+void add_window_options(CLI::App* cmd, WindowArgs& w, CLI::Option* needs = nullptr) {
+    auto* size = cmd->add_option("--size", w.size, "Window size in pixels, WIDTHxHEIGHT")
+                     ->capture_default_str();
+    auto* full =
+        cmd->add_flag("--fullscreen", w.fullscreen, "Fill the screen instead of opening a window");
+    if (needs) {
+        size->needs(needs);
+        full->needs(needs);
+    }
+}
+
+}  // namespace
+
+int run_cli(int argc, char** argv, const WindowMaker& make_window) {
     CLI::App app{"sortie: a first-person mission shooter on a headless, deterministic runtime"};
     app.require_subcommand(1);
     app.set_help_all_flag("--help-all", "Print help for every command");
@@ -350,6 +467,24 @@ int run_cli(int argc, char** argv) {
                        "autoplay.log beside the player's save)");
     autoplay->add_flag("--require-win", ap.require_win, "Exit 1 when any mission failed");
     autoplay->add_option("--scenes", ap.scenes, kScenesHelp);
+    auto* watch = autoplay->add_flag("--watch", ap.watch, "Show the bot's run in a window");
+    autoplay
+        ->add_option("--speed", ap.speed,
+                     "With --watch: times real speed the run is shown at (0.1 to 1000)")
+        ->check(CLI::Range(0.1, 1000.0))
+        ->needs(watch)
+        ->capture_default_str();
+    add_window_options(autoplay, ap.window, watch);
+
+    PlayArgs play_args;
+    auto* play = app.add_subcommand("play", "Play the game in a window with mouse and keyboard");
+    auto* play_save = play->add_option("--save", play_args.save, "Save file to use");
+    play->add_flag("--fresh", play_args.fresh, "Use an empty in-memory save")->excludes(play_save);
+    play->add_option("--seed", play_args.seed,
+                     "Seed of the game's random source (default: a new one each game)")
+        ->check(kSeedRange);
+    play->add_option("--scenes", play_args.scenes, kScenesHelp);
+    add_window_options(play, play_args.window);
 
     SaveArgs save_args;
     auto* save = app.add_subcommand("save", "Inspect or reset the saved data");
@@ -393,7 +528,8 @@ int run_cli(int argc, char** argv) {
         return dir ? scenes_check(*dir, std::cout, std::cerr) : 1;
     }
     if (*drive) return run_drive(drive_args);
-    if (*autoplay) return run_autoplay_command(ap);
+    if (*autoplay) return run_autoplay_command(ap, make_window);
+    if (*play) return run_play(play_args, make_window);
     if (*save)
         return run_save(save_args, save_show->parsed(), save_path->parsed(), save_reset->parsed());
     return 2;

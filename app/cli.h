@@ -5,9 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "app/window.h"
+
 namespace sortie {
 
-int run_cli(int argc, char** argv);
+// `make_window` opens the window of `play` and `autoplay --watch`; without one (a build without
+// a window) those two say so and exit 1.
+int run_cli(int argc, char** argv, const WindowMaker& make_window = {});
 
 // How `save show` prints saved text: in double quotes, with line breaks, tabs, quotes,
 // backslashes, control characters and bytes that are not UTF-8 escaped, so that no saved string

@@ -40,6 +40,12 @@ TEST(Cli, UsageErrorsExitTwo) {
         {"save"},
         {"save", "show", "extra"},
         {"scenes", "check", "a", "b"},
+        {"play", "--size", "12"},
+        {"play", "--size", "0x720"},
+        {"play", "--fresh", "--save", "x.db"},
+        {"autoplay", "--speed", "2"},  // only with --watch
+        {"autoplay", "--watch", "--speed", "0"},
+        {"autoplay", "--size", "800x600"},
     };
     for (const auto& args : bad)
         EXPECT_EQ(run(args), 2);
@@ -53,6 +59,35 @@ int run_err(std::initializer_list<const char*> args, std::string& err) {
     std::cerr.rdbuf(old);
     err = captured.str();
     return rc;
+}
+
+// A build without a window says so, before it touches the save; a window that cannot be opened
+// is said too, with the reason.
+TEST(Cli, PlayAndWatchWithoutAWindowSayWhyAndExitOne) {
+    test::TempDir dir;
+    const std::string save = (dir / "save.db").string();
+    for (auto args : {std::initializer_list<const char*>{"play", "--save", save.c_str()},
+                      {"autoplay", "--watch", "--save", save.c_str()}}) {
+        std::string err;
+        EXPECT_EQ(run_err(args, err), 1);
+        EXPECT_NE(err.find("this build has no window"), std::string::npos) << err;
+        EXPECT_FALSE(std::filesystem::exists(save));
+    }
+    const WindowMaker refuse = [](const WindowOptions&, const AssetList&, std::string& error) {
+        error = "no display: none here";
+        return std::unique_ptr<Window>();
+    };
+    std::vector<std::string> storage{"sortie", "play", "--fresh"};
+    std::vector<char*> argv;
+    for (auto& s : storage)
+        argv.push_back(s.data());
+    std::ostringstream captured;
+    std::streambuf* old = std::cerr.rdbuf(captured.rdbuf());
+    const int rc = run_cli(static_cast<int>(argv.size()), argv.data(), refuse);
+    std::cerr.rdbuf(old);
+    EXPECT_EQ(rc, 1);
+    EXPECT_NE(captured.str().find("cannot open a window: no display: none here"), std::string::npos)
+        << captured.str();
 }
 
 // A refused command line says which word was wrong, so the player need not guess.

@@ -9,7 +9,10 @@ packages=(g++ cmake ninja-build pkg-config python3 libsqlite3-dev sqlite3 nlohma
           # stb_truetype reads the game's font
           libstb-dev
           # tools/make_assets.py draws the pictures with Pillow and letters them in DejaVu Sans
-          python3-pil fonts-dejavu-core)
+          python3-pil fonts-dejavu-core
+          # the window: SDL2 and OpenGL ES (Mesa's software renderer where there is no GPU); an
+          # X server without a screen for its tests; tools that look at pictures and sounds
+          libsdl2-dev libgles-dev libgl1-mesa-dri xvfb imagemagick sox)
 
 # install_missing PACKAGE...: installs those of the Debian packages that are not installed yet.
 install_missing() {
