@@ -67,7 +67,7 @@ SHARED_MATERIALS = {
     "camera_body": [0.16, 0.17, 0.19], "camera_lens": [0.04, 0.04, 0.05], "camera_light": [1.0, 0.05, 0.05],
     "package": [1.0, 0.78, 0.10], "task_beacon": [0.20, 1.0, 0.35], "checkpoint_beacon": [0.15, 0.35, 1.0],
     "arrow": [0.15, 0.35, 1.0], "climb_marker": [0.95, 0.80, 0.15],
-    "menu_ground": [0.20, 0.22, 0.26], "menu_building": [0.30, 0.33, 0.38],
+    "menu_ground": [0.42, 0.46, 0.38], "menu_building": [0.46, 0.49, 0.56],
 }
 # The sky, which is also the colour distance fades into.
 SKY = [0.62, 0.74, 0.86, 1]
@@ -488,9 +488,16 @@ def button(name, op, label, x=0, y=0, w=300, h=90, anchor=(0.5, 0.5), target="Le
     return o
 
 
+# Dialogs darken what lies under them so that they read as in front; the menu's own screens only
+# shade the backdrop a little, or the city behind them turns to night.
+DIALOG_DIM, SCREEN_DIM = 0.6, 0.2
+MENU_SCREENS = {"MainPenal", "GunSelection", "ModeSelection", "Chapters"}
+
+
 def panel(name, children, active=False):
+    dim = SCREEN_DIM if name in MENU_SCREENS else DIALOG_DIM
     o = {"name": name, "components": [rect(0, 0, 1920, 1080),
-                                       {"class": "Image", "sprite": "panel", "color": [0, 0, 0, 0.6]}],
+                                       {"class": "Image", "sprite": "panel", "color": [0, 0, 0, dim]}],
          "children": children}
     if not active:
         o["active"] = False
@@ -884,14 +891,15 @@ def menu_backdrop():
     for k, (x, w, h, z) in enumerate([(-40, 10, 5, 60), (-24, 8, 8, 70), (-10, 12, 4, 58), (6, 9, 7, 66),
                                       (22, 12, 5, 62), (38, 8, 6, 56)]):
         out.append(look(f"Building{k}", "Box", "menu_building", position=[x, h / 2, z], scale=[w, h, w]))
-    out.append({"name": "Sun", "rotation": [20, -40, 0], "components": [
+    out.append({"name": "Sun", "rotation": [40, -40, 0], "components": [
         {"class": "Light", "type": "Directional", "color": [1.0, 0.8, 0.6, 1], "intensity": 0.8}]})
     return out
 
 
 def coins_text(x, y, w, h, size):
     """The coin balance, with a coin beside it."""
-    o = text("Coins", "0", x, y, w, h, size)
+    # The number starts at the coin, however many digits it has.
+    o = text("Coins", "0", x, y, w, h, size, align="MiddleLeft")
     o["children"] = [decoration("CoinIcon", -w / 2 - h / 2, 0, h, h, sprite="coin")]
     return o
 
