@@ -1,9 +1,13 @@
 #include "front/render/renderer.h"
+#include <cmath>
+#include <cstdio>
 
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdio>
 
 #include "front/render/gl_program.h"
 #include "front/render/shaders.h"
@@ -18,6 +22,7 @@
 namespace sortie {
 
 struct Renderer::State {
+    char cover_line[32] = {};
     State() = default;
     State(const State&) = delete;
     State& operator=(const State&) = delete;
@@ -185,8 +190,10 @@ void Renderer::prepare(const Runtime& rt, int width, int height) {
     s_->world.prepare(rt.module<Visuals>(), width, height);
     UiBatch& batch = s_->batch;
     batch.clear();
-    if (const UiModule* ui = rt.module<UiModule>())
-        batch.add_canvases(*ui, s_->atlas, width, height);
+    const UiModule* ui = rt.module<UiModule>();
+    if (ui) batch.add_canvases(*ui, s_->atlas, width, height);
+    const ScreenCover* cover = ui ? ui->cover() : nullptr;
+    if (cover) add_cover(*cover, ui->default_font(), width, height);
     if (const Device* device = rt.module<Device>()) {
         const UiModule* ui = rt.module<UiModule>();
         batch.add_labels(device->overlay(), ui ? ui->default_font() : nullptr,
@@ -195,10 +202,32 @@ void Renderer::prepare(const Runtime& rt, int width, int height) {
         // The overlay speaks in the device's screen pixels from the top.
         const float sx = static_cast<float>(width) / std::max(device->screen_width(), 1);
         const float sy = static_cast<float>(height) / std::max(device->screen_height(), 1);
-        if (const Overlay::Crosshair* c = device->overlay().crosshair())
+        // Nobody aims through an advertisement.
+        const Overlay::Crosshair* c = cover ? nullptr : device->overlay().crosshair();
+        if (c)
             batch.add_crosshair(c->centre.x * sx, static_cast<float>(height) - c->centre.y * sy,
                                 c->size * sy, c->colour, s_->atlas.white_uv());
     }
+}
+
+void Renderer::add_cover(const ScreenCover& cover, const Font* font, int width, int height) {
+    // A full-screen ad of the stand-in networks has no picture: a dark sheet that says what it
+    // is and when it ends, so that a player knows why taps do nothing.
+    const auto w = static_cast<float>(width);
+    const auto h = static_cast<float>(height);
+    UiBatch& batch = s_->batch;
+    batch.add_rect(0, 0, w, h, Color32{16, 18, 24, 255}, s_->atlas.white_uv());
+    const float size = h / 12;
+    const char* caption = cover.cover_caption();
+    batch.add_text(caption ? caption : "", font, size, TextAnchor::MiddleCenter,
+                   UiRect{0, h * 0.5f, w, size * 1.5f}, Vec2(1, 1), Color::white(),
+                   s_->atlas.white_uv());
+    const double left = cover.cover_seconds_left();
+    if (left < 0) return;
+    std::snprintf(s_->cover_line, sizeof s_->cover_line, "%d s", static_cast<int>(std::ceil(left)));
+    batch.add_text(s_->cover_line, font, size * 0.5f, TextAnchor::MiddleCenter,
+                   UiRect{0, h * 0.5f - size, w, size}, Vec2(1, 1), Color{0.7f, 0.72f, 0.78f, 1},
+                   s_->atlas.white_uv());
 }
 
 void Renderer::read_pixels(int width, int height, std::vector<std::uint8_t>& rgba) const {

@@ -11,6 +11,9 @@
 
 namespace sortie {
 
+class ScreenCover;
+class Font;
+
 class AssetList;
 class Runtime;
 
@@ -46,6 +49,7 @@ public:
 private:
     struct State;
     explicit Renderer(std::unique_ptr<State> state);
+    void add_cover(const ScreenCover& cover, const Font* font, int width, int height);
     std::unique_ptr<State> s_;
 };
 

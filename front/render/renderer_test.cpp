@@ -411,5 +411,43 @@ TEST_F(RendererTest, TheCrosshairShowsWhileTheOverlayAsksForIt) {
     EXPECT_TRUE(test::close_to(f.at(centre + Vec2(12, 0)), {0, 0, 0, 1}, 0));
 }
 
+// A full-screen ad takes every tap; if nothing showed it, the player would see a game that has
+// stopped answering.
+TEST_F(RendererTest, AFullScreenCoverHidesTheGameAndSaysWhatItIs) {
+    struct Cover : ScreenCover {
+        bool up = false;
+        bool covers_screen() const override { return up; }
+        const char* cover_caption() const override { return up ? "Advertisement" : nullptr; }
+        double cover_seconds_left() const override { return 2.5; }
+    } cover;
+    ui_->add_cover(cover);
+    camera({0, 0, 0}, {0.2f, 0.3f, 0.5f, 1});
+    GameObject& c = canvas();
+    image("Button", c, {0, 0}, {40, 20}, {0, 1, 0, 1});
+    struct Aimer : Behaviour {
+        void on_gui(Overlay& o) override { o.crosshair({10, 10}, 16, {1, 0, 0, 1}); }
+    };
+    types_.add<Aimer>("Aimer");
+    rt_->create_object("Aimer").add_component<Aimer>();
+    rt_->set_gui_overlay(&device_->overlay());
+    const Vec2 middle(kWidth / 2.0f, kHeight / 2.0f);
+    test::Frame f = render();
+    EXPECT_TRUE(test::close_to(f.at(middle), {0, 1, 0, 1}, 2));
+    cover.up = true;
+    f = render();
+    // The button, the sky and the crosshair are gone under a dark sheet...
+    EXPECT_TRUE(test::close_to(f.at(middle + Vec2(0, -kHeight / 4.0f)),
+                               {16 / 255.0f, 18 / 255.0f, 24 / 255.0f, 1}, 2));
+    EXPECT_TRUE(test::close_to(f.at({10, kHeight - 10 + 6.0f}),
+                               {16 / 255.0f, 18 / 255.0f, 24 / 255.0f, 1}, 2));
+    // ...with its caption written across the middle.
+    int bright = 0;
+    for (int x = 0; x < kWidth; ++x)
+        for (int y = kHeight / 2; y < kHeight / 2 + kHeight / 8; ++y)
+            if (f.at(x, y).r > 200) ++bright;
+    EXPECT_GT(bright, 20);
+    ui_->remove_cover(cover);
+}
+
 }  // namespace
 }  // namespace sortie

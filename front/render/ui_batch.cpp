@@ -76,29 +76,33 @@ void UiBatch::add_labels(const Overlay& overlay, const Font* font, int screen_w,
     const Vec2 to_pixels(static_cast<float>(width) / static_cast<float>(std::max(screen_w, 1)),
                          static_cast<float>(height) / static_cast<float>(std::max(screen_h, 1)));
     for (const Overlay::Label& l : overlay.labels()) {
-        if (l.text.empty()) continue;
-        label_mesh_.clear();
         // The overlay counts from the top; texts are laid out from the bottom.
         const UiRect rect{l.rect.x, static_cast<float>(screen_h) - l.rect.y - l.rect.height,
                           l.rect.width, l.rect.height};
         // Both alignments list the same nine places in the same order.
-        lay_out_text(label_mesh_, l.text, font,
-                     l.font_size > 0 ? static_cast<float>(l.font_size) : default_size,
-                     static_cast<TextAnchor>(static_cast<int>(l.align)), rect,
-                     to_color32(l.colour));
-        if (font) use_font(font);
-        const auto base = static_cast<std::uint32_t>(vertices_.size());
-        for (const UiVertex& v : label_mesh_.vertices()) {
-            UiDrawVertex out;
-            out.position = v.position * to_pixels;
-            out.uv = font ? v.uv : white_uv;
-            out.color = v.color;
-            out.page = font ? 1 : 0;
-            vertices_.push_back(out);
-        }
-        for (std::uint32_t i : label_mesh_.indices())
-            indices_.push_back(base + i);
+        add_text(l.text, font, l.font_size > 0 ? static_cast<float>(l.font_size) : default_size,
+                 static_cast<TextAnchor>(static_cast<int>(l.align)), rect, to_pixels, l.colour,
+                 white_uv);
     }
+}
+
+void UiBatch::add_text(std::string_view text, const Font* font, float size, TextAnchor align,
+                       const UiRect& rect, Vec2 to_pixels, Color colour, Vec2 white_uv) {
+    if (text.empty()) return;
+    label_mesh_.clear();
+    lay_out_text(label_mesh_, text, font, size, align, rect, to_color32(colour));
+    if (font) use_font(font);
+    const auto base = static_cast<std::uint32_t>(vertices_.size());
+    for (const UiVertex& v : label_mesh_.vertices()) {
+        UiDrawVertex out;
+        out.position = v.position * to_pixels;
+        out.uv = font ? v.uv : white_uv;
+        out.color = v.color;
+        out.page = font ? 1 : 0;
+        vertices_.push_back(out);
+    }
+    for (std::uint32_t i : label_mesh_.indices())
+        indices_.push_back(base + i);
 }
 
 void UiBatch::add_rect(float x, float y, float w, float h, Color32 color, Vec2 white_uv) {

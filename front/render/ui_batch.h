@@ -4,6 +4,7 @@
 // frame allocates nothing; the whole stream then goes to the GPU in one draw.
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "front/render/sprite_atlas.h"
@@ -46,6 +47,10 @@ public:
     // pixels (from the top of a screen of screen_w x screen_h) stretched over the framebuffer.
     void add_labels(const Overlay& overlay, const Font* font, int screen_w, int screen_h, int width,
                     int height, Vec2 white_uv);
+    // A text laid out in `rect` (units that `to_pixels` scales to framebuffer pixels, origin
+    // bottom-left) as a Text graphic would be.
+    void add_text(std::string_view text, const Font* font, float size, TextAnchor align,
+                  const UiRect& rect, Vec2 to_pixels, Color colour, Vec2 white_uv);
     // A rectangle in framebuffer pixels (origin bottom-left) of one colour.
     void add_rect(float x, float y, float w, float h, Color32 color, Vec2 white_uv);
     // A crosshair centred on (x, y), `size` pixels across: four bars with a dark rim so that it

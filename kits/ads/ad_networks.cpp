@@ -129,6 +129,22 @@ bool AdNetworks::covers_screen() const {
     return full_screen_showing(kind);
 }
 
+const char* AdNetworks::cover_caption() const {
+    AdKind kind;
+    if (!full_screen_showing(kind)) return nullptr;
+    return kind == AdKind::Interstitial ? "Advertisement"
+           : kind == AdKind::Rewarded   ? "Rewarded ad"
+                                        : "Video ad";
+}
+
+double AdNetworks::cover_seconds_left() const {
+    if (showing_) return std::max(showing_->due_ - now(), 0.0);
+    for (const VideoJob& j : jobs_)
+        if (video_showing_ && j.step == VideoJob::Step::ShowEnd)
+            return std::max(j.due - now(), 0.0);
+    return -1;
+}
+
 bool AdNetworks::show_full_screen(NetworkAd& ad) {
     if (ad.kind_ == AdKind::Banner) return false;
     AdKind on_screen;

@@ -126,6 +126,8 @@ public:
     // The kind of full-screen ad on screen, if any.
     bool full_screen_showing(AdKind& kind) const;
     bool covers_screen() const override;
+    const char* cover_caption() const override;
+    double cover_seconds_left() const override;
     int shows(AdKind kind) const { return shows_[static_cast<int>(kind)]; }
     const std::vector<std::shared_ptr<NetworkAd>>& banners() const { return banners_; }
 

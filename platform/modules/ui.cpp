@@ -426,6 +426,12 @@ bool UiModule::covered() const {
                        [](const ScreenCover* c) { return c->covers_screen(); });
 }
 
+const ScreenCover* UiModule::cover() const {
+    for (const ScreenCover* c : covers_)
+        if (c->covers_screen()) return c;
+    return nullptr;
+}
+
 bool UiModule::tap(GameObject& element) {
     if (covered() || !element.active_in_hierarchy()) return false;
     // Shrunk away (a zero scale on it or above it): nothing left for a finger to land on.

@@ -25,6 +25,11 @@ struct UiScreen {
 class ScreenCover {
 public:
     virtual bool covers_screen() const = 0;
+    // What a front end shows over the whole screen while it is up ("Advertisement"), and for
+    // how many more real seconds (negative: not known). The stand-ins have no picture of their
+    // own, but a player must see why the game does not answer.
+    virtual const char* cover_caption() const { return nullptr; }
+    virtual double cover_seconds_left() const { return -1; }
 
 protected:
     ~ScreenCover() = default;
@@ -68,6 +73,8 @@ public:
     void add_cover(const ScreenCover& cover);
     void remove_cover(const ScreenCover& cover);
     bool covered() const;
+    // The first cover that is up, or nullptr.
+    const ScreenCover* cover() const;
 
     // Every shown graphic under a shown canvas, in draw order (see Canvas).
     template <class F>
