@@ -467,12 +467,12 @@ def text(name, value, x=0, y=0, w=400, h=60, size=36, anchor=(0.5, 0.5), active=
 CAPTION_COLOR = [0.13, 0.16, 0.24, 1]
 
 
-def caption(label, w, h, size, box=None):
+def caption(label, w, h, size, box=None, color=None):
     """A button's label: the whole face, unless `box` (x, y, w, h, size) puts it elsewhere."""
     x, y = 0, 0
     if box:
         x, y, w, h, size = box
-    return text("Label", label, x, y, w, h, size, color=CAPTION_COLOR)
+    return text("Label", label, x, y, w, h, size, color=color or CAPTION_COLOR)
 
 
 def button(name, op, label, x=0, y=0, w=300, h=90, anchor=(0.5, 0.5), target="LevelManager:Level_Manager",
@@ -491,7 +491,7 @@ def button(name, op, label, x=0, y=0, w=300, h=90, anchor=(0.5, 0.5), target="Le
 # Dialogs darken what lies under them so that they read as in front; the menu's own screens only
 # shade the backdrop a little, or the city behind them turns to night.
 DIALOG_DIM, SCREEN_DIM = 0.6, 0.2
-MENU_SCREENS = {"MainPenal", "GunSelection", "ModeSelection", "Chapters"}
+MENU_SCREENS = {"MainPenal", "GunSelection", "ModeSelection", "Chapters"} | {f"Missions{c}" for c in range(4)}
 
 
 def panel(name, children, active=False):
@@ -866,12 +866,12 @@ def clicky(o):
 
 
 def menu_button(name, listeners, label, x=0, y=0, w=300, h=90, children=None, active=True, face=None,
-                label_box=None):
+                label_box=None, label_color=None):
     # Back and Next buttons carry their arrow on the face, beside the label.
     face = face or {"Back": "button_back", "Next": "button_next"}.get(name, "button")
     o = {"name": name, "components": [rect(x, y, w, h), {"class": "Image", "sprite": face},
                                       {"class": "Button", "onClick": listeners}],
-         "children": (children or []) + [caption(label, w, h, 30, label_box)]}
+         "children": (children or []) + [caption(label, w, h, 30, label_box, label_color)]}
     if not active:
         o["active"] = False
     return o
@@ -921,7 +921,8 @@ def menu_scene():
     for c in range(4):
         chapters.append(menu_button(f"Chapter{c}", [show("Canvas/Chapters", False), show(f"Canvas/Missions{c}")],
                                     f"CHAPTER {c + 1}", -600 + 400 * c, 0, 360, 200, children=[
-            {"name": "Lock", "components": [rect(0, 0, 80, 80), {"class": "Image", "sprite": "lock"}]},
+            # In the corner, like the star, so that it never hides the chapter's name.
+            {"name": "Lock", "components": [rect(140, 60, 64, 64), {"class": "Image", "sprite": "lock"}]},
             {"name": "Newest", "active": False, "components": [rect(150, 80, 60, 60), {"class": "Image", "sprite": "star"}]}]))
     missions_panels = []
     level_paths = []
@@ -935,10 +936,15 @@ def menu_scene():
             buttons.append(menu_button(f"Mission{m}", [{"target": MENU, "op": HANDLER[env], "arg": m},
                                                        show(f"Canvas/Missions{c}/Start")],
                                        f"MISSION {m + 1}", -700 + 350 * k, 100, 300, 160, children=[
-                {"name": "Frame", "components": [rect(0, 0, 310, 170), {"class": "Image", "sprite": f"env_{env}"}]},
-                text("Env", env, 0, -50, 300, 40, 24),
+                # The mission's name and city sit on a dark band along the picture's foot: dark ink
+                # would vanish in a city and white in a sky. The band hangs under the picture, so it
+                # is drawn before the texts, and the children keep their places.
+                {"name": "Frame", "components": [rect(0, 0, 310, 170), {"class": "Image", "sprite": f"env_{env}"}],
+                 "children": [decoration("Band", 0, -47, 310, 76, color=[0, 0, 0, 0.55])]},
+                text("Env", env, 0, -64, 300, 30, 22),
                 {"name": "Star", "active": False, "components": [rect(0, 60, 40, 40), {"class": "Image", "sprite": "star"}]},
-                {"name": "Lock", "components": [rect(120, 60, 50, 50), {"class": "Image", "sprite": "lock"}]}]))
+                {"name": "Lock", "components": [rect(120, 60, 50, 50), {"class": "Image", "sprite": "lock"}]}],
+                                       label_box=(0, -27, 280, 36, 28), label_color=[1, 1, 1, 1]))
             level_paths.append(f"Canvas/Missions{c}/Mission{m}")
         buttons.append(menu_button("Start", [{"target": MENU, "op": "SelectMissionBtn"}], "START", 700, -350,
                                    active=False))
