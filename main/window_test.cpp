@@ -183,5 +183,31 @@ TEST_F(WindowTest, ClosingTheWindowIsSeen) {
     EXPECT_TRUE(window_->closed());
 }
 
+// The game frees the pointer, which a finger never needs; on a desktop the player asks for a
+// locked pointer to look around, and gets the pointer back whenever a panel stops the clock.
+TEST_F(WindowTest, TabLocksThePointerForLookingUntilTheClockStopsOrTheFocusGoes) {
+    frame();
+    EXPECT_FALSE(window_->pointer_locked());
+    push_key(SDLK_TAB, true);
+    push_key(SDLK_TAB, false);
+    frame();
+    EXPECT_TRUE(window_->pointer_locked());
+    rt_->set_time_scale(0);
+    frame();
+    EXPECT_FALSE(window_->pointer_locked());
+    rt_->set_time_scale(1);
+    frame();
+    EXPECT_TRUE(window_->pointer_locked());
+    push_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+    frame();
+    EXPECT_FALSE(window_->pointer_locked());
+    push_key(SDLK_TAB, true);
+    push_key(SDLK_TAB, false);
+    push_key(SDLK_TAB, true);
+    push_key(SDLK_TAB, false);
+    frame();
+    EXPECT_FALSE(window_->pointer_locked());
+}
+
 }  // namespace
 }  // namespace sortie

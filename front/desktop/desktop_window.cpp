@@ -132,11 +132,14 @@ void DesktopWindow::pump(Runtime& rt) {
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     // Keys let go of while another window has the focus never reach us.
                     if (options_.player_input) input_.release_all(rt);
+                    mouse_look_ = false;
                     break;
                 default:
                     break;
             }
         } else if (options_.player_input) {
+            if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_TAB && !e.key.repeat)
+                mouse_look_ = !mouse_look_;
             input_.handle(e, rt);
         }
     }
@@ -149,7 +152,11 @@ void DesktopWindow::pump(Runtime& rt) {
 void DesktopWindow::follow_pointer_lock(const Runtime& rt) {
     const Device* d = rt.module<Device>();
     if (!d || !options_.player_input) return;
-    const bool lock = d->pointer_lock() == PointerLock::Locked;
+    // The game itself frees the pointer (it was made for fingers); on a desktop, Tab turns the
+    // mouse into a look stick that no screen edge stops. A stopped clock (a panel asking for a
+    // choice) gives the pointer back until play resumes.
+    const bool lock =
+        d->pointer_lock() == PointerLock::Locked || (mouse_look_ && rt.time().time_scale > 0);
     const bool confine = d->pointer_lock() == PointerLock::Confined;
     if (lock != locked_) {
         SDL_SetRelativeMouseMode(lock ? SDL_TRUE : SDL_FALSE);

@@ -46,6 +46,8 @@ public:
     // Waits out what is left of the frame when the display's refresh did not.
     void pace(const Runtime& rt);
     bool closed() const { return closed_; }
+    // Whether the pointer is held for looking now (by the game or by the player's Tab).
+    bool pointer_locked() const { return locked_; }
 
     int pixel_width() const { return pixel_w_; }
     int pixel_height() const { return pixel_h_; }
@@ -68,6 +70,7 @@ private:
     int pixel_w_ = 0, pixel_h_ = 0;
     bool closed_ = false;
     bool locked_ = false;
+    bool mouse_look_ = false;  // Tab: the pointer locked for looking, whatever the game asks
     bool confined_ = false;
     bool cursor_shown_ = true;
     double last_pace_ = 0;
