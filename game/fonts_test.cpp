@@ -13,6 +13,7 @@
 
 #include "app/scenes_check.h"
 #include "game/game.h"
+#include "game/shipped_game.h"
 #include "platform/core/test_support.h"
 #include "platform/modules/ui.h"
 #include "shell/game_names.h"
@@ -106,12 +107,8 @@ TEST(GameFonts, AFontThatCannotBeReadStopsTheGameAndTheCheck) {
 class ShippedCaptions : public ::testing::Test {
 protected:
     void SetUp() override {
-        GameOptions go;
-        go.scenes_dir = SORTIE_SOURCE_DIR "/scenes";
-        std::vector<SceneProblem> problems;
-        game = Game::create(std::move(go), problems);
-        ASSERT_TRUE(game) << joined(problems);
-        game->runtime().log().to_stderr(false);
+        game = test::shipped_game();
+        ASSERT_TRUE(game);
         font = game->runtime().module<UiModule>()->default_font();
         ASSERT_NE(font, nullptr);
     }

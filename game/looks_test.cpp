@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "game/shipped_game.h"
 #include "kits/shooter/player_body.h"
 #include "platform/modules/physics.h"
 #include "platform/modules/ui.h"
@@ -117,17 +118,11 @@ std::string show(Vec3 v) {
 class Looks : public ::testing::Test {
 protected:
     void SetUp() override {
-        GameOptions go;
-        go.scenes_dir = SORTIE_SOURCE_DIR "/scenes";
-        std::vector<SceneProblem> problems;
-        game = Game::create(std::move(go), problems);
-        for (const SceneProblem& p : problems)
-            ADD_FAILURE() << p.to_string();
+        game = test::shipped_game();
         ASSERT_TRUE(game);
         rt = &game->runtime();
         visuals = rt->module<Visuals>();
         ASSERT_TRUE(visuals);
-        rt->log().to_stderr(false);
         // As the player starts it: the start-up scene's managers live on into the missions.
         ASSERT_TRUE(game->boot());
         frames(2);

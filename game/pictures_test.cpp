@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "game/shipped_game.h"
 #include "platform/core/test_support.h"
 #include "platform/modules/ui.h"
 #include "shell/game_names.h"
@@ -19,15 +20,9 @@ namespace {
 class Pictures : public ::testing::Test {
 protected:
     void SetUp() override {
-        GameOptions go;
-        go.scenes_dir = SORTIE_SOURCE_DIR "/scenes";
-        std::vector<SceneProblem> problems;
-        game = Game::create(std::move(go), problems);
-        for (const SceneProblem& p : problems)
-            ADD_FAILURE() << p.to_string();
+        game = test::shipped_game();
         ASSERT_TRUE(game);
         rt = &game->runtime();
-        rt->log().to_stderr(false);
     }
 
     // Every Image of every object, shown or hidden: a line for a control without a picture and

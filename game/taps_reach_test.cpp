@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "game/shipped_game.h"
 #include "platform/modules/ui.h"
 #include "shell/game_names.h"
 
@@ -56,17 +57,11 @@ bool covered_by_a_panel(GameObject& took, const GameObject& control, Vec2 at, fl
 class TapsReach : public ::testing::Test {
 protected:
     void SetUp() override {
-        GameOptions go;
-        go.scenes_dir = SORTIE_SOURCE_DIR "/scenes";
-        std::vector<SceneProblem> problems;
-        game = Game::create(std::move(go), problems);
-        for (const SceneProblem& p : problems)
-            ADD_FAILURE() << p.to_string();
+        game = test::shipped_game();
         ASSERT_TRUE(game);
         rt = &game->runtime();
         ui = rt->module<UiModule>();
         ASSERT_TRUE(ui);
-        rt->log().to_stderr(false);
     }
 
     void frames(int n) {
