@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/component_pool.h"
 #include "platform/core/runtime.h"
 
 namespace sortie {
@@ -191,6 +192,15 @@ Transform& Transform::root() {
     while (t->parent_)
         t = t->parent_;
     return *t;
+}
+
+// ---- components ------------------------------------------------------------------------------
+
+void* Component::operator new(std::size_t size) {
+    return component_pool::allocate(size);
+}
+void Component::operator delete(void* p, std::size_t size) noexcept {
+    component_pool::release(p, size);
 }
 
 // ---- objects ---------------------------------------------------------------------------------

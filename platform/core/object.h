@@ -136,11 +136,16 @@ private:
     mutable Mat4 world_{1.0f};
     mutable Quat world_rotation_{1, 0, 0, 0};
     mutable bool dirty_ = true;
+    bool needs_sweep_ = false;  // a destroyed child waits to leave children_
     std::uint64_t version_ = 0;
 };
 
 class Component : public Object {
 public:
+    // Components of one size share slabs (see component_pool.h).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+
     GameObject& game_object() const { return *object_; }
     Transform& transform() const;
     // The bound class, or nullptr for a class the registry does not know.
@@ -312,6 +317,9 @@ private:
     int layer_ = 0;
     bool active_self_ = true;
     bool shown_ = false;
+    // Destroyed, and still in its parent's (or scene's) list until the runtime sweeps the
+    // destroyed out of that list in one go.
+    bool leaving_ = false;
     Scene* scene_ = nullptr;  // set on roots; children ask their root
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;

@@ -103,43 +103,76 @@ void Runtime::step(float real_seconds) {
     component_graveyard_.clear();
 }
 
-void Runtime::run_list(int which) {
-    iterating_list_ = which;
-    std::vector<Behaviour*>& list = lists_[which];
-    const std::size_t n = list.size();
-    Overlay* overlay = gui_overlay_ ? gui_overlay_ : &null_overlay();
+namespace {
+
+// One pass over a frame list. Holes (nullptr) are behaviours that left during the pass; the
+// next entries are fetched ahead, because at a hundred thousand behaviours the walk waits on
+// memory, not on the calls. A hook may grow the list, so it is read afresh at every step.
+template <class Call, class Fail>
+void run_pass(const std::vector<Behaviour*>& list, std::size_t n, Call&& call, Fail&& fail) {
+    constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n && list[i + kAhead]) __builtin_prefetch(list[i + kAhead]);
         Behaviour* b = list[i];
         if (!b) continue;
         try {
-            switch (which) {
-                case kUpdateList:
-                    b->update();
-                    break;
-                case kLateList:
-                    b->late_update();
-                    break;
-                default:
-                    b->on_gui(*overlay);
-                    break;
-            }
+            call(*b);
+        } catch (...) {
+            fail(b);
+        }
+    }
+}
+
+}  // namespace
+
+void Runtime::run_list(int which) {
+    compact_list(which);
+    iterating_list_ = which;
+    std::vector<Behaviour*>& list = lists_[which];
+    auto fail = [&](Behaviour* b) {
+        try {
+            throw;
         } catch (const MissingReference& e) {
             report_missing(b, kListHookName[which], e);
         } catch (const std::exception& e) {
             report_error(b, kListHookName[which], e.what());
         }
+    };
+    // Behaviours enabled during the pass join the list's end and wait for the next frame.
+    const std::size_t n = list.size();
+    switch (which) {
+        case kUpdateList:
+            run_pass(
+                list, n, [](Behaviour& b) { b.update(); }, fail);
+            break;
+        case kLateList:
+            run_pass(
+                list, n, [](Behaviour& b) { b.late_update(); }, fail);
+            break;
+        default: {
+            Overlay& overlay = gui_overlay_ ? *gui_overlay_ : null_overlay();
+            run_pass(
+                list, n, [&overlay](Behaviour& b) { b.on_gui(overlay); }, fail);
+            break;
+        }
     }
     iterating_list_ = -1;
-    if (list_holes_[which]) {
-        std::size_t out = 0;
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (!list[i]) continue;
-            list[i]->list_slot_[which] = static_cast<std::int32_t>(out);
-            list[out++] = list[i];
-        }
-        list.resize(out);
-        list_holes_[which] = false;
+    compact_list(which);
+}
+
+// Removal leaves a hole; the holes go in one sweep before the list is next walked, so that
+// removing N behaviours costs O(N), not O(N) each.
+void Runtime::compact_list(int which) {
+    if (!list_holes_[which]) return;
+    auto& list = lists_[which];
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (!list[i]) continue;
+        list[i]->list_slot_[which] = static_cast<std::int32_t>(out);
+        list[out++] = list[i];
     }
+    list.resize(out);
+    list_holes_[which] = false;
 }
 
 void Runtime::run_pending_starts() {
@@ -253,7 +286,7 @@ void Runtime::wake_tree(GameObject& root) {
 void Runtime::collect(GameObject& root, std::vector<GameObject*>& out) {
     out.push_back(&root);
     for (Transform* c : root.transform_.children_)
-        collect(*c->object_, out);
+        if (!c->object_->leaving_) collect(*c->object_, out);
 }
 
 // Brings the shown flags of the subtree up to date, then lets every behaviour in it catch up:
@@ -318,19 +351,6 @@ void Runtime::remove_from_lists(Behaviour& b) {
         b.list_slot_[k] = -1;
         list_holes_[k] = true;
     }
-    // Compact now unless that list is being walked; its pass compacts when it is done.
-    for (int k = 0; k < 3; ++k) {
-        if (!list_holes_[k] || k == iterating_list_) continue;
-        auto& list = lists_[k];
-        std::size_t out = 0;
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (!list[i]) continue;
-            list[i]->list_slot_[k] = static_cast<std::int32_t>(out);
-            list[out++] = list[i];
-        }
-        list.resize(out);
-        list_holes_[k] = false;
-    }
 }
 
 void Runtime::set_enabled(Behaviour& b, bool on) {
@@ -356,6 +376,7 @@ void GameObject::set_active(bool on) {
 }
 
 bool Runtime::set_parent(Transform& t, Transform* parent, bool keep_world) {
+    if (t.object_->leaving_ || (parent && parent->object_->leaving_)) return false;
     if (parent == t.parent_) return true;
     if (parent && (parent == &t || parent->is_child_of(t))) return false;
     GameObject& o = *t.object_;
@@ -426,11 +447,15 @@ void Runtime::flush_destroys() {
         auto objs = std::move(destroy_objects_);
         destroy_objects_.clear();
         for (auto& r : objs)
-            if (GameObject* o = r.get()) destroy_tree_now(*o);
+            if (GameObject* o = r.get()) destroy_tree_now(*o, true);
+        sweep_leavers();
     }
 }
 
-void Runtime::destroy_tree_now(GameObject& root) {
+// With sweep_later, the root stays in its parent's or scene's list, flagged as leaving (walks
+// skip it), until sweep_leavers() takes every leaver out of that list at once: destroying the
+// thousand children of one parent then costs one pass over its list, not a thousand.
+void Runtime::destroy_tree_now(GameObject& root, bool sweep_later) {
     // Detach first, so that hooks walking the hierarchy no longer find the subtree.
     std::vector<GameObject*> tree;
     collect(root, tree);
@@ -455,17 +480,18 @@ void Runtime::destroy_tree_now(GameObject& root) {
         }
     }
     Transform& t = root.transform_;
+    root.leaving_ = true;
     if (t.parent_) {
-        auto& sib = t.parent_->children_;
-        auto it = std::find(sib.begin(), sib.end(), &t);
-        if (it != sib.end()) sib.erase(it);
-        t.parent_ = nullptr;
+        if (!t.parent_->needs_sweep_) {
+            t.parent_->needs_sweep_ = true;
+            sweep_parents_.push_back(t.parent_);
+        }
     } else if (root.scene_) {
-        auto& roots = root.scene_->roots_;
-        auto it = std::find(roots.begin(), roots.end(), &root);
-        if (it != roots.end()) roots.erase(it);
+        if (!root.scene_->needs_sweep_) {
+            root.scene_->needs_sweep_ = true;
+            sweep_scenes_.push_back(root.scene_);
+        }
     }
-    root.scene_ = nullptr;
     for (GameObject* o : tree) {
         for (auto& c : o->components_) {
             c->destroyed_ = true;
@@ -476,6 +502,32 @@ void Runtime::destroy_tree_now(GameObject& root) {
         graveyard_.push_back(std::move(objects_[index]));
         free_objects_.push_back(index);
     }
+    if (!sweep_later) sweep_leavers();
+}
+
+void Runtime::sweep_leavers() {
+    // Parents first: a parent that left meanwhile is still in memory (the graveyard keeps it to
+    // the frame's end), and its own list is swept like any other.
+    for (std::size_t i = 0; i < sweep_parents_.size(); ++i) {
+        Transform& p = *sweep_parents_[i];
+        p.needs_sweep_ = false;
+        std::erase_if(p.children_, [](Transform* c) {
+            if (!c->object_->leaving_) return false;
+            c->parent_ = nullptr;
+            return true;
+        });
+    }
+    sweep_parents_.clear();
+    for (std::size_t i = 0; i < sweep_scenes_.size(); ++i) {
+        Scene& s = *sweep_scenes_[i];
+        s.needs_sweep_ = false;
+        std::erase_if(s.roots_, [](GameObject* r) {
+            if (!r->leaving_) return false;
+            r->scene_ = nullptr;
+            return true;
+        });
+    }
+    sweep_scenes_.clear();
 }
 
 void Runtime::destroy_component_now(Component& c) {

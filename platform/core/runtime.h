@@ -277,6 +277,7 @@ private:
 
     template <class F>
     static void visit(GameObject& o, F& f) {
+        if (o.leaving_) return;
         f(o);
         for (std::size_t i = 0; i < o.transform().child_count(); ++i)
             visit(o.transform().child(i).game_object(), f);
@@ -294,6 +295,7 @@ private:
     void add_to_lists(Behaviour& b);
     void remove_from_lists(Behaviour& b);
     void run_list(int which);
+    void compact_list(int which);
     void run_pending_starts();
     void run_invokes();
     void resume_sequences(bool end_of_frame);
@@ -301,7 +303,8 @@ private:
     void finish_slot(std::size_t i);
     void compact_sequences();
     void flush_destroys();
-    void destroy_tree_now(GameObject& o);
+    void destroy_tree_now(GameObject& o, bool sweep_later = false);
+    void sweep_leavers();
     void destroy_component_now(Component& c);
     void advance_background_loads();
     void apply_scene_requests();
@@ -328,7 +331,7 @@ private:
     std::unique_ptr<Scene> survivors_;
     Scene* active_ = nullptr;
 
-    // Frame lists: update, late update, gui. Holes (nullptr) are compacted after each pass.
+    // Frame lists: update, late update, gui. Holes (nullptr) are swept before and after each pass.
     std::vector<Behaviour*> lists_[3];
     bool list_holes_[3] = {false, false, false};
     int iterating_list_ = -1;
@@ -348,6 +351,9 @@ private:
     std::vector<Ref<GameObject>> destroy_objects_;
     std::vector<Ref<Component>> destroy_components_;
     std::vector<std::unique_ptr<GameObject>> graveyard_;
+    // Lists holding destroyed objects that are still to be swept out (see GameObject::leaving_).
+    std::vector<Scene*> sweep_scenes_;
+    std::vector<Transform*> sweep_parents_;
     std::vector<std::unique_ptr<Component>> component_graveyard_;
 
     std::vector<SceneRequest> requests_;
