@@ -46,6 +46,9 @@ public:
 };
 
 constexpr float kPillarSpacing = 8;
+constexpr int kEnemyLayer = 9;
+constexpr int kPillarLayer = 10;
+constexpr float kSpread = 4;
 
 // Pillars stand on an 8-unit grid offset by 4; an enemy placed closer than this to one would
 // start inside it.
@@ -84,7 +87,7 @@ struct Battle {
         for (int i = 0; i < 299; ++i) {
             const float x = static_cast<float>(i % 23 - 11) * kPillarSpacing + 4;
             const float z = static_cast<float>(i / 23 - 6) * kPillarSpacing + 4;
-            add_box("Pillar", {x, 1.5f, z}, {1, 3, 1});
+            add_box("Pillar", {x, 1.5f, z}, {1, 3, 1}).set_layer(kPillarLayer);
         }
 
         player = &rt->create_child("Player", nullptr, scene);
@@ -100,18 +103,18 @@ struct Battle {
         test::field<std::int32_t>(weapon, "magazineSize") = 1000000;  // it never runs dry
         rt->wake_tree(*player);
 
-        // Rings 1.6 units apart from 10 units out, filled in turn, every enemy in sight range.
+        // Rings 4 units apart from 12 units out, enemies 4 units apart on each, filled in turn.
         int placed = 0;
         for (int ring = 0; placed < enemy_count; ++ring) {
-            const float radius = 10 + 1.6f * static_cast<float>(ring);
-            const int slots = static_cast<int>(6.2831853f * radius / 1.6f);
+            const float radius = 12 + kSpread * static_cast<float>(ring);
+            const int slots = static_cast<int>(6.2831853f * radius / kSpread);
             for (int k = 0; k < slots && placed < enemy_count; ++k) {
                 const float angle = 6.2831853f * static_cast<float>(k) / static_cast<float>(slots) +
                                     0.37f * static_cast<float>(ring);
                 const float x = radius * std::sin(angle);
                 const float z = radius * std::cos(angle);
                 if (near_pillar(x, z)) continue;
-                add_enemy({x, 0, z}, angle * kDegreesPerRadian + 180);  // facing the player
+                add_enemy({x, 0, z}, angle * kDegreesPerRadian + 180, radius);  // facing the player
                 ++placed;
             }
         }
@@ -119,14 +122,15 @@ struct Battle {
             frame();
     }
 
-    void add_box(const char* name, Vec3 centre, Vec3 size) {
+    GameObject& add_box(const char* name, Vec3 centre, Vec3 size) {
         GameObject& o = rt->create_child(name, nullptr, scene);
         o.transform().set_position(centre);
         o.add_component<BoxCollider>().set_size(size);
         rt->wake_tree(o);
+        return o;
     }
 
-    void add_enemy(Vec3 feet, float yaw) {
+    void add_enemy(Vec3 feet, float yaw, float radius) {
         GameObject& root = rt->create_child("Enemy", nullptr, scene);
         root.transform().set_position(feet);
         root.transform().set_rotation(euler_to_quat({0, yaw, 0}));
@@ -135,8 +139,16 @@ struct Battle {
         cc.set_radius(0.4f);
         auto& e = root.add_component<Enemy>();
         test::field<float>(e, "health") = 1e30f;  // the player's gun fires, but the crowd stays
-        test::field<float>(e, "sightRange") = 60;
         test::field<float>(e, "forgetTime") = 1e6f;
+        test::field<float>(e, "sightRange") = 100;  // the outer rings of 400 lie 44 units out
+        // Each holds its ground (the player never strafes beyond this): the crowd stays as dense
+        // as it started, so a bigger battle is more of the same, not a tighter crush, and the
+        // frame shows what the crowd costs the runtime rather than how capsules slide.
+        test::field<float>(e, "preferredDistance") = radius + 4;
+        // Neither other enemies nor the pillars block its view, so that every one of them stays
+        // engaged; the pillars still stand in the way of moves and of the player's shots.
+        test::field<std::int32_t>(e, "sightMask") =
+            ~std::int32_t{(1 << kEnemyLayer) | (1 << kPillarLayer)};
         GameObject& head = rt->create_child("Head", &root, scene);
         head.transform().set_local_position({0, 1.6f, 0});
         head.add_component<SphereCollider>().set_radius(0.25f);
@@ -147,6 +159,8 @@ struct Battle {
         capsule.set_radius(0.35f);
         capsule.set_height(1.3f);
         body.add_component<HitZone>();
+        for (GameObject* o : {&root, &head, &body})
+            o->set_layer(kEnemyLayer);
         rt->wake_tree(root);
         enemies.push_back(&e);
     }
@@ -161,8 +175,9 @@ struct Battle {
     }
 };
 
-// A frame of the player among N engaged enemies (they move with their capsules, their hit zones
-// riding on them), in a level of 300 static colliders.
+// A frame of the player among N engaged enemies (on character capsules, their hit zones riding
+// on them; they look, turn after the player and shoot, and hold their ground), in a level of 300
+// static colliders.
 void BM_BattleFrame(benchmark::State& state) {
     Battle b(static_cast<int>(state.range(0)));
     int alert = 0;
@@ -172,6 +187,10 @@ void BM_BattleFrame(benchmark::State& state) {
     for (auto _ : state)
         b.frame();
     report_allocations(state, before);
+    int grounded = 0;
+    for (Enemy* e : b.enemies)
+        grounded += e->get_component<CharacterController>()->is_grounded();
+    state.counters["grounded"] = grounded;
     state.counters["alert"] = alert;
     state.counters["colliders"] = static_cast<double>(b.rt->module<Physics>()->collider_count());
 }

@@ -9,8 +9,15 @@ namespace sortie {
 
 // ---- transform -------------------------------------------------------------------------------
 
+void Transform::note_moved() {
+    if (!watch_ || listed_) return;
+    listed_ = true;
+    object_->runtime().moved_.push_back(this);
+}
+
 void Transform::mark_dirty() {
     ++version_;
+    note_moved();
     if (dirty_) {
         // Descendants of a dirty transform are dirty already, but their versions must move too.
         for (Transform* c : children_)

@@ -52,6 +52,7 @@ Runtime::~Runtime() {
     for (auto& s : sequences_)
         if (s.handle) s.handle.destroy();
     sequences_.clear();
+    moved_.clear();  // its entries may be in the graveyard
     graveyard_.clear();
     component_graveyard_.clear();
     modules_.clear();

@@ -235,6 +235,18 @@ public:
         return nullptr;
     }
 
+    // Calls f(Transform&) for every watched transform that moved since the last call (see
+    // Transform::watch_id), once each, and forgets them. Moves made by f are taken as well.
+    template <class F>
+    void take_moved(F&& f) {
+        for (std::size_t i = 0; i < moved_.size(); ++i) {
+            Transform* t = moved_[i];
+            t->listed_ = false;
+            f(*t);
+        }
+        moved_.clear();
+    }
+
     // Used by the sequence awaiters.
     void arm_wait(Sequence::promise_type& p, WaitKind kind, double seconds);
 
@@ -350,6 +362,8 @@ private:
 
     std::vector<Ref<GameObject>> destroy_objects_;
     std::vector<Ref<Component>> destroy_components_;
+    friend class Transform;
+    std::vector<Transform*> moved_;  // see take_moved
     std::vector<std::unique_ptr<GameObject>> graveyard_;
     // Lists holding destroyed objects that are still to be swept out (see GameObject::leaving_).
     std::vector<Scene*> sweep_scenes_;
