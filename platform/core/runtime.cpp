@@ -293,22 +293,26 @@ void Runtime::collect(GameObject& root, std::vector<GameObject*>& out) {
 // Brings the shown flags of the subtree up to date, then lets every behaviour in it catch up:
 // awake and enable what became shown, disable (and stop the sequences of) what became hidden.
 void Runtime::refresh_tree(GameObject& root) {
-    std::vector<GameObject*> tree;
-    collect(root, tree);
-    for (GameObject* o : tree) {
+    const std::size_t begin = trees_.size();
+    collect(root, trees_);
+    const std::size_t end = trees_.size();
+    for (std::size_t i = begin; i < end; ++i) {
+        GameObject* o = trees_[i];
         Transform* p = o->transform_.parent_;
         Scene* s = o->scene();
         const bool parent_shown = p ? p->object_->shown_ : (s && s->loaded_);
         o->shown_ = parent_shown && o->active_self_ && !o->destroyed_;
     }
-    for (GameObject* o : tree) {
-        for (std::size_t i = 0; i < o->components_.size(); ++i) {
-            auto* b = dynamic_cast<Behaviour*>(o->components_[i].get());
+    for (std::size_t i = begin; i < end; ++i) {
+        GameObject* o = trees_[i];
+        for (std::size_t k = 0; k < o->components_.size(); ++k) {
+            auto* b = dynamic_cast<Behaviour*>(o->components_[k].get());
             if (!b) continue;
             if (!o->shown_ && b->sequences_) stop_sequences(*b);
             refresh(*b);
         }
     }
+    trees_.resize(begin);
 }
 
 void Runtime::refresh(Behaviour& b) {
@@ -418,13 +422,15 @@ void Runtime::destroy(GameObject& o) {
     // Take the Ref before raising the flags: a Ref to a doomed object reads empty.
     destroy_objects_.push_back(Ref<GameObject>(&o));
     // Everything below goes with it, so it all reads as doomed from now on.
-    std::vector<GameObject*> tree;
-    collect(o, tree);
-    for (GameObject* g : tree) {
+    const std::size_t begin = trees_.size();
+    collect(o, trees_);
+    for (std::size_t i = begin; i < trees_.size(); ++i) {
+        GameObject* g = trees_[i];
         g->destroyed_ = true;
         for (auto& c : g->components_)
             c->destroyed_ = true;
     }
+    trees_.resize(begin);
 }
 
 void Runtime::destroy(Component& c) {
@@ -441,14 +447,15 @@ void Runtime::destroy_immediate(GameObject& o) {
 void Runtime::flush_destroys() {
     // Destroy hooks may destroy more; keep going until nothing is pending.
     while (!destroy_objects_.empty() || !destroy_components_.empty()) {
-        auto comps = std::move(destroy_components_);
-        destroy_components_.clear();
-        for (auto& r : comps)
+        // Swapped, not moved, so that both lists keep their room for the next frame.
+        flushing_components_.swap(destroy_components_);
+        for (auto& r : flushing_components_)
             if (Component* c = r.get()) destroy_component_now(*c);
-        auto objs = std::move(destroy_objects_);
-        destroy_objects_.clear();
-        for (auto& r : objs)
+        flushing_components_.clear();
+        flushing_objects_.swap(destroy_objects_);
+        for (auto& r : flushing_objects_)
             if (GameObject* o = r.get()) destroy_tree_now(*o, true);
+        flushing_objects_.clear();
         sweep_leavers();
     }
 }
@@ -458,14 +465,16 @@ void Runtime::flush_destroys() {
 // thousand children of one parent then costs one pass over its list, not a thousand.
 void Runtime::destroy_tree_now(GameObject& root, bool sweep_later) {
     // Detach first, so that hooks walking the hierarchy no longer find the subtree.
-    std::vector<GameObject*> tree;
-    collect(root, tree);
-    for (GameObject* o : tree)
-        o->destroyed_ = true;
-    for (GameObject* o : tree)
-        o->shown_ = false;
+    const std::size_t begin = trees_.size();
+    collect(root, trees_);
+    const std::size_t end = trees_.size();
+    for (std::size_t i = begin; i < end; ++i)
+        trees_[i]->destroyed_ = true;
+    for (std::size_t i = begin; i < end; ++i)
+        trees_[i]->shown_ = false;
     // Disable hooks for everything, then destroy hooks for everything that woke.
-    for (GameObject* o : tree) {
+    for (std::size_t k = begin; k < end; ++k) {
+        GameObject* o = trees_[k];
         for (std::size_t i = 0; i < o->components_.size(); ++i) {
             auto* b = dynamic_cast<Behaviour*>(o->components_[i].get());
             if (!b) continue;
@@ -474,7 +483,8 @@ void Runtime::destroy_tree_now(GameObject& root, bool sweep_later) {
             refresh(*b);
         }
     }
-    for (GameObject* o : tree) {
+    for (std::size_t k = begin; k < end; ++k) {
+        GameObject* o = trees_[k];
         for (std::size_t i = 0; i < o->components_.size(); ++i) {
             auto* b = dynamic_cast<Behaviour*>(o->components_[i].get());
             if (b && b->awoken_) guard(b, "OnDestroy", [b] { b->on_destroy(); });
@@ -493,7 +503,8 @@ void Runtime::destroy_tree_now(GameObject& root, bool sweep_later) {
             sweep_scenes_.push_back(root.scene_);
         }
     }
-    for (GameObject* o : tree) {
+    for (std::size_t k = begin; k < end; ++k) {
+        GameObject* o = trees_[k];
         for (auto& c : o->components_) {
             c->destroyed_ = true;
             unregister_object(*c);
@@ -503,6 +514,7 @@ void Runtime::destroy_tree_now(GameObject& root, bool sweep_later) {
         graveyard_.push_back(std::move(objects_[index]));
         free_objects_.push_back(index);
     }
+    trees_.resize(begin);
     if (!sweep_later) sweep_leavers();
 }
 

@@ -362,6 +362,11 @@ private:
 
     std::vector<Ref<GameObject>> destroy_objects_;
     std::vector<Ref<Component>> destroy_components_;
+    std::vector<Ref<GameObject>> flushing_objects_;
+    std::vector<Ref<Component>> flushing_components_;
+    // Subtrees being walked, stacked: a walk appends its subtree, works by index (hooks may
+    // stack more above it) and truncates back, so walks in steady play reuse one buffer.
+    std::vector<GameObject*> trees_;
     friend class Transform;
     std::vector<Transform*> moved_;  // see take_moved
     std::vector<std::unique_ptr<GameObject>> graveyard_;

@@ -11,9 +11,9 @@ Physics::Physics(Runtime& rt, float cell_size)
     : Module(rt), cell_size_(std::isfinite(cell_size) && cell_size > 0 ? cell_size : 4.0f) {
     for (int i = 0; i < kGridCount; ++i)
         grids_.emplace_back(cell_size_);
-    for (std::uint8_t gi : {kMovingSolidGrid, kMovingTriggerGrid})
-        for (auto& bucket : grids_[gi].buckets)
-            bucket.reserve(kMovingBucketRoom);
+    for (Grid& g : grids_)
+        for (auto& bucket : g.buckets)
+            bucket.reserve(kBucketRoom);
     // Whatever was shown before the module was added joins now, bodies first so that colliders
     // find their rigs.
     std::vector<RigidBody*> bodies;

@@ -54,9 +54,9 @@ enum GridIndex : std::uint8_t {
 };
 constexpr unsigned kGridVisit[kGridCount] = {kVisitSolid, kVisitTrigger, kVisitMovingSolid,
                                              kVisitMovingTrigger};
-// Room made in every bucket of the moving colliders' grids when the module starts, so that
-// colliders moving into cells nobody used before do not allocate in play.
-constexpr std::size_t kMovingBucketRoom = 8;
+// Room made in every bucket when the module starts, so that colliders moving into cells nobody
+// used before (a mover, or static geometry moved by code) do not allocate in play.
+constexpr std::size_t kBucketRoom = 8;
 
 inline bool finite(Vec3 v) {
     return geom::is_finite(v);
