@@ -106,14 +106,13 @@ void Runtime::step(float real_seconds) {
 
 namespace {
 
-// One pass over a frame list. Holes (nullptr) are behaviours that left during the pass; the
-// next entries are fetched ahead, because at a hundred thousand behaviours the walk waits on
-// memory, not on the calls. A hook may grow the list, so it is read afresh at every step.
+// One pass over a frame list. Holes (nullptr) are behaviours that left during the pass. A hook
+// may grow the list, so it is read afresh at every step. Components of a class sit side by side
+// (component_pool.h), so the walk streams through memory on its own; fetching ahead by hand
+// only got in its way.
 template <class Call, class Fail>
 void run_pass(const std::vector<Behaviour*>& list, std::size_t n, Call&& call, Fail&& fail) {
-    constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n && list[i + kAhead]) __builtin_prefetch(list[i + kAhead]);
         Behaviour* b = list[i];
         if (!b) continue;
         try {
