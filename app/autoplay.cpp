@@ -27,6 +27,24 @@ constexpr int kGuns = 6;
 constexpr double kMissionLimit = 900;
 constexpr double kAdWait = 60;  // simulated seconds: longer than any full-screen ad runs
 
+}  // namespace
+
+const char* frame_kind_name(FrameKind k) {
+    switch (k) {
+        case FrameKind::Menu:
+            return "menu";
+        case FrameKind::Mission:
+            return "mission";
+        case FrameKind::CompletionPanel:
+            return "completion panel";
+        case FrameKind::FailedPanel:
+            return "failed panel";
+    }
+    return "?";
+}
+
+namespace {
+
 class Session {
 public:
     Session(Game& game, const AutoplayOptions& o, std::ostream& out)
@@ -38,9 +56,17 @@ private:
     void step() {
         if (ended_) return;
         if (bot_) bot_->before_frame();
+        if (opt_.frame_watch) opt_.frame_watch->before_frame();
         rt_.step(1.0f / static_cast<float>(opt_.fps));
+        if (opt_.frame_watch) opt_.frame_watch->after_frame(frame_kind());
         simulated_ += 1.0 / opt_.fps;
         if (opt_.after_frame && !opt_.after_frame(1.0 / opt_.fps)) ended_ = true;
+    }
+    FrameKind frame_kind() {
+        if (!in_mission_) return FrameKind::Menu;
+        if (shown("Canvas/FailedPenal")) return FrameKind::FailedPanel;
+        if (shown("Canvas/CompletePenal")) return FrameKind::CompletionPanel;
+        return FrameKind::Mission;
     }
     // Looked up every frame while a mission runs: no string is built for it.
     GameObject* find(std::string_view path) { return rt_.find(path); }
@@ -89,6 +115,7 @@ private:
     std::unique_ptr<Bot> bot_;
     double simulated_ = 0;
     bool ended_ = false;
+    bool in_mission_ = false;  // from the instructions' OK to the mission's report
     AutoplayResult result_;
 };
 
@@ -174,6 +201,7 @@ bool Session::play_mission(MissionReport& report) {
     report.mission = m;
     report.environment = names::environment_of(m);
     tap("Canvas/InstructionPenal/OK");
+    in_mission_ = true;
     Level_Manager* lm = rt_.find_first<Level_Manager>();
     playercontroller* pc = rt_.find_first<playercontroller>();
     // The HUD shows the head-shot counter only on missions that ask for head shots.
@@ -241,6 +269,7 @@ bool Session::play_mission(MissionReport& report) {
     }
     report.reward = coins() - coins_before;
     report.coins_after = coins();
+    in_mission_ = false;
     progress(report, d, t, health, true);
     return true;
 }

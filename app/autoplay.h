@@ -16,7 +16,23 @@ namespace sortie {
 // Missions in the campaign: the most one run plays.
 constexpr int kCampaignMissions = keys::kMissionCount;
 
+// What a frame of the campaign showed: the menu (with the splash and the loading between
+// scenes), a mission in play once its instructions are closed, or a mission's end panel.
+enum class FrameKind { Menu, Mission, CompletionPanel, FailedPanel };
+constexpr int kFrameKinds = 4;
+const char* frame_kind_name(FrameKind k);
+
+// Told around every frame the campaign runs, for measuring it; the bot's own work for the
+// frame is done before before_frame().
+class FrameWatch {
+public:
+    virtual ~FrameWatch() = default;
+    virtual void before_frame() {}
+    virtual void after_frame(FrameKind kind) = 0;
+};
+
 struct AutoplayOptions {
+    FrameWatch* frame_watch = nullptr;  // measuring, not the window's --watch
     int missions = -1;  // how many to play, 1 to kCampaignMissions; -1: the whole campaign
     int fps = 60;
     bool quiet = false;

@@ -106,6 +106,7 @@ void Bot::build_grid() {
     }
     cost_.assign(solid_.size(), 0);
     came_.assign(solid_.size(), -1);
+    reached_.assign(solid_.size(), 0);
     closed_.assign(solid_.size(), 0);
     // Every cell can be pushed once per neighbour: reserved so that planning never allocates.
     heap_.reserve(solid_.size() * 8);
@@ -154,29 +155,37 @@ bool Bot::plan(Vec3 from, Vec3 to) {
     }
     const int start = sz * width_ + sx;
     const int goal = gz * width_ + gx;
-    std::fill(cost_.begin(), cost_.end(), 1e30f);
-    std::fill(came_.begin(), came_.end(), -1);
+    if (++plan_stamp_ == 0) {  // after four billion plans the old stamps could look current
+        std::fill(reached_.begin(), reached_.end(), 0);
+        std::fill(closed_.begin(), closed_.end(), 0);
+        plan_stamp_ = 1;
+    }
+    const std::uint32_t stamp = plan_stamp_;
     heap_.clear();
     auto h = [&](int i) {
         const float dx = static_cast<float>(std::abs(i % width_ - gx));
         const float dz = static_cast<float>(std::abs(i / width_ - gz));
         return std::max(dx, dz) + 0.41421f * std::min(dx, dz);
     };
-    // Heap keyed on cost + heuristic; stale entries are skipped when popped.
-    std::vector<float>& g = cost_;
-    auto key = [&](int i) { return g[static_cast<std::size_t>(i)] + h(i); };
+    auto cost = [&](int i) {
+        const auto k = static_cast<std::size_t>(i);
+        return reached_[k] == stamp ? cost_[k] : 1e30f;
+    };
+    // Heap keyed on cost + heuristic; stale entries are skipped when popped. Only cells in the
+    // heap are keyed, and those were reached in this plan.
+    auto key = [&](int i) { return cost_[static_cast<std::size_t>(i)] + h(i); };
     auto cmp = [&](int a, int b) { return key(a) > key(b); };
-    g[static_cast<std::size_t>(start)] = 0;
+    cost_[static_cast<std::size_t>(start)] = 0;
+    came_[static_cast<std::size_t>(start)] = -1;
+    reached_[static_cast<std::size_t>(start)] = stamp;
     heap_.push_back(start);
     bool found = false;
-    std::vector<std::uint8_t>& closed = closed_;
-    std::fill(closed.begin(), closed.end(), 0);
     while (!heap_.empty()) {
         std::pop_heap(heap_.begin(), heap_.end(), cmp);
         const int cur = heap_.back();
         heap_.pop_back();
-        if (closed[static_cast<std::size_t>(cur)]) continue;
-        closed[static_cast<std::size_t>(cur)] = 1;
+        if (closed_[static_cast<std::size_t>(cur)] == stamp) continue;
+        closed_[static_cast<std::size_t>(cur)] = stamp;
         if (cur == goal) {
             found = true;
             break;
@@ -189,10 +198,12 @@ bool Bot::plan(Vec3 from, Vec3 to) {
                 if (blocked(nx, nz) && !(nx == sx && nz == sz)) continue;
                 if (dx && dz && (blocked(cx + dx, cz) || blocked(cx, cz + dz))) continue;
                 const int n = nz * width_ + nx;
-                const float c = g[static_cast<std::size_t>(cur)] + ((dx && dz) ? 1.41421f : 1.0f);
-                if (c < g[static_cast<std::size_t>(n)]) {
-                    g[static_cast<std::size_t>(n)] = c;
+                const float c =
+                    cost_[static_cast<std::size_t>(cur)] + ((dx && dz) ? 1.41421f : 1.0f);
+                if (c < cost(n)) {
+                    cost_[static_cast<std::size_t>(n)] = c;
                     came_[static_cast<std::size_t>(n)] = cur;
+                    reached_[static_cast<std::size_t>(n)] = stamp;
                     heap_.push_back(n);
                     std::push_heap(heap_.begin(), heap_.end(), cmp);
                 }

@@ -50,10 +50,15 @@ private:
     std::vector<Bounds> walls_;
     int origin_x_ = 0, origin_z_ = 0, width_ = 0, depth_ = 0;
     std::vector<std::uint8_t> solid_;
+    // The search state of one plan. A cell's cost and parent count only when its stamp is this
+    // plan's (reached_) and it is closed when closed_ holds this plan's: a new plan takes a new
+    // stamp instead of clearing the whole grid.
     std::vector<float> cost_;
     std::vector<std::int32_t> came_;
     std::vector<std::int32_t> heap_;
-    std::vector<std::uint8_t> closed_;
+    std::vector<std::uint32_t> reached_;
+    std::vector<std::uint32_t> closed_;
+    std::uint32_t plan_stamp_ = 0;
     std::vector<Vec3> path_;
     std::size_t next_ = 0;
     GameObject* path_goal_ = nullptr;

@@ -281,3 +281,75 @@ TEST(Lifecycle, DestroyMarksTheWholeSubtreeDoomedAtOnce) {
 
 }  // namespace
 }  // namespace sortie
+
+namespace sortie {
+namespace {
+
+// Notes, as it goes, which objects a walk of the scene still finds.
+struct WalkOnDestroy : Behaviour {
+    std::string* seen = nullptr;
+    void on_destroy() override {
+        runtime().for_each_object([&](GameObject& o) { *seen += o.name() + " "; });
+        *seen += "| ";
+    }
+};
+
+std::string names(const std::vector<Transform*>& list) {
+    std::string out;
+    for (Transform* t : list)
+        out += t->game_object().name() + " ";
+    return out;
+}
+
+std::string names(const std::vector<GameObject*>& list) {
+    std::string out;
+    for (GameObject* o : list)
+        out += o->name() + " ";
+    return out;
+}
+
+// Many destroyed in one frame leave in one sweep of each list: what stays keeps its order, and
+// a destroy hook never finds an object whose own hooks already ran.
+TEST(Lifecycle, DestroyingManyInOneFrameLeavesTheRestInOrder) {
+    test::TestGame g;
+    std::string seen;
+    GameObject& p = g.rt.create_object("P");
+    std::vector<GameObject*> kids;
+    for (int i = 0; i < 6; ++i) {
+        GameObject& c = g.rt.create_child("C" + std::to_string(i), &p, p.scene());
+        g.rt.wake_tree(c);
+        c.add_component<test::Recorder>();
+        kids.push_back(&c);
+    }
+    std::vector<GameObject*> roots;
+    for (int i = 0; i < 4; ++i) {
+        GameObject& r = g.rt.create_object("R" + std::to_string(i));
+        r.add_component<WalkOnDestroy>().seen = &seen;
+        roots.push_back(&r);
+    }
+    g.step();
+    g.trace();
+    for (int i : {1, 3, 4})
+        g.rt.destroy(*kids[static_cast<std::size_t>(i)]);
+    g.rt.destroy(*roots[0]);
+    g.rt.destroy(*roots[2]);
+    g.step();
+    EXPECT_EQ(g.trace(),
+              "C0.update C1.update C2.update C3.update C4.update C5.update C0.late C1.late "
+              "C2.late C3.late C4.late C5.late C1.disable C1.destroy C3.disable C3.destroy "
+              "C4.disable C4.destroy");
+    EXPECT_EQ(seen, "P C0 C2 C5 R0 R1 R2 R3 | P C0 C2 C5 R1 R2 R3 | ");
+    EXPECT_EQ(names(p.transform().children()), "C0 C2 C5 ");
+    EXPECT_EQ(names(p.scene()->roots()), "P R1 R3 ");
+    for (int i : {0, 2, 5})
+        EXPECT_EQ(&kids[static_cast<std::size_t>(i)]->transform().parent()->game_object(), &p);
+    g.step();
+    EXPECT_EQ(g.trace(), "C0.update C2.update C5.update C0.late C2.late C5.late");
+    // Unloading goes last root first; each hook finds itself and what has not gone yet.
+    seen.clear();
+    g.rt.unload_scene(*p.scene());
+    EXPECT_EQ(seen, "P C0 C2 C5 R1 R3 | P C0 C2 C5 R1 | ");
+}
+
+}  // namespace
+}  // namespace sortie

@@ -2,14 +2,22 @@
 
 #include <algorithm>
 
+#include "platform/core/component_pool.h"
 #include "platform/core/runtime.h"
 
 namespace sortie {
 
 // ---- transform -------------------------------------------------------------------------------
 
+void Transform::note_moved() {
+    if (!watch_ || listed_) return;
+    listed_ = true;
+    object_->runtime().moved_.push_back(this);
+}
+
 void Transform::mark_dirty() {
     ++version_;
+    note_moved();
     if (dirty_) {
         // Descendants of a dirty transform are dirty already, but their versions must move too.
         for (Transform* c : children_)
@@ -191,6 +199,15 @@ Transform& Transform::root() {
     while (t->parent_)
         t = t->parent_;
     return *t;
+}
+
+// ---- components ------------------------------------------------------------------------------
+
+void* Component::operator new(std::size_t size) {
+    return component_pool::allocate(size);
+}
+void Component::operator delete(void* p, std::size_t size) noexcept {
+    component_pool::release(p, size);
 }
 
 // ---- objects ---------------------------------------------------------------------------------

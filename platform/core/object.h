@@ -121,10 +121,18 @@ public:
 
     std::uint64_t version() const { return version_; }
 
+    // For the one module that follows moves (physics): a number of its choosing, 0 for none.
+    // While it is not 0, every change of this transform's placement (or of an ancestor's) or of
+    // its object's layer lists the transform with the runtime once, until the module takes the
+    // list (Runtime::take_moved), so the module looks at what moved instead of at everything.
+    std::uint32_t watch_id() const { return watch_; }
+    void set_watch_id(std::uint32_t id) { watch_ = id; }
+
 private:
     friend class GameObject;
     friend class Runtime;
     void mark_dirty();
+    void note_moved();
     void update_world() const;
 
     GameObject* object_ = nullptr;
@@ -136,11 +144,18 @@ private:
     mutable Mat4 world_{1.0f};
     mutable Quat world_rotation_{1, 0, 0, 0};
     mutable bool dirty_ = true;
+    bool needs_sweep_ = false;  // a destroyed child waits to leave children_
+    bool listed_ = false;       // in the runtime's list of moved transforms
+    std::uint32_t watch_ = 0;
     std::uint64_t version_ = 0;
 };
 
 class Component : public Object {
 public:
+    // Components of one size share slabs (see component_pool.h).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+
     GameObject& game_object() const { return *object_; }
     Transform& transform() const;
     // The bound class, or nullptr for a class the registry does not know.
@@ -249,7 +264,11 @@ public:
     void set_tag(std::string tag) { tag_ = std::move(tag); }
     bool compare_tag(std::string_view tag) const { return tag_ == tag; }
     int layer() const { return layer_; }
-    void set_layer(int layer) { layer_ = layer; }
+    void set_layer(int layer) {
+        if (layer_ == layer) return;
+        layer_ = layer;
+        transform_.note_moved();
+    }
 
     // Its own flag, and whether it is shown (itself and every ancestor active).
     bool active_self() const { return active_self_; }
@@ -312,6 +331,9 @@ private:
     int layer_ = 0;
     bool active_self_ = true;
     bool shown_ = false;
+    // Destroyed, and still in its parent's (or scene's) list until the runtime sweeps the
+    // destroyed out of that list in one go.
+    bool leaving_ = false;
     Scene* scene_ = nullptr;  // set on roots; children ask their root
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;

@@ -52,6 +52,7 @@ Runtime::~Runtime() {
     for (auto& s : sequences_)
         if (s.handle) s.handle.destroy();
     sequences_.clear();
+    moved_.clear();  // its entries may be in the graveyard
     graveyard_.clear();
     component_graveyard_.clear();
     modules_.clear();
@@ -103,43 +104,75 @@ void Runtime::step(float real_seconds) {
     component_graveyard_.clear();
 }
 
-void Runtime::run_list(int which) {
-    iterating_list_ = which;
-    std::vector<Behaviour*>& list = lists_[which];
-    const std::size_t n = list.size();
-    Overlay* overlay = gui_overlay_ ? gui_overlay_ : &null_overlay();
+namespace {
+
+// One pass over a frame list. Holes (nullptr) are behaviours that left during the pass. A hook
+// may grow the list, so it is read afresh at every step. Components of a class sit side by side
+// (component_pool.h), so the walk streams through memory on its own; fetching ahead by hand
+// only got in its way.
+template <class Call, class Fail>
+void run_pass(const std::vector<Behaviour*>& list, std::size_t n, Call&& call, Fail&& fail) {
     for (std::size_t i = 0; i < n; ++i) {
         Behaviour* b = list[i];
         if (!b) continue;
         try {
-            switch (which) {
-                case kUpdateList:
-                    b->update();
-                    break;
-                case kLateList:
-                    b->late_update();
-                    break;
-                default:
-                    b->on_gui(*overlay);
-                    break;
-            }
+            call(*b);
+        } catch (...) {
+            fail(b);
+        }
+    }
+}
+
+}  // namespace
+
+void Runtime::run_list(int which) {
+    compact_list(which);
+    iterating_list_ = which;
+    std::vector<Behaviour*>& list = lists_[which];
+    auto fail = [&](Behaviour* b) {
+        try {
+            throw;
         } catch (const MissingReference& e) {
             report_missing(b, kListHookName[which], e);
         } catch (const std::exception& e) {
             report_error(b, kListHookName[which], e.what());
         }
+    };
+    // Behaviours enabled during the pass join the list's end and wait for the next frame.
+    const std::size_t n = list.size();
+    switch (which) {
+        case kUpdateList:
+            run_pass(
+                list, n, [](Behaviour& b) { b.update(); }, fail);
+            break;
+        case kLateList:
+            run_pass(
+                list, n, [](Behaviour& b) { b.late_update(); }, fail);
+            break;
+        default: {
+            Overlay& overlay = gui_overlay_ ? *gui_overlay_ : null_overlay();
+            run_pass(
+                list, n, [&overlay](Behaviour& b) { b.on_gui(overlay); }, fail);
+            break;
+        }
     }
     iterating_list_ = -1;
-    if (list_holes_[which]) {
-        std::size_t out = 0;
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (!list[i]) continue;
-            list[i]->list_slot_[which] = static_cast<std::int32_t>(out);
-            list[out++] = list[i];
-        }
-        list.resize(out);
-        list_holes_[which] = false;
+    compact_list(which);
+}
+
+// Removal leaves a hole; the holes go in one sweep before the list is next walked, so that
+// removing N behaviours costs O(N), not O(N) each.
+void Runtime::compact_list(int which) {
+    if (!list_holes_[which]) return;
+    auto& list = lists_[which];
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (!list[i]) continue;
+        list[i]->list_slot_[which] = static_cast<std::int32_t>(out);
+        list[out++] = list[i];
     }
+    list.resize(out);
+    list_holes_[which] = false;
 }
 
 void Runtime::run_pending_starts() {
@@ -253,28 +286,32 @@ void Runtime::wake_tree(GameObject& root) {
 void Runtime::collect(GameObject& root, std::vector<GameObject*>& out) {
     out.push_back(&root);
     for (Transform* c : root.transform_.children_)
-        collect(*c->object_, out);
+        if (!c->object_->leaving_) collect(*c->object_, out);
 }
 
 // Brings the shown flags of the subtree up to date, then lets every behaviour in it catch up:
 // awake and enable what became shown, disable (and stop the sequences of) what became hidden.
 void Runtime::refresh_tree(GameObject& root) {
-    std::vector<GameObject*> tree;
-    collect(root, tree);
-    for (GameObject* o : tree) {
+    const std::size_t begin = trees_.size();
+    collect(root, trees_);
+    const std::size_t end = trees_.size();
+    for (std::size_t i = begin; i < end; ++i) {
+        GameObject* o = trees_[i];
         Transform* p = o->transform_.parent_;
         Scene* s = o->scene();
         const bool parent_shown = p ? p->object_->shown_ : (s && s->loaded_);
         o->shown_ = parent_shown && o->active_self_ && !o->destroyed_;
     }
-    for (GameObject* o : tree) {
-        for (std::size_t i = 0; i < o->components_.size(); ++i) {
-            auto* b = dynamic_cast<Behaviour*>(o->components_[i].get());
+    for (std::size_t i = begin; i < end; ++i) {
+        GameObject* o = trees_[i];
+        for (std::size_t k = 0; k < o->components_.size(); ++k) {
+            auto* b = dynamic_cast<Behaviour*>(o->components_[k].get());
             if (!b) continue;
             if (!o->shown_ && b->sequences_) stop_sequences(*b);
             refresh(*b);
         }
     }
+    trees_.resize(begin);
 }
 
 void Runtime::refresh(Behaviour& b) {
@@ -318,19 +355,6 @@ void Runtime::remove_from_lists(Behaviour& b) {
         b.list_slot_[k] = -1;
         list_holes_[k] = true;
     }
-    // Compact now unless that list is being walked; its pass compacts when it is done.
-    for (int k = 0; k < 3; ++k) {
-        if (!list_holes_[k] || k == iterating_list_) continue;
-        auto& list = lists_[k];
-        std::size_t out = 0;
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (!list[i]) continue;
-            list[i]->list_slot_[k] = static_cast<std::int32_t>(out);
-            list[out++] = list[i];
-        }
-        list.resize(out);
-        list_holes_[k] = false;
-    }
 }
 
 void Runtime::set_enabled(Behaviour& b, bool on) {
@@ -356,6 +380,7 @@ void GameObject::set_active(bool on) {
 }
 
 bool Runtime::set_parent(Transform& t, Transform* parent, bool keep_world) {
+    if (t.object_->leaving_ || (parent && parent->object_->leaving_)) return false;
     if (parent == t.parent_) return true;
     if (parent && (parent == &t || parent->is_child_of(t))) return false;
     GameObject& o = *t.object_;
@@ -396,13 +421,15 @@ void Runtime::destroy(GameObject& o) {
     // Take the Ref before raising the flags: a Ref to a doomed object reads empty.
     destroy_objects_.push_back(Ref<GameObject>(&o));
     // Everything below goes with it, so it all reads as doomed from now on.
-    std::vector<GameObject*> tree;
-    collect(o, tree);
-    for (GameObject* g : tree) {
+    const std::size_t begin = trees_.size();
+    collect(o, trees_);
+    for (std::size_t i = begin; i < trees_.size(); ++i) {
+        GameObject* g = trees_[i];
         g->destroyed_ = true;
         for (auto& c : g->components_)
             c->destroyed_ = true;
     }
+    trees_.resize(begin);
 }
 
 void Runtime::destroy(Component& c) {
@@ -419,27 +446,34 @@ void Runtime::destroy_immediate(GameObject& o) {
 void Runtime::flush_destroys() {
     // Destroy hooks may destroy more; keep going until nothing is pending.
     while (!destroy_objects_.empty() || !destroy_components_.empty()) {
-        auto comps = std::move(destroy_components_);
-        destroy_components_.clear();
-        for (auto& r : comps)
+        // Swapped, not moved, so that both lists keep their room for the next frame.
+        flushing_components_.swap(destroy_components_);
+        for (auto& r : flushing_components_)
             if (Component* c = r.get()) destroy_component_now(*c);
-        auto objs = std::move(destroy_objects_);
-        destroy_objects_.clear();
-        for (auto& r : objs)
-            if (GameObject* o = r.get()) destroy_tree_now(*o);
+        flushing_components_.clear();
+        flushing_objects_.swap(destroy_objects_);
+        for (auto& r : flushing_objects_)
+            if (GameObject* o = r.get()) destroy_tree_now(*o, true);
+        flushing_objects_.clear();
+        sweep_leavers();
     }
 }
 
-void Runtime::destroy_tree_now(GameObject& root) {
+// With sweep_later, the root stays in its parent's or scene's list, flagged as leaving (walks
+// skip it), until sweep_leavers() takes every leaver out of that list at once: destroying the
+// thousand children of one parent then costs one pass over its list, not a thousand.
+void Runtime::destroy_tree_now(GameObject& root, bool sweep_later) {
     // Detach first, so that hooks walking the hierarchy no longer find the subtree.
-    std::vector<GameObject*> tree;
-    collect(root, tree);
-    for (GameObject* o : tree)
-        o->destroyed_ = true;
-    for (GameObject* o : tree)
-        o->shown_ = false;
+    const std::size_t begin = trees_.size();
+    collect(root, trees_);
+    const std::size_t end = trees_.size();
+    for (std::size_t i = begin; i < end; ++i)
+        trees_[i]->destroyed_ = true;
+    for (std::size_t i = begin; i < end; ++i)
+        trees_[i]->shown_ = false;
     // Disable hooks for everything, then destroy hooks for everything that woke.
-    for (GameObject* o : tree) {
+    for (std::size_t k = begin; k < end; ++k) {
+        GameObject* o = trees_[k];
         for (std::size_t i = 0; i < o->components_.size(); ++i) {
             auto* b = dynamic_cast<Behaviour*>(o->components_[i].get());
             if (!b) continue;
@@ -448,25 +482,28 @@ void Runtime::destroy_tree_now(GameObject& root) {
             refresh(*b);
         }
     }
-    for (GameObject* o : tree) {
+    for (std::size_t k = begin; k < end; ++k) {
+        GameObject* o = trees_[k];
         for (std::size_t i = 0; i < o->components_.size(); ++i) {
             auto* b = dynamic_cast<Behaviour*>(o->components_[i].get());
             if (b && b->awoken_) guard(b, "OnDestroy", [b] { b->on_destroy(); });
         }
     }
     Transform& t = root.transform_;
+    root.leaving_ = true;
     if (t.parent_) {
-        auto& sib = t.parent_->children_;
-        auto it = std::find(sib.begin(), sib.end(), &t);
-        if (it != sib.end()) sib.erase(it);
-        t.parent_ = nullptr;
+        if (!t.parent_->needs_sweep_) {
+            t.parent_->needs_sweep_ = true;
+            sweep_parents_.push_back(t.parent_);
+        }
     } else if (root.scene_) {
-        auto& roots = root.scene_->roots_;
-        auto it = std::find(roots.begin(), roots.end(), &root);
-        if (it != roots.end()) roots.erase(it);
+        if (!root.scene_->needs_sweep_) {
+            root.scene_->needs_sweep_ = true;
+            sweep_scenes_.push_back(root.scene_);
+        }
     }
-    root.scene_ = nullptr;
-    for (GameObject* o : tree) {
+    for (std::size_t k = begin; k < end; ++k) {
+        GameObject* o = trees_[k];
         for (auto& c : o->components_) {
             c->destroyed_ = true;
             unregister_object(*c);
@@ -476,6 +513,33 @@ void Runtime::destroy_tree_now(GameObject& root) {
         graveyard_.push_back(std::move(objects_[index]));
         free_objects_.push_back(index);
     }
+    trees_.resize(begin);
+    if (!sweep_later) sweep_leavers();
+}
+
+void Runtime::sweep_leavers() {
+    // Parents first: a parent that left meanwhile is still in memory (the graveyard keeps it to
+    // the frame's end), and its own list is swept like any other.
+    for (std::size_t i = 0; i < sweep_parents_.size(); ++i) {
+        Transform& p = *sweep_parents_[i];
+        p.needs_sweep_ = false;
+        std::erase_if(p.children_, [](Transform* c) {
+            if (!c->object_->leaving_) return false;
+            c->parent_ = nullptr;
+            return true;
+        });
+    }
+    sweep_parents_.clear();
+    for (std::size_t i = 0; i < sweep_scenes_.size(); ++i) {
+        Scene& s = *sweep_scenes_[i];
+        s.needs_sweep_ = false;
+        std::erase_if(s.roots_, [](GameObject* r) {
+            if (!r->leaving_) return false;
+            r->scene_ = nullptr;
+            return true;
+        });
+    }
+    sweep_scenes_.clear();
 }
 
 void Runtime::destroy_component_now(Component& c) {

@@ -235,6 +235,18 @@ public:
         return nullptr;
     }
 
+    // Calls f(Transform&) for every watched transform that moved since the last call (see
+    // Transform::watch_id), once each, and forgets them. Moves made by f are taken as well.
+    template <class F>
+    void take_moved(F&& f) {
+        for (std::size_t i = 0; i < moved_.size(); ++i) {
+            Transform* t = moved_[i];
+            t->listed_ = false;
+            f(*t);
+        }
+        moved_.clear();
+    }
+
     // Used by the sequence awaiters.
     void arm_wait(Sequence::promise_type& p, WaitKind kind, double seconds);
 
@@ -277,6 +289,7 @@ private:
 
     template <class F>
     static void visit(GameObject& o, F& f) {
+        if (o.leaving_) return;
         f(o);
         for (std::size_t i = 0; i < o.transform().child_count(); ++i)
             visit(o.transform().child(i).game_object(), f);
@@ -294,6 +307,7 @@ private:
     void add_to_lists(Behaviour& b);
     void remove_from_lists(Behaviour& b);
     void run_list(int which);
+    void compact_list(int which);
     void run_pending_starts();
     void run_invokes();
     void resume_sequences(bool end_of_frame);
@@ -301,7 +315,8 @@ private:
     void finish_slot(std::size_t i);
     void compact_sequences();
     void flush_destroys();
-    void destroy_tree_now(GameObject& o);
+    void destroy_tree_now(GameObject& o, bool sweep_later = false);
+    void sweep_leavers();
     void destroy_component_now(Component& c);
     void advance_background_loads();
     void apply_scene_requests();
@@ -328,7 +343,7 @@ private:
     std::unique_ptr<Scene> survivors_;
     Scene* active_ = nullptr;
 
-    // Frame lists: update, late update, gui. Holes (nullptr) are compacted after each pass.
+    // Frame lists: update, late update, gui. Holes (nullptr) are swept before and after each pass.
     std::vector<Behaviour*> lists_[3];
     bool list_holes_[3] = {false, false, false};
     int iterating_list_ = -1;
@@ -347,7 +362,17 @@ private:
 
     std::vector<Ref<GameObject>> destroy_objects_;
     std::vector<Ref<Component>> destroy_components_;
+    std::vector<Ref<GameObject>> flushing_objects_;
+    std::vector<Ref<Component>> flushing_components_;
+    // Subtrees being walked, stacked: a walk appends its subtree, works by index (hooks may
+    // stack more above it) and truncates back, so walks in steady play reuse one buffer.
+    std::vector<GameObject*> trees_;
+    friend class Transform;
+    std::vector<Transform*> moved_;  // see take_moved
     std::vector<std::unique_ptr<GameObject>> graveyard_;
+    // Lists holding destroyed objects that are still to be swept out (see GameObject::leaving_).
+    std::vector<Scene*> sweep_scenes_;
+    std::vector<Transform*> sweep_parents_;
     std::vector<std::unique_ptr<Component>> component_graveyard_;
 
     std::vector<SceneRequest> requests_;

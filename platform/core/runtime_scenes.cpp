@@ -84,8 +84,12 @@ void Runtime::apply_scene_requests() {
 
 void Runtime::unload_scene(Scene& s) {
     s.loaded_ = false;
-    while (!s.roots_.empty())
-        destroy_tree_now(*s.roots_.back());
+    // Last root first; destroy hooks may add roots, so go on until none is left.
+    while (!s.roots_.empty()) {
+        for (std::size_t i = s.roots_.size(); i-- > 0;)
+            if (i < s.roots_.size() && !s.roots_[i]->leaving_) destroy_tree_now(*s.roots_[i], true);
+        sweep_leavers();
+    }
     if (&s == survivors_.get()) {
         survivors_.reset();
         return;
@@ -170,6 +174,7 @@ Scene& Runtime::survivors() {
 void Runtime::keep_across_loads(GameObject& o) {
     GameObject& root = o.transform_.root().game_object();
     Scene* from = root.scene_;
+    if (root.leaving_) return;
     Scene& to = survivors();
     if (from == &to) return;
     if (from) {

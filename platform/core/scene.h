@@ -24,6 +24,7 @@ private:
     std::vector<GameObject*> roots_;
     bool loaded_ = false;
     bool survivors_ = false;
+    bool needs_sweep_ = false;
 };
 
 }  // namespace sortie

@@ -9,8 +9,11 @@ namespace sortie {
 
 Physics::Physics(Runtime& rt, float cell_size)
     : Module(rt), cell_size_(std::isfinite(cell_size) && cell_size > 0 ? cell_size : 4.0f) {
-    grids_.emplace_back(cell_size_);
-    grids_.emplace_back(cell_size_);
+    for (int i = 0; i < kGridCount; ++i)
+        grids_.emplace_back(cell_size_);
+    for (Grid& g : grids_)
+        for (auto& bucket : g.buckets)
+            bucket.reserve(kBucketRoom);
     // Whatever was shown before the module was added joins now, bodies first so that colliders
     // find their rigs.
     std::vector<RigidBody*> bodies;
@@ -31,8 +34,11 @@ Physics::Physics(Runtime& rt, float cell_size)
 }
 
 Physics::~Physics() {
-    for (Entry& e : entries_)
-        if (e.live) e.collider->physics_ = nullptr;
+    for (Entry& e : entries_) {
+        if (!e.live) continue;
+        e.collider->physics_ = nullptr;
+        e.collider->transform().set_watch_id(0);
+    }
     for (RigidBody* b : bodies_) {
         b->physics_ = nullptr;
         b->colliders_.clear();
@@ -62,6 +68,10 @@ void Physics::add_collider(Collider& c) {
     e.id = next_id_++;
     e.character = dynamic_cast<CharacterController*>(&c) != nullptr;
     e.live = true;
+    // Colliders on one object chain from the transform's watch id (slot + 1).
+    Transform& t = c.transform();
+    e.next_on_object = static_cast<std::int32_t>(t.watch_id()) - 1;
+    t.set_watch_id(slot + 1);
     c.physics_ = this;
     c.slot_ = slot;
     ++live_count_;
@@ -85,11 +95,9 @@ void Physics::remove_collider(Collider& c) {
     Entry& e = entries_[slot];
     const bool character = e.character;
     if (e.body) Grid::erase_one(e.body->colliders_, slot);
-    if (e.rig) {
-        drop_moving(slot);
-    } else {
-        grids_[e.grid].erase(slot, e.cells);
-    }
+    if (e.rig) drop_moving(slot);
+    grids_[e.grid].erase(slot, e.cells);
+    unchain(c.transform(), slot);
     e = Entry{};
     free_slots_.push_back(slot);
     --live_count_;
@@ -151,21 +159,35 @@ void Physics::set_rig(std::uint32_t slot, Object* rig) {
     Entry& e = entries_[slot];
     if (e.rig == rig) return;
     if (e.body) Grid::erase_one(e.body->colliders_, slot);
-    if (e.rig) {
-        drop_moving(slot);
-    } else {
-        grids_[e.grid].erase(slot, e.cells);
-        e.cells = {};
-    }
+    if (e.rig) drop_moving(slot);
+    grids_[e.grid].erase(slot, e.cells);
+    e.cells = {};
     e.rig = rig;
     e.body = dynamic_cast<RigidBody*>(rig);
     if (e.body) e.body->colliders_.push_back(slot);
     if (rig) {
         e.moving_index = static_cast<std::int32_t>(moving_.size());
         moving_.push_back(slot);
-    } else if (e.placed) {
-        e.grid = e.trigger ? 1 : 0;
-        e.cells = grids_[e.grid].insert(slot, e.box);
+    }
+    e.grid = grid_of(e);
+    if (e.placed) e.cells = grids_[e.grid].insert(slot, e.box);
+}
+
+void Physics::unchain(Transform& t, std::uint32_t slot) {
+    const auto s = static_cast<std::int32_t>(slot);
+    const std::int32_t next = entries_[slot].next_on_object;
+    std::int32_t head = static_cast<std::int32_t>(t.watch_id()) - 1;
+    if (head == s) {
+        t.set_watch_id(static_cast<std::uint32_t>(next + 1));
+        return;
+    }
+    while (head >= 0) {
+        Entry& e = entries_[static_cast<std::size_t>(head)];
+        if (e.next_on_object == s) {
+            e.next_on_object = next;
+            return;
+        }
+        head = e.next_on_object;
     }
 }
 
@@ -188,6 +210,11 @@ void Physics::reattach_below(GameObject& root) {
     }
 }
 
+std::uint8_t Physics::grid_of(const Entry& e) {
+    if (e.rig) return e.trigger ? kMovingTriggerGrid : kMovingSolidGrid;
+    return e.trigger ? kTriggerGrid : kSolidGrid;
+}
+
 // ---- keeping shapes current ----------------------------------------------------------------
 
 void Physics::refresh(std::uint32_t slot) {
@@ -200,8 +227,7 @@ void Physics::refresh(std::uint32_t slot) {
     e.trigger = e.collider->is_trigger_ && !e.character;
     const bool was_placed = e.placed;
     e.placed = geom::is_finite(e.box);
-    if (e.rig) return;  // moving colliders are tested directly
-    const std::uint8_t grid = e.trigger ? 1 : 0;
+    const std::uint8_t grid = grid_of(e);
     if (was_placed && e.placed && e.cells.in && e.grid == grid &&
         grids_[grid].same_cells(e.cells, e.box)) {
         grids_[grid].grow(e.box);
@@ -213,34 +239,51 @@ void Physics::refresh(std::uint32_t slot) {
     if (e.placed) e.cells = grids_[grid].insert(slot, e.box);
 }
 
-void Physics::sync_all() {
-    for (std::uint32_t slot = 0; slot < entries_.size(); ++slot) {
-        const Entry& e = entries_[slot];
-        if (!e.live) continue;
-        if (e.version != e.object->transform().version() || e.layer_value != e.object->layer())
-            refresh(slot);
+// Moving colliders follow their transforms at once; static ones wait for the next step (or
+// sync_transforms), as queries promise.
+void Physics::take_moves() {
+    runtime().take_moved([this](Transform& t) {
+        for (auto s = static_cast<std::int32_t>(t.watch_id()) - 1; s >= 0;
+             s = entries_[static_cast<std::size_t>(s)].next_on_object) {
+            const auto slot = static_cast<std::uint32_t>(s);
+            Entry& e = entries_[slot];
+            if (e.rig) {
+                refresh(slot);
+            } else if (!e.pending) {
+                e.pending = true;
+                pending_.push_back(slot);
+            }
+        }
+    });
+}
+
+void Physics::sync_static() {
+    take_moves();
+    for (std::uint32_t slot : pending_) {
+        Entry& e = entries_[slot];
+        if (!e.live || !e.pending) continue;  // removed, or its slot reused meanwhile
+        e.pending = false;
+        refresh(slot);
     }
+    pending_.clear();
     needs_full_sync_ = false;
 }
 
-void Physics::sync_moving() {
-    for (std::uint32_t slot : moving_) {
-        const Entry& e = entries_[slot];
-        if (e.version != e.object->transform().version() || e.layer_value != e.object->layer())
-            refresh(slot);
-    }
+// The runtime's list of moved transforms must be empty before destroyed objects are freed.
+void Physics::frame_end() {
+    take_moves();
 }
 
 void Physics::prepare_query() {
     if (needs_full_sync_) {
-        sync_all();
+        sync_static();
     } else {
-        sync_moving();
+        take_moves();
     }
 }
 
 void Physics::sync_transforms() {
-    sync_all();
+    sync_static();
 }
 
 std::uint32_t Physics::next_stamp() {

@@ -316,12 +316,15 @@ private:
     std::uint32_t move_character(CharacterController& cc, Vec3 displacement);
 
     void refresh(std::uint32_t slot);
-    void sync_all();
-    void sync_moving();
+    void take_moves();
+    void sync_static();
+    void frame_end() override;
     void prepare_query();
     Object* find_rig(Collider& c) const;
     void set_rig(std::uint32_t slot, Object* rig);
     void drop_moving(std::uint32_t slot);
+    void unchain(Transform& t, std::uint32_t slot);
+    static std::uint8_t grid_of(const Entry& e);
     void reattach_below(GameObject& root);
     std::uint32_t next_stamp();
 
@@ -355,8 +358,9 @@ private:
     std::uint32_t next_id_ = 1;
     std::uint32_t stamp_ = 0;
     bool needs_full_sync_ = false;
-    std::vector<Grid> grids_;            // [0] solid, [1] trigger
-    std::vector<std::uint32_t> moving_;  // slots of colliders that move with a rig
+    std::vector<Grid> grids_;             // [0] static solid, [1] static trigger, [2] moving
+    std::vector<std::uint32_t> moving_;   // slots of colliders that move with a rig
+    std::vector<std::uint32_t> pending_;  // static colliders moved since the last step
     std::vector<RigidBody*> bodies_;
     std::vector<std::uint32_t> scratch_;  // candidate slots of the current move
     std::vector<geom::Shape> shapes_;     // the solid shapes of the body being stepped

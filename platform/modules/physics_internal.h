@@ -36,7 +36,27 @@ constexpr int kPushIterations = 4;
 enum Pass { kPassUp, kPassSide, kPassDown };
 // Internal to a move: the lift for a step touched something.
 constexpr std::uint32_t kLiftTouched = 0x100;
-enum Visit : unsigned { kVisitSolid = 1, kVisitTrigger = 2, kVisitMoving = 4 };
+enum Visit : unsigned {
+    kVisitSolid = 1,
+    kVisitTrigger = 2,
+    kVisitMovingSolid = 4,
+    kVisitMovingTrigger = 8,
+    kVisitMoving = kVisitMovingSolid | kVisitMovingTrigger,
+};
+// Static and moving colliders, solids and triggers, each in a grid of their own: the trigger
+// pass then walks only triggers, and queries only what they can find.
+enum GridIndex : std::uint8_t {
+    kSolidGrid,
+    kTriggerGrid,
+    kMovingSolidGrid,
+    kMovingTriggerGrid,
+    kGridCount
+};
+constexpr unsigned kGridVisit[kGridCount] = {kVisitSolid, kVisitTrigger, kVisitMovingSolid,
+                                             kVisitMovingTrigger};
+// Room made in every bucket when the module starts, so that colliders moving into cells nobody
+// used before (a mover, or static geometry moved by code) do not allocate in play.
+constexpr std::size_t kBucketRoom = 8;
 
 inline bool finite(Vec3 v) {
     return geom::is_finite(v);
@@ -157,7 +177,8 @@ struct Physics::Entry {
     Collider* collider = nullptr;
     const GameObject* object = nullptr;
     // What the collider moves with: a rigid body or a character capsule (itself, for the capsule).
-    // Colliders with a rig are "moving": they live in moving_, outside the grids.
+    // Colliders with a rig are "moving": they are listed in moving_ and live in a moving grid,
+    // which follows them every time they move.
     Object* rig = nullptr;
     RigidBody* body = nullptr;  // the rig when it is a body
     Shape shape;
@@ -169,7 +190,9 @@ struct Physics::Entry {
     LayerMask layer = 1;
     int layer_value = 0;
     std::int32_t moving_index = -1;
+    std::int32_t next_on_object = -1;  // the next collider on the same object
     std::uint8_t grid = 0;
+    bool pending = false;  // in pending_
     bool character = false;
     bool trigger = false;
     bool placed = false;  // the shape is finite, so queries can reach it
@@ -192,8 +215,8 @@ struct Physics::Pair {
 // Calls f(slot) for every collider that may touch `box`, some more than once.
 template <class F>
 void Physics::visit_box(const Aabb& box, unsigned what, F&& f) {
-    for (std::uint8_t gi = 0; gi < 2; ++gi) {
-        if (!(what & (gi == 0 ? kVisitSolid : kVisitTrigger))) continue;
+    for (std::uint8_t gi = 0; gi < kGridCount; ++gi) {
+        if (!(what & kGridVisit[gi])) continue;
         const Grid& g = grids_[gi];
         for (std::uint32_t slot : g.big)
             f(slot);
@@ -208,7 +231,7 @@ void Physics::visit_box(const Aabb& box, unsigned what, F&& f) {
         if (Grid::cells(r) > kMaxCellsPerQuery) {
             for (std::uint32_t slot = 0; slot < entries_.size(); ++slot) {
                 const Entry& e = entries_[slot];
-                if (e.live && !e.rig && e.grid == gi && e.cells.in && !e.cells.big) f(slot);
+                if (e.live && e.grid == gi && e.cells.in && !e.cells.big) f(slot);
             }
             continue;
         }
@@ -217,9 +240,6 @@ void Physics::visit_box(const Aabb& box, unsigned what, F&& f) {
                 for (std::uint32_t slot : g.bucket(x, z))
                     f(slot);
     }
-    if (what & kVisitMoving)
-        for (std::uint32_t slot : moving_)
-            f(slot);
 }
 
 // Walks the cells the ray crosses, nearest first. on_hit(slot, hit) returns the distance beyond
@@ -240,13 +260,15 @@ void Physics::cast_ray(Vec3 origin, Vec3 dir, float max_distance, LayerMask mask
         if (!geom::ray_aabb(e.box, origin, inv, cutoff, t0, t1)) return;
         if (auto h = geom::ray_cast(e.shape, origin, dir, cutoff)) cutoff = on_hit(slot, *h);
     };
-    for (std::uint32_t slot : moving_)
-        test(slot);
-    const int grid_count = triggers ? 2 : 1;
+    const std::uint8_t with_triggers[] = {kSolidGrid, kTriggerGrid, kMovingSolidGrid,
+                                          kMovingTriggerGrid};
+    const std::uint8_t solid_only[] = {kSolidGrid, kMovingSolidGrid};
+    const std::uint8_t* walked = triggers ? with_triggers : solid_only;
+    const int grid_count = triggers ? 4 : 2;
     Aabb area;
     bool any = false;
-    for (int gi = 0; gi < grid_count; ++gi) {
-        const Grid& g = grids_[gi];
+    for (int k = 0; k < grid_count; ++k) {
+        const Grid& g = grids_[walked[k]];
         for (std::uint32_t slot : g.big)
             test(slot);
         if (!g.has_bounds) continue;
@@ -271,8 +293,8 @@ void Physics::cast_ray(Vec3 origin, Vec3 dir, float max_distance, LayerMask mask
     if (std::isinf(inv.x)) next_x = kInfinity;
     if (std::isinf(inv.z)) next_z = kInfinity;
     for (int guard = 0; guard < (1 << 22); ++guard) {
-        for (int gi = 0; gi < grid_count; ++gi)
-            for (std::uint32_t slot : grids_[gi].bucket(ix, iz))
+        for (int k = 0; k < grid_count; ++k)
+            for (std::uint32_t slot : grids_[walked[k]].bucket(ix, iz))
                 test(slot);
         // Everything hit before the next cell has been seen: a hit point lies in a cell the ray
         // has already crossed, and each collider sits in every cell its box covers.

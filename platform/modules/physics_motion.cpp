@@ -10,7 +10,7 @@ namespace sortie {
 void Physics::gather_solids(const Aabb& box, const Object* rig) {
     scratch_.clear();
     const std::uint32_t stamp = next_stamp();
-    visit_box(box, kVisitSolid | kVisitMoving, [&](std::uint32_t slot) {
+    visit_box(box, kVisitSolid | kVisitMovingSolid, [&](std::uint32_t slot) {
         Entry& e = entries_[slot];
         if (e.stamp == stamp) return;
         e.stamp = stamp;

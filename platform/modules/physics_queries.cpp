@@ -74,7 +74,9 @@ std::size_t Physics::overlap_sphere(Vec3 centre, float radius, std::vector<Colli
     const Aabb box = geom::bounds(probe);
     const bool with_triggers = triggers == QueryTriggers::Include;
     const std::uint32_t stamp = next_stamp();
-    visit_box(box, kVisitSolid | kVisitMoving | (with_triggers ? kVisitTrigger : 0u),
+    visit_box(box,
+              kVisitSolid | kVisitMovingSolid |
+                  (with_triggers ? kVisitTrigger | kVisitMovingTrigger : 0u),
               [&](std::uint32_t slot) {
                   Entry& e = entries_[slot];
                   if (e.stamp == stamp) return;

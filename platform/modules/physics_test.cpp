@@ -8,6 +8,7 @@
 #include <limits>
 #include <list>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -553,6 +554,231 @@ TEST_F(PhysicsTest, BroadPhaseAgreesWithTestingEveryCollider) {
     block.transform().set_euler_angles({0, 75, 0});
     steps(1);
     check(1500);
+}
+
+// ---- the broad phase with movers, against testing every pair ---------------------------------
+
+// Notes (hearing object, other collider, hook) for every trigger hook of the step it is in.
+class PairLog : public Behaviour {
+public:
+    struct Heard {
+        const GameObject* by;
+        const Collider* other;
+        char hook;  // 'n'ter, 's'tay, 'x'it
+        auto operator<=>(const Heard&) const = default;
+        friend void PrintTo(const Heard& h, std::ostream* os) {
+            *os << h.by->name() << " " << h.hook << " " << h.other->game_object().name();
+        }
+    };
+    std::vector<Heard>* out = nullptr;
+    void on_trigger_enter(Collider& c) override { out->push_back({&game_object(), &c, 'n'}); }
+    void on_trigger_stay(Collider& c) override { out->push_back({&game_object(), &c, 's'}); }
+    void on_trigger_exit(Collider& c) override { out->push_back({&game_object(), &c, 'x'}); }
+};
+
+// Random towns of static solids and triggers with kinematic bodies (some carrying a child
+// trigger), character capsules and a falling body among them. Between steps the movers walk
+// across cells, jump across the town, turn, change size and layer, and are switched off and on.
+// After every step the pairs told and the queries answered must be exactly what testing every
+// collider against every other finds.
+TEST(PhysicsBroadPhase, MoversAgreeWithTestingEveryPair) {
+    struct Piece {
+        Collider* c;
+        const GameObject* rig;  // the object of what it moves with, or nullptr when static
+    };
+    for (std::uint32_t seed : {3u, 11u, 29u}) {
+        SCOPED_TRACE(seed);
+        std::vector<PairLog::Heard> heard;  // outlives the game, whose end tells the exits
+        World w;
+        w.types.add<PairLog>("PairLog");
+        std::mt19937 rng(seed);
+        auto uni = [&](float a, float b) {
+            return std::uniform_real_distribution<float>(a, b)(rng);
+        };
+        auto spot = [&] { return Vec3(uni(-60, 60), uni(0, 6), uni(-60, 60)); };
+        std::vector<Piece> all;
+        std::vector<Piece> movers;
+        auto listen = [&](GameObject& o) { o.add_component<PairLog>().out = &heard; };
+        for (int i = 0; i < 150; ++i) {
+            const bool trigger = i % 3 == 0;
+            const std::string name = "S" + std::to_string(i);
+            Collider& c =
+                i % 2 ? static_cast<Collider&>(w.box(
+                            name, spot(), {uni(0.5f, 9), uni(0.5f, 4), uni(0.5f, 9)}, trigger))
+                      : w.sphere(name, spot(), uni(0.3f, 4), trigger);
+            c.game_object().set_layer(i % 4);
+            listen(c.game_object());
+            all.push_back({&c, nullptr});
+        }
+        for (int i = 0; i < 40; ++i) {
+            GameObject& o = w.object("M" + std::to_string(i), spot());
+            listen(o);
+            if (i % 4 == 3) {
+                auto& cc = o.add_component<CharacterController>();
+                cc.set_radius(uni(0.3f, 1));
+                movers.push_back({&cc, &o});
+                continue;
+            }
+            auto& s = o.add_component<SphereCollider>();
+            s.set_radius(uni(0.3f, 2));
+            s.set_trigger(i % 5 == 0);
+            o.add_component<RigidBody>().set_kinematic(true);
+            movers.push_back({&s, &o});
+            if (i % 3 == 0) {
+                GameObject& child = w.rt->create_child("C" + std::to_string(i), &o, o.scene());
+                child.transform().set_local_position({uni(-2, 2), 0, uni(-2, 2)});
+                auto& b = child.add_component<BoxCollider>();
+                b.set_size({uni(0.5f, 3), 1, uni(0.5f, 3)});
+                b.set_trigger(true);
+                w.rt->wake_tree(child);
+                listen(child);
+                movers.push_back({&b, &o});
+            }
+        }
+        GameObject& faller = w.sphere("F", {0, 40, 0}, 1).game_object();
+        faller.add_component<RigidBody>();
+        listen(faller);
+        movers.push_back({faller.get_component<SphereCollider>(), &faller});
+        all.insert(all.end(), movers.begin(), movers.end());
+
+        using Key = std::pair<const Collider*, const Collider*>;
+        auto key = [](const Collider* a, const Collider* b) {
+            return a < b ? Key{a, b} : Key{b, a};
+        };
+        auto shape = [](const Collider& c) {
+            geom::Shape s;
+            c.world_shape(s);
+            return s;
+        };
+        // Every overlapping pair of a trigger and something moving on the other side, not
+        // moving together.
+        auto overlapping = [&] {
+            std::set<Key> out;
+            for (std::size_t i = 0; i < all.size(); ++i)
+                for (std::size_t j = i + 1; j < all.size(); ++j) {
+                    const Piece& a = all[i];
+                    const Piece& b = all[j];
+                    if (!a.c->is_active_and_enabled() || !b.c->is_active_and_enabled()) continue;
+                    const bool at = a.c->is_trigger() && !dynamic_cast<CharacterController*>(a.c);
+                    const bool bt = b.c->is_trigger() && !dynamic_cast<CharacterController*>(b.c);
+                    if (!(at && b.rig) && !(bt && a.rig)) continue;
+                    if (a.rig && a.rig == b.rig) continue;
+                    if (geom::overlap(shape(*a.c), shape(*b.c))) out.insert(key(a.c, b.c));
+                }
+            return out;
+        };
+        auto hearers = [&](const Piece& p) {
+            std::vector<const GameObject*> out{&p.c->game_object()};
+            if (p.rig && p.rig != &p.c->game_object() && !dynamic_cast<CharacterController*>(p.c))
+                out.push_back(p.rig);
+            return out;
+        };
+        auto piece = [&](const Collider* c) {
+            return *std::find_if(all.begin(), all.end(), [&](const Piece& p) { return p.c == c; });
+        };
+
+        std::set<Key> before;
+        std::set<const Collider*> switched;  // off and on again since the last step
+        for (int frame = 0; frame < 60; ++frame) {
+            SCOPED_TRACE(frame);
+            switched.clear();
+            for (std::size_t i = 0; i < movers.size(); ++i) {
+                Collider& c = *movers[i].c;
+                Transform& t = const_cast<GameObject*>(movers[i].rig)->transform();
+                if (&c.game_object() == &faller) continue;
+                const int what = static_cast<int>(rng() % 10);
+                if (what < 4) {  // a walk, often across a cell's edge
+                    t.set_position(t.position() + Vec3(uni(-3, 3), 0, uni(-3, 3)));
+                } else if (what == 4) {  // a jump across the town
+                    t.set_position(spot());
+                } else if (what == 5) {
+                    t.set_euler_angles({0, uni(0, 360), 0});
+                } else if (what == 6) {
+                    if (auto* s = dynamic_cast<SphereCollider*>(&c)) s->set_radius(uni(0.2f, 5));
+                    if (auto* b = dynamic_cast<BoxCollider*>(&c))
+                        b->set_size({uni(0.5f, 8), 1, uni(0.5f, 8)});
+                    if (auto* k = dynamic_cast<CharacterController*>(&c))
+                        k->set_radius(uni(0.2f, 2));
+                } else if (what == 7) {
+                    c.set_enabled(!c.enabled());
+                    if (c.enabled()) switched.insert(&c);
+                } else if (what == 8) {
+                    c.game_object().set_layer(static_cast<int>(rng() % 4));
+                }
+            }
+            heard.clear();
+            w.rt->step(kFrame);
+            const std::set<Key> now = overlapping();
+            std::vector<PairLog::Heard> want;
+            for (const Key& k : now) {
+                const bool fresh =
+                    !before.count(k) || switched.count(k.first) || switched.count(k.second);
+                const char hook = fresh ? 'n' : 's';
+                for (const GameObject* o : hearers(piece(k.first)))
+                    want.push_back({o, k.second, hook});
+                for (const GameObject* o : hearers(piece(k.second)))
+                    want.push_back({o, k.first, hook});
+            }
+            for (const Key& k : before) {
+                if (now.count(k) || !k.first->is_active_and_enabled() ||
+                    !k.second->is_active_and_enabled())
+                    continue;
+                if (switched.count(k.first) || switched.count(k.second)) continue;
+                for (const GameObject* o : hearers(piece(k.first)))
+                    want.push_back({o, k.second, 'x'});
+                for (const GameObject* o : hearers(piece(k.second)))
+                    want.push_back({o, k.first, 'x'});
+            }
+            std::sort(want.begin(), want.end());
+            std::sort(heard.begin(), heard.end());
+            ASSERT_EQ(heard, want);
+            before = now;
+
+            // Queries see every collider where it is now (nothing static moved since the step).
+            for (int q = 0; q < 40; ++q) {
+                const Vec3 o = spot();
+                Vec3 d(uni(-1, 1), uni(-0.3f, 0.3f), uni(-1, 1));
+                if (glm::length(d) < 1e-3f) d = {1, 0, 0};
+                d = glm::normalize(d);
+                const LayerMask mask = q % 2 ? kAllLayers : layer_bit(q % 4) | layer_bit(2);
+                const auto trig = q % 3 ? QueryTriggers::Include : QueryTriggers::Ignore;
+                const float radius = uni(0, 6);
+                const geom::Shape probe = geom::make_round(o, o, radius);
+                float want_hit = kInf;
+                const Collider* want_first = nullptr;
+                std::vector<Collider*> want_near;
+                for (const Piece& p : all) {
+                    if (!p.c->is_active_and_enabled() || !(layer_bit(p.c->layer()) & mask))
+                        continue;
+                    const bool t = p.c->is_trigger() && !dynamic_cast<CharacterController*>(p.c);
+                    if (t && trig == QueryTriggers::Ignore) continue;
+                    const geom::Shape s = shape(*p.c);
+                    if (auto h = geom::ray_cast(s, o, d, 80); h && h->distance < want_hit) {
+                        want_hit = h->distance;
+                        want_first = p.c;
+                    }
+                    if (geom::overlap(probe, s)) want_near.push_back(p.c);
+                }
+                SCOPED_TRACE(q);
+                const auto hit = w.physics->raycast(o, d, 80, mask, trig);
+                if (std::isinf(want_hit)) {
+                    EXPECT_FALSE(hit.has_value());
+                } else {
+                    ASSERT_TRUE(hit.has_value());
+                    // The same collider, or one as near; a grazing hit on a far sphere may move by
+                    // a millimetre with the rounding of the direction.
+                    EXPECT_TRUE(hit->collider == want_first ||
+                                std::fabs(hit->distance - want_hit) < 1e-4f)
+                        << hit->game_object().name() << " " << want_first->game_object().name();
+                    EXPECT_NEAR(hit->distance, want_hit, 1e-2f);
+                }
+                auto got_near = w.physics->overlap_sphere(o, radius, mask, trig);
+                std::sort(got_near.begin(), got_near.end());
+                std::sort(want_near.begin(), want_near.end());
+                EXPECT_EQ(got_near, want_near);
+            }
+        }
+    }
 }
 
 TEST_F(PhysicsTest, SceneFieldsGoThroughTheSettersSoTheWorldUpdates) {

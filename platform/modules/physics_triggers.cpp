@@ -9,7 +9,7 @@ namespace sortie {
 void Physics::physics_step() {
     const float dt = runtime().time().delta;
     if (!(dt > 0)) return;
-    sync_all();
+    sync_static();
     for (std::size_t i = 0; i < bodies_.size(); ++i)
         step_body(*bodies_[i], dt);
     find_pairs();
@@ -38,20 +38,20 @@ void Physics::find_pairs() {
         const Entry& m = entries_[moving_[i]];
         if (!m.placed) continue;
         const std::uint32_t stamp = next_stamp();
-        visit_box(m.box, kVisitTrigger, [&](std::uint32_t slot) {
-            Entry& t = entries_[slot];
-            if (t.stamp == stamp) return;
-            t.stamp = stamp;
-            if (!t.placed || !geom::overlaps(m.box, t.box) || !geom::overlap(m.shape, t.shape))
-                return;
-            add(m, t);
-        });
-        for (std::size_t j = i + 1; j < moving_.size(); ++j) {
-            const Entry& n = entries_[moving_[j]];
-            if (!n.placed || (!m.trigger && !n.trigger) || m.rig == n.rig) continue;
-            if (!geom::overlaps(m.box, n.box) || !geom::overlap(m.shape, n.shape)) continue;
-            add(m, n);
-        }
+        // Static triggers near it, and the moving colliders near it that come later in
+        // moving_ (so that each moving pair is found once); a trigger meets solids as well.
+        visit_box(m.box, kVisitTrigger | kVisitMovingTrigger | (m.trigger ? kVisitMovingSolid : 0u),
+                  [&](std::uint32_t slot) {
+                      Entry& t = entries_[slot];
+                      if (t.stamp == stamp) return;
+                      t.stamp = stamp;
+                      if (!t.placed) return;
+                      if (t.rig && (t.moving_index <= static_cast<std::int32_t>(i) ||
+                                    (!m.trigger && !t.trigger) || m.rig == t.rig))
+                          return;
+                      if (!geom::overlaps(m.box, t.box) || !geom::overlap(m.shape, t.shape)) return;
+                      add(m, t);
+                  });
     }
     std::sort(found_.begin(), found_.end(),
               [](const Pair& x, const Pair& y) { return x.key < y.key; });

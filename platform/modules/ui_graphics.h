@@ -49,6 +49,9 @@ public:
 protected:
     // Fills the (cleared) mesh for the given element-local rectangle.
     virtual void populate(UiMesh& mesh, const UiRect& rect) const = 0;
+    // Makes room for `quads` at once (at load, when a setter runs), so that the first showing of
+    // a panel does not allocate its meshes in the middle of play.
+    void reserve_quads(std::size_t quads) { mesh_.reserve(quads); }
 
 private:
     friend class UiModule;
@@ -109,6 +112,10 @@ class Text : public Graphic {
 public:
     static void bind(Binder<Text>& b);
     static constexpr float kAdvance = 0.5f;  // of the font size
+    // Quads a text has room for from the start: a label filled in during play needs no buffer.
+    static constexpr std::size_t kMinQuads = 32;
+
+    Text() { reserve_quads(kMinQuads); }
 
     const std::string& text() const { return text_; }
     // A rebuild only when the text differs; reuses the string's storage.
@@ -141,6 +148,7 @@ void lay_out_text(UiMesh& mesh, std::string_view text, const Font* font, float s
 // picture from its left edge (a progress bar); 0 draws nothing.
 class Image : public Graphic {
 public:
+    Image() { reserve_quads(1); }
     static void bind(Binder<Image>& b);
 
     SpriteRef sprite() const { return sprite_; }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/modules/ui.h"
@@ -133,6 +134,8 @@ void Text::bind(Binder<Text>& b) {
 void Text::set_text(std::string_view text) {
     if (text == text_) return;
     text_.assign(text);
+    // A quad a character, with room for the text to grow (a count, a price) without a new buffer.
+    reserve_quads(std::max<std::size_t>(kMinQuads, text_.size() * 2));
     set_dirty();
 }
 
