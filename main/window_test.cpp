@@ -4,12 +4,19 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "front/desktop/desktop_window.h"
 #include "game/game.h"
 #include "missions/playercontroller.h"
 #include "platform/core/store.h"
+#include "platform/modules/audio.h"
 #include "platform/modules/device.h"
 #include "platform/modules/input.h"
 #include "platform/modules/ui.h"
@@ -34,7 +41,12 @@ protected:
         DesktopOptions o;
         o.width = kWidth;
         o.height = kHeight;
-        o.sound = false;
+        o.sound = !speaker_file_.empty();
+        if (o.sound) {
+            // SDL's disk driver: the "speaker" is a file of float samples that a test can read.
+            setenv("SDL_AUDIODRIVER", "disk", 1);
+            setenv("SDL_DISKAUDIOFILE", speaker_file_.c_str(), 1);
+        }
         std::string error;
         std::vector<std::string> notes;
         window_ = DesktopWindow::open(o, game_->scenes().assets(), error, notes);
@@ -102,10 +114,106 @@ protected:
         frame();
     }
 
+    // Plays the first mission from the menu, through the player's clicks, up to the OK on its
+    // instructions.
+    void start_first_mission() {
+        game_->boot();
+        ASSERT_TRUE(until_shown("Canvas/MainPenal/Play"));
+        frame();
+        frame();
+        for (const char* path :
+             {"Canvas/MainPenal/Play", "Canvas/GunSelection/Next", "Canvas/ModeSelection/Missions",
+              "Canvas/Chapters/Chapter0", "Canvas/Missions0/Mission0", "Canvas/Missions0/Start",
+              "Canvas/InstructionPenal/OK"})
+            click(path);
+        ASSERT_FALSE(rt_->find("Canvas/InstructionPenal")) << "the mission did not start";
+    }
+
+    std::string speaker_file_;  // set before SetUp: the window plays sound into this file
     std::unique_ptr<Game> game_;
     Runtime* rt_ = nullptr;
     std::unique_ptr<DesktopWindow> window_;
 };
+
+// The gun in hand, fired with the left button in a real mission, is heard from the speaker.
+class WindowSoundTest : public WindowTest {
+protected:
+    void SetUp() override {
+        speaker_file_ = (std::filesystem::temp_directory_path() /
+                         ("sortie_speaker_" + std::to_string(getpid()) + ".raw"))
+                            .string();
+        WindowTest::SetUp();
+    }
+    void TearDown() override { std::filesystem::remove(speaker_file_); }
+
+    // The loudest 50 ms (root mean square) of what the speaker played from stereo frame `from`
+    // on, or the last half second when `last_half_second`; `frames` is how many it played in all.
+    double loudest_since(std::size_t from, int rate, std::size_t& frames,
+                         bool last_half_second = false) const {
+        std::ifstream in(speaker_file_, std::ios::binary);
+        std::vector<float> samples;
+        float v = 0;
+        while (in.read(reinterpret_cast<char*>(&v), sizeof v))
+            samples.push_back(v);
+        frames = samples.size() / 2;
+        const std::size_t span = static_cast<std::size_t>(rate) / 20;
+        if (last_half_second)
+            from = frames > static_cast<std::size_t>(rate) / 2
+                       ? frames - static_cast<std::size_t>(rate) / 2
+                       : 0;
+        double loudest = 0;
+        for (std::size_t at = from; at + span <= frames; at += span / 2) {
+            double sum = 0;
+            for (std::size_t i = 2 * at; i < 2 * (at + span); ++i)
+                sum += static_cast<double>(samples[i]) * samples[i];
+            loudest = std::max(loudest, std::sqrt(sum / static_cast<double>(2 * span)));
+        }
+        return loudest;
+    }
+};
+
+TEST_F(WindowSoundTest, TheGunInHandIsHeardWhenTheLeftButtonFiresIt) {
+    start_first_mission();
+    ASSERT_NE(window_->sound(), nullptr) << "no sound device";
+    const Audio* audio = rt_->module<Audio>();
+    const auto shot_playing = [&] {
+        for (const Voice& v : audio->audible())
+            if (v.clip && v.clip->name == "shot") return true;
+        return false;
+    };
+    for (int i = 0; i < 60; ++i)
+        frame();  // the player settles; nothing fires
+    EXPECT_FALSE(shot_playing());
+    const int rate = window_->sound()->rate();
+    std::size_t before = 0;
+    // What the speaker played in the last half second before the shot: the settled player.
+    const double quiet = loudest_since(0, rate, before, true);
+
+    SDL_Event e{};
+    e.button.windowID = window_->id();
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = kWidth / 2;
+    e.button.y = kHeight / 2;  // the crosshair: no button there
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.state = SDL_PRESSED;
+    push(e);
+    bool heard_in_game = false;
+    for (int i = 0; i < 10; ++i) {
+        frame();
+        heard_in_game = heard_in_game || shot_playing();
+    }
+    e.type = SDL_MOUSEBUTTONUP;
+    e.button.state = SDL_RELEASED;
+    push(e);
+    for (int i = 0; i < 20; ++i)
+        frame();
+    EXPECT_TRUE(heard_in_game) << "the game played no shot";
+    window_.reset();  // closes the device: the file holds all it played
+    std::size_t all = 0;
+    const double loud = loudest_since(before, rate, all);
+    ASSERT_GT(all, before) << "the speaker played nothing after the shot";
+    EXPECT_GT(loud, std::max(4 * quiet, 0.02)) << "quiet " << quiet << ", after the shot " << loud;
+}
 
 TEST_F(WindowTest, TheGameSeesTheWindowsSizeAndItsResizes) {
     const Device* d = rt_->module<Device>();

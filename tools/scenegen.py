@@ -618,7 +618,9 @@ def player():
             {"class": "Weapon", "camera": "PlayerRoot/Player/CameraPitch/MainCamera",
              "crosshair": "Canvas/Controls/Crosshair:Image", "damage": dmg, "fireInterval": interval,
              "range": rng, "magazineSize": mag, "reloadTime": reload, "ammo": mag, "recoil": recoil,
-             "hitMask": -1 ^ (1 << PLAYER_LAYER)}]})
+             "hitMask": -1 ^ (1 << PLAYER_LAYER), "audio": f"{GUN_PATH}/{name}:AudioSource",
+             "shotSound": "shot"},
+            {"class": "AudioSource", "playOnAwake": False}]})
     body = {
         "name": "Player", "tag": "Player", "layer": PLAYER_LAYER, "position": [0, 0, 0],
         "components": [

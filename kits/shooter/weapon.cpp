@@ -10,6 +10,7 @@
 #include "kits/weapons/player_motion.h"
 #include "kits/weapons/weapon_kit.h"
 #include "platform/core/overlay.h"
+#include "platform/modules/audio.h"
 #include "platform/modules/input.h"
 #include "platform/modules/ui.h"
 
@@ -39,6 +40,8 @@ void Weapon::bind(Binder<Weapon>& b) {
     b.field("camera", &Weapon::camera_);
     b.field("crosshair", &Weapon::crosshair_);
     b.field("hitMask", &Weapon::hit_mask_);
+    b.field("audio", &Weapon::audio_);
+    b.field("shotSound", &Weapon::shot_sound_);
     b.method("Reload", &Weapon::Reload);
 }
 
@@ -126,6 +129,8 @@ void Weapon::fire() {
         if (const auto hit = cast(t.position(), t.forward())) deliver(*hit);
     }
     runtime().send_message(cam, "dorecoil", Arg::of(recoil_));
+    if (AudioSource* a = audio_.get(); a && shot_sound_ && a->is_active_and_enabled())
+        a->play_one_shot(shot_sound_);
     if (ammo_ <= 0) Reload();
 }
 

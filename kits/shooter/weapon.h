@@ -16,11 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/assets.h"
 #include "platform/core/class_info.h"
 #include "platform/core/runtime.h"
 #include "platform/modules/physics.h"
 
 namespace sortie {
+
+class AudioSource;
 
 class Input;
 class Image;
@@ -72,6 +75,9 @@ private:
     float recoil_ = 1;
     Ref<GameObject> camera_;
     Ref<Image> crosshair_;
+    // Heard at every shot, from the weapon's own source (a gun without either fires silently).
+    Ref<AudioSource> audio_;
+    ClipRef shot_sound_;
     std::int32_t hit_mask_ = -1;
 
     Input* input_ = nullptr;
