@@ -538,7 +538,7 @@ def house_ad():
     return {"name": "HouseAd", "components": [rect(700, 120, 320, 180), {"class": "Image", "sprite": picture},
                                                {"class": "Button", "onClick": [{"target": target, "op": "OpenURL", "arg": url}]},
                                                {"class": "CustomInter"}],
-            "children": [{"name": "Close", "components": [rect(140, 70, 50, 50), {"class": "Image", "sprite": "button"},
+            "children": [{"name": "Close", "components": [rect(-150, 80, 50, 50), {"class": "Image", "sprite": "button"},
                           {"class": "Button", "onClick": [{"target": target, "op": "CloseAd",
                                                            "arg": {"object": "Canvas/CompletePenal/HouseAd"}}]}],
                           "children": [caption("X", 50, 50, 28)]}]}
@@ -977,8 +977,7 @@ def promotion_panel():
     """The menu's house ad: the next promotion on every opening, its picture opening its link."""
     ads = "Canvas/PromoPenal/Ad:ChangeAds"
     return panel("PromoPenal", [
-        text("Title", "MORE GAMES FROM US", 0, 400, 1200, 100, 56),
-        {"name": "Ad", "components": [rect(0, 40, 960, 540), {"class": "Image", "sprite": PROMOTIONS[0][0]},
+        {"name": "Ad", "components": [rect(0, 60, 960, 540), {"class": "Image", "sprite": PROMOTIONS[0][0]},
                                       {"class": "Button", "onClick": [{"target": ads, "op": "OpenURL"}]},
                                       {"class": "ChangeAds", "AdImg": [p for p, _ in PROMOTIONS],
                                        "Url": [u for _, u in PROMOTIONS]}]},
