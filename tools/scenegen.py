@@ -68,6 +68,7 @@ SHARED_MATERIALS = {
     "package": [1.0, 0.78, 0.10], "task_beacon": [0.20, 1.0, 0.35], "checkpoint_beacon": [0.15, 0.35, 1.0],
     "arrow": [0.15, 0.35, 1.0], "climb_marker": [0.95, 0.80, 0.15],
     "menu_ground": [0.42, 0.46, 0.38], "menu_building": [0.46, 0.49, 0.56],
+    "lamp_bulb": [1.0, 0.86, 0.55],
     "barrel": [0.80, 0.16, 0.06], "barrel_band": [0.95, 0.80, 0.10], "fireball": [1.0, 0.55, 0.10],
 }
 # The sky, which is also the colour distance fades into.
@@ -195,7 +196,26 @@ class Env:
         ]}
         if self.climbs:
             doc["objects"].append({"name": "Climbs", "children": [climb_object(self, c) for c in self.climbs]})
+        if self.name in FLICKERING_LAMPS:
+            doc["objects"].append({"name": "Lamps", "children": self.lamps()})
         return doc
+
+    def lamps(self):
+        """Worn street lamps at the crossings of the inner streets, on the kerb's corner, each
+        flickering on its own (they draw their own offsets into the noise)."""
+        n = len(self.lines())
+        kerb = self.street / 2 - 0.4
+        out = []
+        for k, (gx, gz) in enumerate([(1, n - 2), (n - 2, 1), (n - 2, n - 2)]):
+            x, _, z = self.street_point(gx, gz)
+            out.append({"name": f"Lamp{k}", "position": [round(x + kerb, 2), 0, round(z + kerb, 2)], "children": [
+                look("Pole", "Cylinder", "camera_body", position=[0, 2, 0], scale=[0.12, 2, 0.12]),
+                look("Bulb", "Sphere", "lamp_bulb", position=[0, 4.1, 0], scale=[0.35, 0.35, 0.35]),
+                {"name": "Light", "position": [0, 4, 0], "components": [
+                    {"class": "Light", "type": "Point", "color": SHARED_MATERIALS["lamp_bulb"] + [1],
+                     "intensity": 1.5, "range": 12},
+                    {"class": "Lightflicker", "minFlickerIntensity": 0.4, "maxFlickerIntensity": 2.2}]}]})
+        return out
 
     def box_looks(self, name, size):
         """What a box of the block looks like: the ground and the outer walls one colour each; a
@@ -419,6 +439,8 @@ COUNTDOWN = {5: 300, 14: 300, 19: 420}
 # Missions whose cameras come online one after another: each destroyed camera shows the next
 # (Ondestroy_Enable_Next_Obj).
 CAMERA_RELAY = {9}
+# Environments lit by worn street lamps that flicker.
+FLICKERING_LAMPS = {"Industrail"}
 # Explosive barrels beside the standing guards of a mission (by enemy index): a pistol needs four
 # shots to drop a guard, and one to set off the barrel at his side, whose blast takes him.
 BARRELS = {0: (1, 2)}
@@ -529,13 +551,14 @@ PROMOTIONS = [("promo_0", "https://sortie.example/games/harbour-run"),
               ("promo_1", "https://sortie.example/games/desert-convoy"),
               ("promo_2", "https://sortie.example/games/night-patrol")]
 COMPLETE_PROMOTION = ("promo_fixed", "https://sortie.example/games/city-sniper")
+HOUSE_AD_DELAY = 1.5
 
 
 def house_ad():
     """The completion panel's fixed promotion: its picture opens the link, its cross hides it."""
     picture, url = COMPLETE_PROMOTION
     target = "Canvas/CompletePenal/HouseAd:CustomInter"
-    return {"name": "HouseAd", "components": [rect(700, 120, 320, 180), {"class": "Image", "sprite": picture},
+    return {"name": "HouseAd", "active": False, "components": [rect(700, 120, 320, 180), {"class": "Image", "sprite": picture},
                                                {"class": "Button", "onClick": [{"target": target, "op": "OpenURL", "arg": url}]},
                                                {"class": "CustomInter"}],
             "children": [{"name": "Close", "components": [rect(-150, 80, 50, 50), {"class": "Image", "sprite": "button"},
@@ -601,7 +624,10 @@ def hud():
              "children": [text("Comment", DOUBLE_REWARD_CAPTION, 0, 0, 400, 100, 32)]},
             panel("VideoNotAvailable", [text("Text", "Video is not available", 0, 0, 800, 100)]),
             house_ad(),
-        ], extra=[slide_in("FromTop")]),
+            # The promotion comes a moment after the panel, once the reward has had the eye; the
+            # clock is stopped then, so the wait is in real time.
+        ], extra=[slide_in("FromTop"), {"class": "EnableGameObjectInHierarchy", "Next": "Canvas/CompletePenal/HouseAd",
+                                        "Delay": HOUSE_AD_DELAY}]),
         panel("FailedPenal", [
             text("Title", "MISSION FAILED", 0, 300, 1200, 120, 64,
                  extra=[gradient((1, 0.55, 0.45, 1), (0.75, 0.05, 0.05, 1))]),
@@ -703,12 +729,16 @@ def arrow_looks(length):
                  scale=[length * 0.3, length * 0.06, length * 0.3])]
 
 
-def beacon_looks(material, color):
+def beacon_looks(material, color, flash=False):
     """What marks a place the player must reach: a pad over the trigger's floor, a tall column
-    seen over the roofs from anywhere in the block, and a glow."""
-    return [look("Pad", "Box", material, position=[0, 0.03, 0], scale=[4, 0.06, 4]),
-            look("Beacon", "Cylinder", material, position=[0, 20, 0], scale=[1, 20, 1]),
-            point_light("Glow", color, 2, 8, position=[0, 2, 0])]
+    seen over the roofs from anywhere in the block, and a glow. A flashing one pulses its pad and
+    its glow between red and yellow, once a second."""
+    pad = look("Pad", "Box", material, position=[0, 0.03, 0], scale=[4, 0.06, 4])
+    glow = point_light("Glow", color, 2, 8, position=[0, 2, 0])
+    if flash:
+        for o in (pad, glow):
+            o["components"].append({"class": "flasher", "speed": 2})
+    return [pad, look("Beacon", "Cylinder", material, position=[0, 20, 0], scale=[1, 20, 1]), glow]
 
 
 def mission_level(m):
@@ -773,7 +803,7 @@ def mission_level(m):
         children.append({"name": "TaskPoint", "position": list(far), "components": [
             {"class": "BoxCollider", "isTrigger": True, "size": [4, 3, 4], "center": [0, 1.5, 0]},
             {"class": "CompleteTask", "HideObject": f"Levels/Level{m}/Package"}],
-            "children": beacon_looks("task_beacon", SHARED_MATERIALS["task_beacon"])})
+            "children": beacon_looks("task_beacon", SHARED_MATERIALS["task_beacon"], flash=True)})
     if m in CHECKPOINTS:
         route = [env.street_point(1, n // 2), env.street_point(n // 2, n // 2), env.street_point(n // 2, n - 2)]
         children.append({"name": "CheckArrow", "position": [start[0], 2.5, start[2]], "children": arrow_looks(1.5)})
