@@ -806,7 +806,11 @@ def mission_level(m):
             "children": beacon_looks("task_beacon", SHARED_MATERIALS["task_beacon"], flash=True)})
     if m in CHECKPOINTS:
         route = [env.street_point(1, n // 2), env.street_point(n // 2, n // 2), env.street_point(n // 2, n - 2)]
-        children.append({"name": "CheckArrow", "position": [start[0], 2.5, start[2]], "children": arrow_looks(1.5)})
+        # The arrow to the next checkpoint pulses, so that it reads as something to follow.
+        arrow = arrow_looks(1.5)
+        for o in arrow:
+            o["components"].append({"class": "flasher", "speed": 1.5})
+        children.append({"name": "CheckArrow", "position": [start[0], 2.5, start[2]], "children": arrow})
         for k, p in enumerate(route):
             cp = {"name": f"Checkpoint{k}", "position": list(p), "components": [
                 {"class": "BoxCollider", "isTrigger": True, "size": [4, 3, 4], "center": [0, 1.5, 0]},
