@@ -1,5 +1,7 @@
 #include "ads/ads_script.h"
 
+#include "ads/change_ads.h"
+#include "ads/custom_inter.h"
 #include "ads/tolvo_reward_based_video.h"
 #include "shell/game_names.h"
 
@@ -232,6 +234,8 @@ void AdsScript::on_video_show_complete(const std::string& placement, VideoShowSt
 void register_ads_types(TypeRegistry& types) {
     types.add<AdsScript>("AdsScript");
     types.add<TolvoRewardBasedVideo>("TolvoRewardBasedVideo");
+    types.add<ChangeAds>("ChangeAds");
+    types.add<CustomInter>("CustomInter");
 }
 
 }  // namespace sortie

@@ -14,6 +14,7 @@
 #include "platform/modules/ui.h"
 #include "platform/modules/visuals.h"
 #include "shell/shell_types.h"
+#include "ui/ui_types.h"
 
 namespace sortie {
 
@@ -29,6 +30,7 @@ void register_game_types(TypeRegistry& types) {
     register_missions_player_types(types);
     register_menu_types(types);
     register_shell_types(types);
+    register_ui_widget_types(types);
 }
 
 // Modules come before any scene: components find their module when they are enabled. Input

@@ -105,12 +105,22 @@ protected:
                 if (!t->game_object().active_self()) opened.push_back(&t->game_object());
             for (auto it = opened.rbegin(); it != opened.rend(); ++it)
                 (*it)->set_active(true);
+            // A sliding pop-up enters from off-screen: a finger meets it once it is in place.
+            if (slides(*p)) frames(kSlideFrames);
             for (std::string& m : missed(state + " with " + p->path() + " open"))
                 out.push_back(std::move(m));
             for (GameObject* o : opened)
                 o->set_active(false);
         }
         return out;
+    }
+
+    // A slide covers 0.156 of the remaining way a frame: well within a pixel of home after this.
+    static constexpr int kSlideFrames = 60;
+    static bool slides(GameObject& o) {
+        for (Transform* t = &o.transform(); t; t = t->parent())
+            if (t->game_object().get_component("UI_SlideIn")) return true;
+        return false;
     }
 
     std::unique_ptr<Game> game;

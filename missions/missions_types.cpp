@@ -6,8 +6,12 @@
 #include "missions/count_down_timer.h"
 #include "missions/direction_arrow_mission.h"
 #include "missions/end_mission.h"
+#include "missions/explosion_force.h"
+#include "missions/flasher.h"
 #include "missions/get_check_point_position.h"
 #include "missions/level_manager.h"
+#include "missions/lightflicker.h"
+#include "missions/nos_particles.h"
 #include "missions/ondestroy_enable_next_obj.h"
 #include "missions/player_in_camera_view.h"
 
@@ -22,6 +26,10 @@ void register_missions_types(TypeRegistry& types) {
     types.add<CountDownTimer>("CountDownTimer");
     types.add<Player_In_Camera_View>("Player_In_Camera_View");
     types.add<Ondestroy_Enable_Next_Obj>("Ondestroy_Enable_Next_Obj");
+    types.add<explosionForce>("explosionForce");
+    types.add<flasher>("flasher");
+    types.add<Lightflicker>("Lightflicker");
+    types.add<Nos_Particles>("Nos_Particles");
 }
 
 }  // namespace sortie

@@ -626,6 +626,61 @@ def texture_picture(c, name):
         c.rect(x, y, x + 1, y + 1, tuple(max(0, min(255, b + v)) for b in base) + (255,))
 
 
+# ---- house ads: posters of the developer's other games -------------------------------------------
+
+def poster(c, sky_top, sky_bottom, ground, title, accent, scene):
+    w, h = c.w, c.h
+    c.gradient((0, 0, w, h), sky_top + (255,), sky_bottom + (255,), 8)
+    c.rect(0, h * 0.68, w, h, ground + (255,))
+    scene(c, w, h)
+    c.gradient((0, h * 0.62, w, h), (0, 0, 0, 0), (0, 0, 0, 170))
+    c.text((w / 2, h * 0.84), title, round(h * 0.11), (255, 255, 255, 255))
+    c.rect(w * 0.72, h * 0.06, w * 0.95, h * 0.2, accent + (255,), r=h * 0.05)
+    c.text((w * 0.835, h * 0.13), "PLAY", round(h * 0.07), (30, 30, 36, 255))
+    c.rect(1, 1, w - 1, h - 1, None, r=8, outline=(255, 255, 255, 200), width=2)
+
+
+def paint_promo_0(c):
+    def harbour(c, w, h):
+        for k in range(4):
+            x = w * (0.08 + 0.22 * k)
+            c.rect(x, h * 0.42, x + w * 0.16, h * 0.68, ((180, 70, 50), (60, 110, 170), (220, 170, 40), (70, 140, 90))[k] + (255,))
+        c.poly([(w * 0.1, h * 0.7), (w * 0.9, h * 0.7), (w * 0.82, h * 0.8), (w * 0.18, h * 0.8)], (50, 56, 70, 255))
+    poster(c, (90, 150, 210), (200, 225, 240), (40, 90, 140), "HARBOUR RUN", (250, 200, 60), harbour)
+
+
+def paint_promo_1(c):
+    def convoy(c, w, h):
+        c.ellipse(w * 0.08, h * 0.08, w * 0.2, h * 0.08 + w * 0.12, (255, 240, 190, 255))
+        for k in range(3):
+            x = w * (0.12 + 0.28 * k)
+            c.rect(x, h * 0.5, x + w * 0.22, h * 0.66, (120, 100, 70, 255), r=4)
+            c.rect(x + w * 0.15, h * 0.44, x + w * 0.22, h * 0.55, (90, 80, 60, 255), r=3)
+            for wx in (x + w * 0.04, x + w * 0.17):
+                c.ellipse(wx - 7, h * 0.62, wx + 7, h * 0.62 + 14, (30, 30, 30, 255))
+    poster(c, (230, 160, 90), (250, 220, 160), (200, 160, 100), "DESERT CONVOY", (120, 220, 120), convoy)
+
+
+def paint_promo_2(c):
+    def patrol(c, w, h):
+        for k in range(6):
+            x = w * (0.02 + 0.17 * k)
+            top = h * (0.3 + 0.05 * (k % 3))
+            c.rect(x, top, x + w * 0.14, h * 0.68, (30, 34, 52, 255))
+            for wy in range(int(top + 6), int(h * 0.64), 12):
+                c.rect(x + 6, wy, x + 12, wy + 5, (250, 220, 120, 220))
+        c.ellipse(w * 0.06, h * 0.06, w * 0.14, h * 0.06 + w * 0.08, (230, 232, 250, 255))
+    poster(c, (10, 14, 40), (50, 50, 90), (24, 26, 36), "NIGHT PATROL", (90, 200, 255), patrol)
+
+
+def paint_promo_fixed(c):
+    def sniper(c, w, h):
+        c.ellipse(w * 0.3, h * 0.12, w * 0.7, h * 0.12 + w * 0.4, (20, 20, 20, 200), outline=(240, 240, 240, 255), width=3)
+        c.line([(w * 0.5, h * 0.14), (w * 0.5, h * 0.12 + w * 0.4)], (240, 60, 60, 255), 2)
+        c.line([(w * 0.3, h * 0.12 + w * 0.2), (w * 0.7, h * 0.12 + w * 0.2)], (240, 60, 60, 255), 2)
+    poster(c, (70, 80, 110), (160, 170, 190), (60, 64, 72), "CITY SNIPER", (250, 120, 60), sniper)
+
+
 PAINTERS = {name[len("paint_"):]: f for name, f in globals().items()
             if name.startswith("paint_") and name != "paint_env"}
 
@@ -817,6 +872,26 @@ def sound_click(rng, n):
     body = times(sweep(n, 1700, 1400, 0.01), env_exp(n, 0.0005, 0.012))
     release = times(sweep(n, 2300, 2300, 1), env_exp(n, 0.0005, 0.008, 0.06))
     return mix((0.6, snap), (0.8, body), (0.35, release))
+
+
+def blast(rng, n, rumble_hz, crack):
+    """An explosion: a sharp crack, a roar of low noise and a long rumble dying away."""
+    snap = times(highpass(noise(rng, n), 2000), env_exp(n, 0.0005, crack))
+    roar = times(lowpass(noise(rng, n), 900), env_exp(n, 0.004, 0.25))
+    rumble = times(lowpass(noise(rng, n), rumble_hz), env_exp(n, 0.01, 0.6))
+    return mix((0.5, snap), (0.9, roar), (1.0, rumble))
+
+
+def sound_explode1(rng, n):
+    return blast(rng, n, 160, 0.01)
+
+
+def sound_explode2(rng, n):
+    return blast(rng, n, 120, 0.02)
+
+
+def sound_explode3(rng, n):
+    return blast(rng, n, 200, 0.006)
 
 
 SOUNDS = {name[len("sound_"):]: f for name, f in globals().items() if name.startswith("sound_")}

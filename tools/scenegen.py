@@ -68,6 +68,8 @@ SHARED_MATERIALS = {
     "package": [1.0, 0.78, 0.10], "task_beacon": [0.20, 1.0, 0.35], "checkpoint_beacon": [0.15, 0.35, 1.0],
     "arrow": [0.15, 0.35, 1.0], "climb_marker": [0.95, 0.80, 0.15],
     "menu_ground": [0.42, 0.46, 0.38], "menu_building": [0.46, 0.49, 0.56],
+    "lamp_bulb": [1.0, 0.86, 0.55],
+    "barrel": [0.80, 0.16, 0.06], "barrel_band": [0.95, 0.80, 0.10], "fireball": [1.0, 0.55, 0.10],
 }
 # The sky, which is also the colour distance fades into.
 SKY = [0.62, 0.74, 0.86, 1]
@@ -194,7 +196,26 @@ class Env:
         ]}
         if self.climbs:
             doc["objects"].append({"name": "Climbs", "children": [climb_object(self, c) for c in self.climbs]})
+        if self.name in FLICKERING_LAMPS:
+            doc["objects"].append({"name": "Lamps", "children": self.lamps()})
         return doc
+
+    def lamps(self):
+        """Worn street lamps at the crossings of the inner streets, on the kerb's corner, each
+        flickering on its own (they draw their own offsets into the noise)."""
+        n = len(self.lines())
+        kerb = self.street / 2 - 0.4
+        out = []
+        for k, (gx, gz) in enumerate([(1, n - 2), (n - 2, 1), (n - 2, n - 2)]):
+            x, _, z = self.street_point(gx, gz)
+            out.append({"name": f"Lamp{k}", "position": [round(x + kerb, 2), 0, round(z + kerb, 2)], "children": [
+                look("Pole", "Cylinder", "camera_body", position=[0, 2, 0], scale=[0.12, 2, 0.12]),
+                look("Bulb", "Sphere", "lamp_bulb", position=[0, 4.1, 0], scale=[0.35, 0.35, 0.35]),
+                {"name": "Light", "position": [0, 4, 0], "components": [
+                    {"class": "Light", "type": "Point", "color": SHARED_MATERIALS["lamp_bulb"] + [1],
+                     "intensity": 1.5, "range": 12},
+                    {"class": "Lightflicker", "minFlickerIntensity": 0.4, "maxFlickerIntensity": 2.2}]}]})
+        return out
 
     def box_looks(self, name, size):
         """What a box of the block looks like: the ground and the outer walls one colour each; a
@@ -418,6 +439,12 @@ COUNTDOWN = {5: 300, 14: 300, 19: 420}
 # Missions whose cameras come online one after another: each destroyed camera shows the next
 # (Ondestroy_Enable_Next_Obj).
 CAMERA_RELAY = {9}
+# Environments lit by worn street lamps that flicker.
+FLICKERING_LAMPS = {"Industrail"}
+# Explosive barrels beside the standing guards of a mission (by enemy index): a pistol needs four
+# shots to drop a guard, and one to set off the barrel at his side, whose blast takes him.
+BARRELS = {0: (1, 2)}
+BARREL_BESIDE = 1.5  # from the guard, across his street: clear of a shot along the street
 
 GUNS = [  # name, damage, interval, range, magazine, reload, recoil
     ("Pistol", 25, 0.35, 60, 12, 1.2, 0.6),
@@ -494,14 +521,50 @@ DIALOG_DIM, SCREEN_DIM = 0.6, 0.2
 MENU_SCREENS = {"MainPenal", "GunSelection", "ModeSelection", "Chapters"} | {f"Missions{c}" for c in range(4)}
 
 
-def panel(name, children, active=False):
+def panel(name, children, active=False, extra=()):
     dim = SCREEN_DIM if name in MENU_SCREENS else DIALOG_DIM
     o = {"name": name, "components": [rect(0, 0, 1920, 1080),
-                                       {"class": "Image", "sprite": "panel", "color": [0, 0, 0, dim]}],
+                                       {"class": "Image", "sprite": "panel", "color": [0, 0, 0, dim]}, *extra],
          "children": children}
     if not active:
         o["active"] = False
     return o
+
+
+# Pop-ups slide into place each time they open: a quarter of the way a frame through the smooth
+# step (u = 0.156), so one is home within half a second at 60 frames a second.
+SLIDE_SMOOTH = 0.25
+
+
+def slide_in(side="FromBottom", delay=0):
+    return {"class": "UI_SlideIn", "slideType": side, "smooth": SLIDE_SMOOTH, "delayTime": delay}
+
+
+# Headings in warm gold fading into orange; the menu's title the same.
+def gradient(start=(1, 0.86, 0.25, 1), end=(0.96, 0.42, 0.08, 1)):
+    return {"class": "GradientText", "GradientType": "Vertical", "StartColor": list(start), "EndColor": list(end)}
+
+
+# The house ads: the menu's promotion panel shows these in turn, each with its store link; the
+# completion panel offers one game of its own.
+PROMOTIONS = [("promo_0", "https://sortie.example/games/harbour-run"),
+              ("promo_1", "https://sortie.example/games/desert-convoy"),
+              ("promo_2", "https://sortie.example/games/night-patrol")]
+COMPLETE_PROMOTION = ("promo_fixed", "https://sortie.example/games/city-sniper")
+HOUSE_AD_DELAY = 1.5
+
+
+def house_ad():
+    """The completion panel's fixed promotion: its picture opens the link, its cross hides it."""
+    picture, url = COMPLETE_PROMOTION
+    target = "Canvas/CompletePenal/HouseAd:CustomInter"
+    return {"name": "HouseAd", "active": False, "components": [rect(700, 120, 320, 180), {"class": "Image", "sprite": picture},
+                                               {"class": "Button", "onClick": [{"target": target, "op": "OpenURL", "arg": url}]},
+                                               {"class": "CustomInter"}],
+            "children": [{"name": "Close", "components": [rect(-150, 80, 50, 50), {"class": "Image", "sprite": "button"},
+                          {"class": "Button", "onClick": [{"target": target, "op": "CloseAd",
+                                                           "arg": {"object": "Canvas/CompletePenal/HouseAd"}}]}],
+                          "children": [caption("X", 50, 50, 28)]}]}
 
 
 # The idle caption of the completion panel's watch-a-video button.
@@ -544,8 +607,10 @@ def hud():
         panel("InstructionPenal", [text("Text", "", 0, 100, 1400, 400, 40),
                                    button("OK", "oktoMissionInstruction", "OK", 0, -300)]),
         panel("CompletePenal", [
-            text("Title", "MISSION COMPLETE", 0, 350, 1200, 120, 64),
-            text("Reward", "0", 0, 200, 600, 100, 56),
+            text("Title", "MISSION COMPLETE", 0, 350, 1200, 120, 64, extra=[gradient()]),
+            # The reward counts up to what the manager wrote in it, over the tick.
+            text("Reward", "0", 0, 200, 600, 100, 56, extra=[
+                {"class": "AudioSource", "playOnAwake": False, "clip": "tick"}, {"class": "TextCount"}]),
             button("Next", "Next", "NEXT", 350, -300),
             button("Restart", "Restart", "RESTART", 0, -300),
             button("Home", "Home", "HOME", -350, -300),
@@ -558,12 +623,17 @@ def hud():
                  "OnUserEarnedRewardEvent": [{"target": "LevelManager:Level_Manager", "op": "OnUserEarnedReward"}]}],
              "children": [text("Comment", DOUBLE_REWARD_CAPTION, 0, 0, 400, 100, 32)]},
             panel("VideoNotAvailable", [text("Text", "Video is not available", 0, 0, 800, 100)]),
-        ]),
+            house_ad(),
+            # The promotion comes a moment after the panel, once the reward has had the eye; the
+            # clock is stopped then, so the wait is in real time.
+        ], extra=[slide_in("FromTop"), {"class": "EnableGameObjectInHierarchy", "Next": "Canvas/CompletePenal/HouseAd",
+                                        "Delay": HOUSE_AD_DELAY}]),
         panel("FailedPenal", [
-            text("Title", "MISSION FAILED", 0, 300, 1200, 120, 64),
+            text("Title", "MISSION FAILED", 0, 300, 1200, 120, 64,
+                 extra=[gradient((1, 0.55, 0.45, 1), (0.75, 0.05, 0.05, 1))]),
             button("Restart", "Restart", "RESTART", 200, -300),
             button("Home", "Home", "HOME", -200, -300),
-        ]),
+        ], extra=[slide_in("FromTop")]),
         panel("PausePenal", [
             text("Title", "PAUSED", 0, 300, 800, 120, 64),
             button("Resume", "Resume", "RESUME", 0, 0),
@@ -661,12 +731,16 @@ def arrow_looks(length):
                  scale=[length * 0.3, length * 0.06, length * 0.3])]
 
 
-def beacon_looks(material, color):
+def beacon_looks(material, color, flash=False):
     """What marks a place the player must reach: a pad over the trigger's floor, a tall column
-    seen over the roofs from anywhere in the block, and a glow."""
-    return [look("Pad", "Box", material, position=[0, 0.03, 0], scale=[4, 0.06, 4]),
-            look("Beacon", "Cylinder", material, position=[0, 20, 0], scale=[1, 20, 1]),
-            point_light("Glow", color, 2, 8, position=[0, 2, 0])]
+    seen over the roofs from anywhere in the block, and a glow. A flashing one pulses its pad and
+    its glow between red and yellow, once a second."""
+    pad = look("Pad", "Box", material, position=[0, 0.03, 0], scale=[4, 0.06, 4])
+    glow = point_light("Glow", color, 2, 8, position=[0, 2, 0])
+    if flash:
+        for o in (pad, glow):
+            o["components"].append({"class": "flasher", "speed": 2})
+    return [pad, look("Beacon", "Cylinder", material, position=[0, 20, 0], scale=[1, 20, 1]), glow]
 
 
 def mission_level(m):
@@ -705,6 +779,11 @@ def mission_level(m):
             children.append({"name": f"Enemy{i}Way", "position": list(e["patrol"])})
             enemy["set"] = {":Enemy.waypoints": [f"Levels/Level{m}/Enemy{i}Way", f"Levels/Level{m}/Enemy{i}/WayA"]}
         children.append(enemy)
+        if i in BARRELS.get(m, ()):
+            k = 2 if e["view"][0] != e["position"][0] else 0  # across the street the guard stands on
+            b = list(e["position"])
+            b[k] = round(b[k] + BARREL_BESIDE, 2)
+            children.append({"prefab": "ExplosiveBarrel", "name": f"Barrel{i}", "position": b})
     # Surveillance cameras: on a building corner looking down a street; shot from outside the view.
     for c in range(CAMERAS.get(m, 0)):
         gx, gz = spots[-1 - c]
@@ -726,10 +805,14 @@ def mission_level(m):
         children.append({"name": "TaskPoint", "position": list(far), "components": [
             {"class": "BoxCollider", "isTrigger": True, "size": [4, 3, 4], "center": [0, 1.5, 0]},
             {"class": "CompleteTask", "HideObject": f"Levels/Level{m}/Package"}],
-            "children": beacon_looks("task_beacon", SHARED_MATERIALS["task_beacon"])})
+            "children": beacon_looks("task_beacon", SHARED_MATERIALS["task_beacon"], flash=True)})
     if m in CHECKPOINTS:
         route = [env.street_point(1, n // 2), env.street_point(n // 2, n // 2), env.street_point(n // 2, n - 2)]
-        children.append({"name": "CheckArrow", "position": [start[0], 2.5, start[2]], "children": arrow_looks(1.5)})
+        # The arrow to the next checkpoint pulses, so that it reads as something to follow.
+        arrow = arrow_looks(1.5)
+        for o in arrow:
+            o["components"].append({"class": "flasher", "speed": 1.5})
+        children.append({"name": "CheckArrow", "position": [start[0], 2.5, start[2]], "children": arrow})
         for k, p in enumerate(route):
             cp = {"name": f"Checkpoint{k}", "position": list(p), "components": [
                 {"class": "BoxCollider", "isTrigger": True, "size": [4, 3, 4], "center": [0, 1.5, 0]},
@@ -809,7 +892,25 @@ def prefabs():
     # Where the player fell: the view drops to the street and rolls over while the mission fails.
     dead = {"name": "Deadplayer", "components": [{"class": "DeadBody"}], "children": [
         {"name": "DeathCam", "position": [0, 0.35, 0], "rotation": [-20, 0, 75], "components": [eye_camera(depth=0)]}]}
-    return {"Soldier": soldier, "SurveillanceCamera": camera, "Deadplayer": dead}
+    return {"Soldier": soldier, "SurveillanceCamera": camera, "Deadplayer": dead, "ExplosiveBarrel": barrel()}
+
+
+def barrel():
+    """A barrel that one shot sets off: its blast, beside it and hidden, shows as the barrel goes
+    (a child would go with it), throws a fireball for a moment and clears itself away."""
+    return {"name": "ExplosiveBarrel", "children": [
+        {"name": "Barrel", "components": [
+            {"class": "BoxCollider", "size": [0.7, 1.1, 0.7], "center": [0, 0.55, 0]},
+            {"class": "Destroyable", "health": 10},
+            {"class": "Ondestroy_Enable_Next_Obj", "EnableObject": "../Blast"}],
+         "children": [look("Look", "Cylinder", "barrel", position=[0, 0.55, 0], scale=[0.7, 0.55, 0.7]),
+                      look("Band", "Cylinder", "barrel_band", position=[0, 0.75, 0], scale=[0.72, 0.06, 0.72])]},
+        {"name": "Blast", "active": False, "position": [0, 0.6, 0], "components": [
+            {"class": "AudioSource", "playOnAwake": False},
+            {"class": "explosionForce", "radius": 5, "power": 200, "damage": 150, "waitTime": 1.2,
+             "explodeSounds": ["explode1", "explode2", "explode3"]}],
+         "children": [look("Fireball", "Sphere", "fireball", scale=[3, 3, 3]),
+                      point_light("Flash", SHARED_MATERIALS["fireball"], 3, 12)]}]}
 
 
 # The pictures of the menu and the HUD, at about the shape of the rectangles that show them (a
@@ -822,12 +923,14 @@ SPRITES = {
     "crosshair": (64, 64), "headshot": (240, 80), "pain": (256, 144), "autofire": (200, 80),
     **{f"gun_{g[0]}": (250, 100) for g in GUNS},
     **{f"env_{e}": (248, 136) for e in MISSION_ENV},
+    **{p: (480, 270) for p, _ in PROMOTIONS}, COMPLETE_PROMOTION[0]: (320, 180),
 }
 
 
 def assets():
     clips = [("walk", 0.5), ("run", 0.4), ("crouch", 0.7), ("climb", 0.6), ("jump", 0.3), ("land", 0.25),
-             ("hurt1", 0.4), ("hurt2", 0.45), ("hurt3", 0.5), ("tick", 0.1), ("click", 0.15), ("shot", 0.2)]
+             ("hurt1", 0.4), ("hurt2", 0.45), ("hurt3", 0.5), ("tick", 0.1), ("click", 0.15), ("shot", 0.2),
+             *((f"explode{k}", 1.6) for k in (1, 2, 3))]
     return {"assets": [{"name": n, "kind": "clip", "length": l, "file": f"sounds/{n}.wav"} for n, l in clips] +
                       [{"name": n, "kind": "sprite", "width": w, "height": h, "file": f"sprites/{n}.png"}
                        for n, (w, h) in SPRITES.items()] +
@@ -904,6 +1007,18 @@ def coins_text(x, y, w, h, size):
     o = text("Coins", "0", x, y, w, h, size, align="MiddleLeft")
     o["children"] = [decoration("CoinIcon", -w / 2 - h / 2, 0, h, h, sprite="coin")]
     return o
+
+
+def promotion_panel():
+    """The menu's house ad: the next promotion on every opening, its picture opening its link."""
+    ads = "Canvas/PromoPenal/Ad:ChangeAds"
+    return panel("PromoPenal", [
+        {"name": "Ad", "components": [rect(0, 60, 960, 540), {"class": "Image", "sprite": PROMOTIONS[0][0]},
+                                      {"class": "Button", "onClick": [{"target": ads, "op": "OpenURL"}]},
+                                      {"class": "ChangeAds", "AdImg": [p for p, _ in PROMOTIONS],
+                                       "Url": [u for _, u in PROMOTIONS]}]},
+        menu_button("Close", [{"target": ads, "op": "CloseAd", "arg": {"object": "Canvas/PromoPenal"}}], "CLOSE", 0, -380),
+    ], extra=[slide_in()])
 
 
 def menu_scene():
@@ -987,7 +1102,7 @@ def menu_scene():
         "MissionDescriptionObj": "Canvas/MissionDescription"}]}
     canvas = [
         panel("MainPenal", [
-            text("Title", "SORTIE", 0, 380, 1200, 160, 96),
+            text("Title", "SORTIE", 0, 380, 1200, 160, 96, extra=[gradient()]),
             coins_text(760, 480, 300, 60, 40),
             menu_button("Play", [{"target": MENU, "op": "PlayClickSelectGun"}, show("Canvas/MainPenal", False),
                                  show("Canvas/GunSelection")], "PLAY", 0, 60, 400, 120),
@@ -995,6 +1110,7 @@ def menu_scene():
             menu_button("Settings", [show("Canvas/SettingsPenal")], "SETTINGS", 0, -220, 400, 100),
             menu_button("Rate", [{"target": MENU, "op": "OpenUrl", "arg": "https://sortie.example/store"}], "RATE", -600, -420),
             menu_button("Privacy", [{"target": MENU, "op": "OpenUrl", "arg": "https://sortie.example/privacy"}], "PRIVACY", 600, -420),
+            menu_button("MoreGames", [show("Canvas/PromoPenal")], "MORE GAMES", 0, -420),
             {"name": "Music", "components": [rect(-760, 480, 120, 80), {"class": "Image", "sprite": "music"},
                 {"class": "Toggle", "on": True, "onValueChanged": [{"target": MENU, "op": "SetMusic"}]}]},
             {"name": "Sensitivity", "components": [rect(-760, 380, 300, 40), {"class": "Image", "sprite": "bar"},
@@ -1029,11 +1145,11 @@ def menu_scene():
         panel("PurchaseGunConfirmation", [
             text("Text", "", 0, 100, 1200, 120, 48),
             menu_button("Yes", [{"target": MENU, "op": "PurchaseGun"}], "YES", 250, -150, face="button_buy"),
-            menu_button("No", [show("Canvas/PurchaseGunConfirmation", False)], "NO", -250, -150)]),
+            menu_button("No", [show("Canvas/PurchaseGunConfirmation", False)], "NO", -250, -150)], extra=[slide_in()]),
         panel("LowCashPenal", low_cash + [
             text("Title", "Not enough coins", 0, 300, 1000, 100, 56),
             menu_button("FreeCoins", [show("Canvas/LowCashPenal", False), show("Canvas/MoreCoinsPenal")], "FREE COINS", 250, -200),
-            menu_button("Close", [show("Canvas/LowCashPenal", False)], "CLOSE", -250, -200)]),
+            menu_button("Close", [show("Canvas/LowCashPenal", False)], "CLOSE", -250, -200)], extra=[slide_in()]),
         panel("MoreCoinsPenal", [
             coins_text(760, 480, 300, 60, 40),
             menu_button("Free", [{"target": MENU, "op": "GetFreeThousandCoins"}], "GET 20000 COINS", 0, 150, 600, 120),
@@ -1046,10 +1162,11 @@ def menu_scene():
              "children": [text("Comment", "Watch Ad", 0, 0, 600, 120, 36)]},
             menu_button("Back", [show("Canvas/MoreCoinsPenal", False),
                                  {"target": "Canvas/MoreCoinsPenal/WatchVideo:TolvoRewardBasedVideo", "op": "OnclickBackBtn"}],
-                        "BACK", -800, -420)]),
+                        "BACK", -800, -420)], extra=[slide_in("FromRight")]),
         text("SuccessFullMsg", "Success!", 0, 300, 800, 120, 64, active=False),
         panel("UnlockPdrPenal", [text("Text", "Buy the Minigun to unlock this mission", 0, 100, 1200, 120, 48),
-                                 menu_button("Close", [show("Canvas/UnlockPdrPenal", False)], "CLOSE", 0, -150)]),
+                                 menu_button("Close", [show("Canvas/UnlockPdrPenal", False)], "CLOSE", 0, -150)],
+              extra=[slide_in()]),
         panel("SettingsPenal", [
             {"name": "Settings", "components": [{"class": "Settings",
                 "AmbientSound": "Canvas/SettingsPenal/Ambient:Toggle", "ShowFPS": "Canvas/SettingsPenal/FPS:Toggle",
@@ -1062,10 +1179,12 @@ def menu_scene():
             {"name": "ViewDistance", "components": [rect(300, 0, 400, 40), {"class": "Image", "sprite": "bar"},
                 {"class": "Slider", "min": 100, "max": 1000, "value": 500,
                  "onValueChanged": [{"target": "Canvas/SettingsPenal/Settings:Settings", "op": "SaveViewDistance"}]}]},
-            menu_button("Close", [show("Canvas/SettingsPenal", False)], "CLOSE", 0, -420)]),
+            menu_button("Close", [show("Canvas/SettingsPenal", False)], "CLOSE", 0, -420)], extra=[slide_in("FromLeft")]),
         panel("QuitPenal", [text("Text", "Quit the game?", 0, 100, 1000, 120, 56),
                             menu_button("Yes", [{"target": "QuitPrompt:QuitScript", "op": "YesClick"}], "YES", 250, -150),
-                            menu_button("No", [{"target": "QuitPrompt:QuitScript", "op": "NoClick"}], "NO", -250, -150)]),
+                            menu_button("No", [{"target": "QuitPrompt:QuitScript", "op": "NoClick"}], "NO", -250, -150)],
+              extra=[slide_in("FromTop")]),
+        promotion_panel(),
         panel("Loading", [text("Text", "0%", 0, 0, 400, 100, 56, extra=[{"class": "LoadingProgress",
                               "LoadingLine": "Canvas/Loading/Bar:Slider"}]),
                           {"name": "Bar", "components": [rect(0, -120, 1000, 40), {"class": "Image", "sprite": "bar"},
@@ -1181,7 +1300,8 @@ def replay_script(m):
     # On a fresh save: the accomplishment raises "UnlockLevel" from 0 to 1, and the completion
     # raises it once more while it is still below the mission played.
     unlock = 1 + (1 if 1 < m else 0)
-    lines += ["wait-until shown /Canvas/CompletePenal 5", f"expect text /Canvas/CompletePenal/Reward = \"{reward}\"",
+    # The reward counts up to its value over 51 frames.
+    lines += ["wait-until shown /Canvas/CompletePenal 5", f"wait-until text /Canvas/CompletePenal/Reward = \"{reward}\" 2",
               f"expect pref TotalCoins = {reward}", f"expect pref UnlockLevel = {unlock}", "expect timescale = 0",
               f"expect Level_Manager.EnemiesCount = {LEVEL_ENEMIES[m]}"]
     if m in HEADSHOTS:

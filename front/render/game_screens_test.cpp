@@ -249,6 +249,19 @@ TEST_F(GameScreens, TheMenuLooksAsItsGoldenPicture) {
     expect_golden(render("main_menu"), "main_menu");
 }
 
+// The promotion panel slid into place over the menu: its first picture, its close button.
+TEST_F(GameScreens, TheMenusPromotionPanelLooksAsItsGoldenPicture) {
+    open_menu();
+    GameObject* more = rt_->find("Canvas/MainPenal/MoreGames");
+    ASSERT_TRUE(more);
+    ASSERT_TRUE(ui_->tap(*more));
+    frames(60);  // the slide home
+    GameObject* ad = rt_->find("Canvas/PromoPenal/Ad");
+    ASSERT_TRUE(ad);
+    EXPECT_EQ(ad->get_component<Image>()->sprite().name(), "promo_0");
+    expect_golden(render("promotion"), "promotion");
+}
+
 TEST_F(GameScreens, TheHudsButtonsShowTheirFacesInPlay) {
     open_mission(0);
     const test::Frame f = render("mission_00");
@@ -260,6 +273,21 @@ TEST_F(GameScreens, TheHudsButtonsShowTheirFacesInPlay) {
 TEST_F(GameScreens, AMissionInPlayLooksAsItsGoldenPicture) {
     open_mission(0);
     expect_golden(render("mission_00"), "mission_00");
+}
+
+// The completion panel once its interstitial has closed: the gradient heading, the reward counted
+// up to what was paid, the fixed promotion beside it.
+TEST_F(GameScreens, TheCompletionPanelLooksAsItsGoldenPicture) {
+    open_mission(0);
+    GameObject* manager = rt_->find("LevelManager");
+    ASSERT_TRUE(manager);
+    for (int i = 0; i < 3; ++i)
+        rt_->send_message(*manager, "EnemyDead");
+    frames(60 * 10);  // the accomplished banner, the payment and the interstitial's show
+    GameObject* reward = rt_->find("Canvas/CompletePenal/Reward");
+    ASSERT_TRUE(reward);
+    EXPECT_EQ(reward->get_component<Text>()->text(), "300");
+    expect_golden(render("mission_complete"), "mission_complete");
 }
 
 // The model that shows `o`: its own, or the first one below it.

@@ -116,6 +116,7 @@ void Model::bind(Binder<Model>& b) {
 }
 
 Color Model::color() const {
+    if (own_color_) return *own_color_;
     return material_ ? material_.asset->color : Color::white();
 }
 

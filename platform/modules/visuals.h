@@ -114,12 +114,16 @@ public:
     // Without a material a model is drawn white.
     MaterialRef material() const { return material_; }
     void set_material(MaterialRef m) { material_ = m; }
-    // The material's colour (white without one).
+    // The material's colour (white without one), or the model's own once set_color gave it one.
     Color color() const;
+    // Gives this model a colour of its own, leaving the shared material (and every other model
+    // drawn with it) as it is.
+    void set_color(Color c) { own_color_ = c; }
 
 private:
     Primitive primitive_ = Primitive::Box;
     MaterialRef material_;
+    std::optional<Color> own_color_;
 };
 
 enum class LightType : std::uint8_t { Directional, Point };
@@ -137,8 +141,11 @@ public:
     static void check_values(const Light& l, std::vector<FieldProblem>& out);
     LightType type() const { return type_; }
     Color color() const { return color_; }
+    void set_color(Color c) { color_ = c; }
     // At least 0.
     float intensity() const { return intensity_; }
+    // Negative or NaN is taken as 0.
+    void set_intensity(float i) { intensity_ = i >= 0 ? i : 0; }
     // Metres, at least 0; point lights only.
     float range() const { return range_; }
 

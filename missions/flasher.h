@@ -1,0 +1,25 @@
+#pragma once
+// A pulse that draws the eye: a picture between grey and yellow, a model or a light between red
+// and yellow, a group of UI elements between faint and solid. It follows the game clock, so a
+// paused game holds it where it was.
+
+#include "platform/core/class_info.h"
+#include "platform/core/runtime.h"
+
+namespace sortie {
+
+class flasher : public Behaviour {
+public:
+    static void bind(Binder<flasher>& b);
+    static constexpr Color kGrey{0.5f, 0.5f, 0.5f, 1};
+    static constexpr Color kRed{1, 0, 0, 1};
+    static constexpr Color kYellow{1, 0.9215686f, 0.0156863f, 1};
+    static constexpr float kFaintest = 0.4f;
+
+    // Rises and falls once every 2 / speed seconds; 0 holds every effect at its start.
+    float speed = 0;
+
+    void update() override;
+};
+
+}  // namespace sortie
