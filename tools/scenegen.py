@@ -621,7 +621,7 @@ def hud():
                 {"class": "TolvoRewardBasedVideo", "BtnReward": "Canvas/CompletePenal/DoubleReward:Button",
                  "CommentText": "Canvas/CompletePenal/DoubleReward/Comment:Text", "HeadingText": DOUBLE_REWARD_CAPTION,
                  "OnUserEarnedRewardEvent": [{"target": "LevelManager:Level_Manager", "op": "OnUserEarnedReward"}]}],
-             "children": [text("Comment", DOUBLE_REWARD_CAPTION, 0, 0, 400, 100, 32)]},
+             "children": [text("Comment", DOUBLE_REWARD_CAPTION, 0, 0, 400, 100, 32, color=CAPTION_COLOR)]},
             panel("VideoNotAvailable", [text("Text", "Video is not available", 0, 0, 800, 100)]),
             house_ad(),
             # The promotion comes a moment after the panel, once the reward has had the eye; the
