@@ -18,6 +18,7 @@ void Transform::note_moved() {
 void Transform::mark_dirty() {
     ++version_;
     note_moved();
+    if (layout_watch_) ++object_->runtime().layout_moves_;
     if (dirty_) {
         // Descendants of a dirty transform are dirty already, but their versions must move too.
         for (Transform* c : children_)

@@ -127,6 +127,11 @@ public:
     // list (Runtime::take_moved), so the module looks at what moved instead of at everything.
     std::uint32_t watch_id() const { return watch_; }
     void set_watch_id(std::uint32_t id) { watch_ = id; }
+    // For the UI, which keeps placements between frames: once set, every change of this
+    // transform's placement (or of an ancestor's, or of its parent) counts in
+    // Runtime::layout_moves, so an unchanged count means no laid-out element moved.
+    bool layout_watched() const { return layout_watch_; }
+    void set_layout_watched() { layout_watch_ = true; }
 
 private:
     friend class GameObject;
@@ -146,6 +151,7 @@ private:
     mutable bool dirty_ = true;
     bool needs_sweep_ = false;  // a destroyed child waits to leave children_
     bool listed_ = false;       // in the runtime's list of moved transforms
+    bool layout_watch_ = false;
     std::uint32_t watch_ = 0;
     std::uint64_t version_ = 0;
 };
