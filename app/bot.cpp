@@ -105,6 +105,7 @@ void Bot::build_grid() {
         mark(b, 1.5f);
     }
     cost_.assign(solid_.size(), 0);
+    estimate_.assign(solid_.size(), 0);
     came_.assign(solid_.size(), -1);
     reached_.assign(solid_.size(), 0);
     closed_.assign(solid_.size(), 0);
@@ -173,11 +174,19 @@ bool Bot::plan(Vec3 from, Vec3 to) {
     };
     // Heap keyed on cost + heuristic; stale entries are skipped when popped. Only cells in the
     // heap are keyed, and those were reached in this plan.
-    auto key = [&](int i) { return cost_[static_cast<std::size_t>(i)] + h(i); };
+    auto key = [&](int i) {
+        const auto k = static_cast<std::size_t>(i);
+        return cost_[k] + estimate_[k];
+    };
     auto cmp = [&](int a, int b) { return key(a) > key(b); };
-    cost_[static_cast<std::size_t>(start)] = 0;
-    came_[static_cast<std::size_t>(start)] = -1;
-    reached_[static_cast<std::size_t>(start)] = stamp;
+    auto reach = [&](int i, float c, int from) {
+        const auto k = static_cast<std::size_t>(i);
+        if (reached_[k] != stamp) estimate_[k] = h(i);
+        cost_[k] = c;
+        came_[k] = from;
+        reached_[k] = stamp;
+    };
+    reach(start, 0, -1);
     heap_.push_back(start);
     bool found = false;
     while (!heap_.empty()) {
@@ -201,9 +210,7 @@ bool Bot::plan(Vec3 from, Vec3 to) {
                 const float c =
                     cost_[static_cast<std::size_t>(cur)] + ((dx && dz) ? 1.41421f : 1.0f);
                 if (c < cost(n)) {
-                    cost_[static_cast<std::size_t>(n)] = c;
-                    came_[static_cast<std::size_t>(n)] = cur;
-                    reached_[static_cast<std::size_t>(n)] = stamp;
+                    reach(n, c, cur);
                     heap_.push_back(n);
                     std::push_heap(heap_.begin(), heap_.end(), cmp);
                 }

@@ -54,6 +54,9 @@ private:
     // plan's (reached_) and it is closed when closed_ holds this plan's: a new plan takes a new
     // stamp instead of clearing the whole grid.
     std::vector<float> cost_;
+    // A reached cell's estimate to the goal, worked out once: the heap compares keys many times
+    // per cell, and the estimate needs the cell's column and row (two divisions).
+    std::vector<float> estimate_;
     std::vector<std::int32_t> came_;
     std::vector<std::int32_t> heap_;
     std::vector<std::uint32_t> reached_;

@@ -159,6 +159,65 @@ void BM_UiTextGrowing(benchmark::State& state) {
 }
 BENCHMARK(BM_UiTextGrowing)->Iterations(2000);
 
+// A mission's HUD with nothing changing on it: a few nested panels (health bar, ammo, kills,
+// timer, minimap, fire and jump buttons, pause) -- about forty graphics, as the game's own HUD
+// has. Only the UI's late pass is timed: that is what every frame of play pays for the HUD.
+struct Hud {
+    TypeRegistry types;
+    std::unique_ptr<Runtime> rt;
+    UiModule* ui = nullptr;
+
+    Hud() {
+        register_ui_types(types);
+        RuntimeOptions o;
+        o.types = &types;
+        rt = std::make_unique<Runtime>(std::move(o));
+        rt->log().to_stderr(false);
+        ui = &rt->add_module<UiModule>();
+        GameObject& canvas = rt->create_object("HUD");
+        canvas.add_component<RectTransform>();
+        canvas.add_component<Canvas>();
+        // Eight corner and edge groups, each a frame with an icon, a label and a bar or button.
+        for (int g = 0; g < 8; ++g) {
+            GameObject& group =
+                child(canvas, {static_cast<float>(g % 4) * 400 - 600, g < 4 ? 450.0f : -450.0f},
+                      {360, 140});
+            group.add_component<Image>();
+            GameObject& frame = child(group, {0, 0}, {340, 120});
+            frame.add_component<Image>();
+            child(frame, {-130, 0}, {64, 64}).add_component<Image>();
+            child(frame, {40, 20}, {200, 40}).add_component<Text>().set_text("Ammo 30/90");
+            GameObject& bar = child(frame, {40, -30}, {200, 20});
+            bar.add_component<Image>();
+            child(bar, {0, 0}, {200, 20}).add_component<Image>().set_fill(0.75f);
+        }
+        for (int i = 0; i < 3; ++i)
+            rt->step(1 / 60.f);
+    }
+
+    GameObject& child(GameObject& parent, Vec2 at, Vec2 size) {
+        GameObject& o = rt->create_object("Element");
+        rt->set_parent(o.transform(), &parent.transform(), false);
+        auto& r = o.add_component<RectTransform>();
+        r.set_anchored_position(at);
+        r.set_size_delta(size);
+        return o;
+    }
+};
+
+void BM_UiHudLatePassIdle(benchmark::State& state) {
+    Hud hud;
+    std::size_t rebuilds = 0;
+    const std::uint64_t before = sortie::bench::g_allocations.load();
+    for (auto _ : state) {
+        hud.ui->late_pass();
+        rebuilds += hud.ui->rebuilds_last_frame();
+    }
+    report(state, sortie::bench::g_allocations.load() - before, rebuilds);
+    state.counters["graphics"] = static_cast<double>(hud.ui->graphic_count());
+}
+BENCHMARK(BM_UiHudLatePassIdle);
+
 // A front end's tap by position: hit-test the whole canvas, then the button's click.
 void BM_UiTapAt(benchmark::State& state) {
     Menu menu;

@@ -16,17 +16,37 @@ void Transform::note_moved() {
 }
 
 void Transform::mark_dirty() {
-    ++version_;
     note_moved();
-    if (dirty_) {
-        // Descendants of a dirty transform are dirty already, but their versions must move too.
-        for (Transform* c : children_)
-            c->mark_dirty();
-        return;
-    }
+    if (layout_watch_) ++object_->runtime().layout_moves_;
+    // The descendants of a dirty transform are dirty already (a clean one has clean ancestors):
+    // they need the walk only to hear of the move.
+    if (dirty_ && heard_ == (hears() ? 1u : 0u)) return;
     dirty_ = true;
     for (Transform* c : children_)
         c->mark_dirty();
+}
+
+void Transform::count_above(std::int64_t n) {
+    for (Transform* t = parent_; t; t = t->parent_)
+        t->heard_ = static_cast<std::uint32_t>(t->heard_ + n);
+}
+
+void Transform::set_watch_id(std::uint32_t id) {
+    const bool before = hears();
+    watch_ = id;
+    if (hears() == before) return;
+    const std::int64_t n = before ? -1 : 1;
+    heard_ = static_cast<std::uint32_t>(heard_ + n);
+    count_above(n);
+}
+
+void Transform::set_layout_watched() {
+    if (layout_watch_) return;
+    const bool before = hears();
+    layout_watch_ = true;
+    if (before) return;
+    ++heard_;
+    count_above(1);
 }
 
 void Transform::update_world() const {

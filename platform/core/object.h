@@ -64,7 +64,7 @@ Ref<T>::Ref(T* obj) {
 enum class Space { Self, World };
 
 // Placement of an object and its place in the hierarchy. World values are cached and
-// recomputed lazily; every change bumps version() so that physics can tell what moved.
+// recomputed lazily; the modules that follow moves are told of them (watch_id, layout_watched).
 class Transform {
 public:
     GameObject& game_object() const { return *object_; }
@@ -119,14 +119,17 @@ public:
     bool is_child_of(const Transform& other) const;
     Transform& root();
 
-    std::uint64_t version() const { return version_; }
-
     // For the one module that follows moves (physics): a number of its choosing, 0 for none.
     // While it is not 0, every change of this transform's placement (or of an ancestor's) or of
     // its object's layer lists the transform with the runtime once, until the module takes the
     // list (Runtime::take_moved), so the module looks at what moved instead of at everything.
     std::uint32_t watch_id() const { return watch_; }
-    void set_watch_id(std::uint32_t id) { watch_ = id; }
+    void set_watch_id(std::uint32_t id);
+    // For the UI, which keeps placements between frames: once set, every change of this
+    // transform's placement (or of an ancestor's, or of its parent) counts in
+    // Runtime::layout_moves, so an unchanged count means no laid-out element moved.
+    bool layout_watched() const { return layout_watch_; }
+    void set_layout_watched();
 
 private:
     friend class GameObject;
@@ -134,6 +137,9 @@ private:
     void mark_dirty();
     void note_moved();
     void update_world() const;
+    bool hears() const { return watch_ != 0 || layout_watch_; }
+    // Adds to the count of hearing transforms of every ancestor (not of this one).
+    void count_above(std::int64_t n);
 
     GameObject* object_ = nullptr;
     Transform* parent_ = nullptr;
@@ -146,8 +152,11 @@ private:
     mutable bool dirty_ = true;
     bool needs_sweep_ = false;  // a destroyed child waits to leave children_
     bool listed_ = false;       // in the runtime's list of moved transforms
+    bool layout_watch_ = false;
     std::uint32_t watch_ = 0;
-    std::uint64_t version_ = 0;
+    // How many transforms in this subtree (this one included) hear of moves: a change of a
+    // transform that is dirty already walks down only when someone below it listens.
+    std::uint32_t heard_ = 0;
 };
 
 class Component : public Object {

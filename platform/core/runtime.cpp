@@ -389,6 +389,7 @@ bool Runtime::set_parent(Transform& t, Transform* parent, bool keep_world) {
     const Vec3 world_scale = t.lossy_scale();
     Scene* old_scene = o.scene();
     if (t.parent_) {
+        t.count_above(-static_cast<std::int64_t>(t.heard_));
         auto& sib = t.parent_->children_;
         sib.erase(std::find(sib.begin(), sib.end(), &t));
     } else if (old_scene) {
@@ -398,6 +399,7 @@ bool Runtime::set_parent(Transform& t, Transform* parent, bool keep_world) {
     t.parent_ = parent;
     if (parent) {
         parent->children_.push_back(&t);
+        t.count_above(t.heard_);
         o.scene_ = nullptr;
     } else {
         o.scene_ = old_scene ? old_scene : active_;
@@ -525,6 +527,7 @@ void Runtime::sweep_leavers() {
         p.needs_sweep_ = false;
         std::erase_if(p.children_, [](Transform* c) {
             if (!c->object_->leaving_) return false;
+            c->count_above(-static_cast<std::int64_t>(c->heard_));
             c->parent_ = nullptr;
             return true;
         });

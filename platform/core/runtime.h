@@ -247,6 +247,9 @@ public:
         moved_.clear();
     }
 
+    // How many changes of layout-watched transforms there were (see Transform::layout_watched).
+    std::uint64_t layout_moves() const { return layout_moves_; }
+
     // Used by the sequence awaiters.
     void arm_wait(Sequence::promise_type& p, WaitKind kind, double seconds);
 
@@ -369,6 +372,7 @@ private:
     std::vector<GameObject*> trees_;
     friend class Transform;
     std::vector<Transform*> moved_;  // see take_moved
+    std::uint64_t layout_moves_ = 0;
     std::vector<std::unique_ptr<GameObject>> graveyard_;
     // Lists holding destroyed objects that are still to be swept out (see GameObject::leaving_).
     std::vector<Scene*> sweep_scenes_;

@@ -219,7 +219,6 @@ std::uint8_t Physics::grid_of(const Entry& e) {
 
 void Physics::refresh(std::uint32_t slot) {
     Entry& e = entries_[slot];
-    e.version = e.object->transform().version();
     e.layer_value = e.object->layer();
     e.layer = layer_bit(e.layer_value);
     e.collider->world_shape(e.shape);

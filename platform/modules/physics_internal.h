@@ -184,7 +184,6 @@ struct Physics::Entry {
     Shape shape;
     Aabb box;
     Grid::Range cells;
-    std::uint64_t version = 0;
     std::uint32_t id = 0;  // never reused, so pair keys stay unique
     std::uint32_t stamp = 0;
     LayerMask layer = 1;

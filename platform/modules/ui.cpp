@@ -83,25 +83,39 @@ bool RectTransform::carries_canvas() const {
     return canvas_ == 1;
 }
 
-UiPlacement RectTransform::placement() const {
+// `outer` is the parent's placement, or null against the whole canvas.
+UiPlacement RectTransform::place(const UiPlacement* outer) const {
     const UiModule* m = module();
-    const bool in_pass = m && m->in_pass_;
-    if (in_pass && pass_ == m->pass_) return pass_placement_;
+    if (!outer && carries_canvas()) return whole_canvas(m);
+    return place_in(outer ? *outer : whole_canvas(m),
+                    Layout{anchor_min_, anchor_max_, pivot_, anchored_position_, size_delta_},
+                    game_object().transform().local_scale());
+}
+
+UiPlacement RectTransform::placement() const {
+    UiModule* m = module();
     const RectTransform* parent = parent_rect();
-    UiPlacement p;
-    if (!parent && carries_canvas()) {
-        p = whole_canvas(m);
-    } else {
-        const UiPlacement outer = parent ? parent->placement() : whole_canvas(m);
-        p = place_in(outer,
-                     Layout{anchor_min_, anchor_max_, pivot_, anchored_position_, size_delta_},
-                     game_object().transform().local_scale());
+    if (!m) {  // not in a runtime: nothing to keep it for
+        const UiPlacement outer = parent ? parent->placement() : UiPlacement{};
+        return place(parent ? &outer : nullptr);
     }
-    if (in_pass) {
-        pass_placement_ = p;
-        pass_ = m->pass_;
+    if (m->in_pass_ && pass_ == m->pass_) return placed_;
+    Transform& t = game_object().transform();
+    if (!t.layout_watched()) t.set_layout_watched();
+    // The parent is asked again every time: one added to a hidden object says nothing.
+    const std::uint64_t epoch = m->layout_epoch();
+    if (placed_epoch_ != epoch || placed_parent_ != parent) {
+        const UiPlacement outer = parent ? parent->placement() : UiPlacement{};
+        placed_ = place(parent ? &outer : nullptr);
+        placed_epoch_ = epoch;
+        placed_parent_ = parent;
     }
-    return p;
+    if (m->in_pass_) pass_ = m->pass_;
+    return placed_;
+}
+
+void RectTransform::relayout() const {
+    if (UiModule* m = module()) m->layout_changed();
 }
 
 UiRect RectTransform::screen_rect() const {
@@ -133,7 +147,10 @@ void Canvas::on_destroy() {
 
 // The rectangle of this object asks again whether it is a canvas's.
 void Canvas::forget_rect() const {
-    if (const RectTransform* r = get_component<RectTransform>()) r->canvas_ = -1;
+    if (const RectTransform* r = get_component<RectTransform>()) {
+        r->canvas_ = -1;
+        r->relayout();
+    }
 }
 
 void CanvasGroup::bind(Binder<CanvasGroup>& b) {
@@ -192,7 +209,8 @@ RectTransform* Graphic::rect_transform() const {
 
 UiPlacement Graphic::placement() const {
     if (const RectTransform* r = rect_transform()) return r->placement();
-    const Transform& t = game_object().transform();
+    Transform& t = game_object().transform();
+    if (!t.layout_watched()) t.set_layout_watched();
     const RectTransform* parent = rect_of(t.parent());
     UiModule* m = module_ ? module_ : (attached() ? runtime().module<UiModule>() : nullptr);
     const UiPlacement outer = parent ? parent->placement() : whole_canvas(m);
@@ -305,6 +323,7 @@ UiModule::UiModule(Runtime& rt, UiScreen screen) : Module(rt), screen_(screen) {
 
 void UiModule::set_screen(UiScreen screen) {
     screen_ = screen;
+    layout_changed();
 }
 
 float UiModule::scale_factor() const {
@@ -387,12 +406,17 @@ void UiModule::late_pass() {
     in_pass_ = true;
     ++pass_;
     const Time& time = runtime().time();
+    // Without a layout change since the last pass, only the graphics that asked rebuild.
+    const std::uint64_t epoch = layout_epoch();
+    const bool relayout = epoch != passed_epoch_;
+    passed_epoch_ = epoch;
     std::size_t rebuilds = 0;
     // Indexed: an effect may show or hide graphics, which appends or leaves holes.
     for (std::size_t i = 0; i < graphics_.size(); ++i) {
         Graphic* g = graphics_[i];
         if (!g) continue;
         if (g->fading_) g->advance_fade(time);
+        if (!relayout && !g->dirty_) continue;
         const UiRect rect = g->placement().local;
         if (!g->dirty_ && rect == g->built_rect_) continue;
         g->rebuild(rect);

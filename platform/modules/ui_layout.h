@@ -53,17 +53,18 @@ public:
     static void bind(Binder<RectTransform>& b);
 
     Vec2 anchor_min() const { return anchor_min_; }
-    void set_anchor_min(Vec2 v) { anchor_min_ = v; }
+    void set_anchor_min(Vec2 v) { relayout(anchor_min_, v); }
     Vec2 anchor_max() const { return anchor_max_; }
-    void set_anchor_max(Vec2 v) { anchor_max_ = v; }
+    void set_anchor_max(Vec2 v) { relayout(anchor_max_, v); }
     Vec2 pivot() const { return pivot_; }
-    void set_pivot(Vec2 v) { pivot_ = v; }
+    void set_pivot(Vec2 v) { relayout(pivot_, v); }
     Vec2 anchored_position() const { return anchored_position_; }
-    void set_anchored_position(Vec2 v) { anchored_position_ = v; }
+    void set_anchored_position(Vec2 v) { relayout(anchored_position_, v); }
     Vec2 size_delta() const { return size_delta_; }
-    void set_size_delta(Vec2 v) { size_delta_ = v; }
+    void set_size_delta(Vec2 v) { relayout(size_delta_, v); }
 
-    // Computed now from the current layout of every ancestor and the module's screen.
+    // From the current layout of every ancestor and the module's screen. Kept between calls and
+    // worked out again only after a layout change anywhere in the module.
     UiPlacement placement() const;
     // Element-local: the space of a graphic's vertices.
     UiRect rect() const { return placement().local; }
@@ -71,13 +72,24 @@ public:
     // In screen pixels, for front ends that draw or hit-test.
     UiRect screen_rect() const;
 
+    // An element that comes or goes changes the parent rectangle of its children.
+    void on_enable() override { relayout(); }
+    void on_disable() override { relayout(); }
+    void on_destroy() override { relayout(); }
+
 private:
     friend class UiModule;
     friend class Graphic;
     friend class Canvas;
     UiModule* module() const;
     const RectTransform* parent_rect() const;
+    UiPlacement place(const UiPlacement* outer) const;
     bool carries_canvas() const;
+    void relayout() const;
+    void relayout(Vec2& field, Vec2 v) {
+        field = v;
+        relayout();
+    }
 
     Vec2 anchor_min_{0.5f, 0.5f};
     Vec2 anchor_max_{0.5f, 0.5f};
@@ -89,9 +101,12 @@ private:
     mutable Ref<RectTransform> parent_rect_;
     mutable UiModule* module_ = nullptr;
     mutable std::int8_t canvas_ = -1;  // unknown; a Canvas resets it when it comes or goes
-    // Within one late pass every element's placement is worked out once, however many graphics
-    // sit below it.
-    mutable UiPlacement pass_placement_;
+    // The placement as last worked out, and the module's layout epoch then (0: never). Any
+    // change it could rest on moves the epoch, so an element looks again only after one.
+    mutable UiPlacement placed_;
+    mutable std::uint64_t placed_epoch_ = 0;
+    mutable const RectTransform* placed_parent_ = nullptr;
+    // Within one late pass every element is looked at once, however many graphics sit below it.
     mutable std::uint64_t pass_ = 0;
 };
 

@@ -107,6 +107,10 @@ private:
     template <class F>
     static void visit_drawn(GameObject& o, const GameObject& root, F& f);
     void sort_canvases();
+    // Fields, screen, canvases and elements coming or going count here; moves and reparenting
+    // of laid-out transforms count with the runtime.
+    std::uint64_t layout_epoch() const { return layout_changes_ + runtime().layout_moves(); }
+    void layout_changed() { ++layout_changes_; }
     void compact();
 
     UiScreen screen_;
@@ -114,6 +118,10 @@ private:
     std::size_t holes_ = 0;
     bool in_pass_ = false;
     std::uint64_t pass_ = 0;
+    // Moves with every change a placement may rest on (see layout_epoch), with 1 to start, so
+    // that no element's 0 (never placed) matches it.
+    std::uint64_t layout_changes_ = 1;
+    std::uint64_t passed_epoch_ = 0;  // the epoch the last late pass placed everything in
     std::vector<Canvas*> canvases_;
     std::size_t rebuilds_last_frame_ = 0;
     std::vector<const ScreenCover*> covers_;

@@ -360,6 +360,104 @@ TEST_F(UiTest, CanvasFollowsScreenSize) {
     EXPECT_FLOAT_EQ(ui_.canvas_size().y, 1080.0f);
 }
 
+// Placements are kept from frame to frame. Whatever a child's placement rests on -- its
+// parent's fields (set or written in place), scale, activation, its own parent, a canvas, the
+// screen -- a change of it shows in the child's rectangle, its hit test and its mesh after the
+// next late pass.
+TEST_F(UiTest, ChildFollowsEveryChangeAboveIt) {
+    struct Tree {
+        GameObject *panel, *other, *child;
+        RectTransform* panel_rect;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Tree&)> change;
+        UiRect expected;  // the child's rectangle on the screen after the change
+    };
+    const Case cases[] = {
+        {"parent moved",
+         [](Tree& t) {
+             t.panel_rect->set_anchored_position({100, 50});
+         },
+         {880, 510, 360, 160}},
+        {"parent resized",
+         [](Tree& t) {
+             t.panel_rect->set_size_delta({600, 300});
+         },
+         {680, 410, 560, 260}},
+        {"parent's anchors stretched",
+         [](Tree& t) {
+             t.panel_rect->set_anchor_min({0, 0});
+             t.panel_rect->set_anchor_max({1, 1});
+         },
+         {-180, -80, 2280, 1240}},
+        {"parent's pivot written in place",
+         [](Tree& t) {
+             set_field(*t.panel_rect, "pivot", Vec2{0, 0});
+         },
+         {980, 560, 360, 160}},
+        {"parent scaled",
+         [](Tree& t) {
+             t.panel->transform().set_local_scale({.5f, .5f, 1});
+         },
+         {870, 500, 180, 80}},
+        {"parent resized while hidden",
+         [this](Tree& t) {
+             rt_.set_active(*t.panel, false);
+             frame();
+             t.panel_rect->set_size_delta({600, 300});
+             rt_.set_active(*t.panel, true);
+         },
+         {680, 410, 560, 260}},
+        {"reparented",
+         [this](Tree& t) { rt_.set_parent(t.child->transform(), &t.other->transform(), false); },
+         {380, 460, 160, 160}},
+        {"screen turned",
+         [this](Tree&) {
+             ui_.set_screen(UiScreen{1080, 1920, 1});
+         },
+         {360, 880, 360, 160}},
+        {"a canvas comes on the parent at the root",
+         [this](Tree& t) {
+             rt_.set_parent(t.panel->transform(), nullptr, false);
+             frame();
+             t.panel->add_component<Canvas>();
+         },
+         {20, 20, 1880, 1040}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui_.set_screen(UiScreen{1920, 1080, 1});
+        Tree t;
+        t.panel = &element("Panel", canvas_, {0, 0}, {400, 200});
+        t.other = &element("Other", canvas_, {-500, 0}, {200, 200});
+        t.child = &element("Child", *t.panel);
+        t.panel_rect = t.panel->get_component<RectTransform>();
+        auto* r = t.child->get_component<RectTransform>();
+        r->set_anchor_min({0, 0});
+        r->set_anchor_max({1, 1});
+        r->set_size_delta({-40, -40});
+        auto& image = t.child->add_component<Image>();
+        frame();
+        ASSERT_EQ(r->screen_rect(), (UiRect{780, 460, 360, 160}));
+
+        c.change(t);
+        frame();
+        EXPECT_EQ(r->screen_rect(), c.expected);
+        const UiRect drawn = image.placement().canvas();
+        EXPECT_EQ(drawn, c.expected);
+        EXPECT_EQ(ui_.hit_test(drawn.center()), &image);
+        // The mesh was built for the rectangle it has now.
+        const UiRect local = r->rect();
+        ASSERT_EQ(image.mesh().vertex_count(), 4u);
+        EXPECT_EQ(image.mesh().vertex(0).position, local.min());
+        EXPECT_EQ(image.mesh().vertex(2).position, local.max());
+        rt_.destroy(*t.panel);
+        rt_.destroy(*t.other);
+        frame();
+    }
+}
+
 // ---- toggles, sliders, input fields -----------------------------------------------------------
 
 TEST_F(UiTest, ToggleFiresOnChangeOnlyFromPlayerAndCode) {

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "platform/core/runtime.h"
+
+namespace sortie {
+namespace {
+
+// What the modules that follow moves hear: a watched transform is listed, a layout-watched one
+// counted, on every move of it or of an ancestor -- also when the ancestor moved before and its
+// world placement was never asked for since (it is still dirty), which is when a change does not
+// walk its subtree unless someone below listens.
+class TransformWatchTest : public ::testing::Test {
+protected:
+    // Root > Arm > Hand, and Other beside them; nobody ever asks for a world placement, so
+    // every transform stays dirty throughout.
+    TransformWatchTest() {
+        arm_.transform().set_parent(&root_.transform(), false);
+        hand_.transform().set_parent(&arm_.transform(), false);
+    }
+    std::vector<const Transform*> moved() {
+        std::vector<const Transform*> out;
+        rt_.take_moved([&out](Transform& t) { out.push_back(&t); });
+        return out;
+    }
+
+    Runtime rt_{RuntimeOptions{}};
+    GameObject& root_ = rt_.create_object("Root");
+    GameObject& arm_ = rt_.create_object("Arm");
+    GameObject& hand_ = rt_.create_object("Hand");
+    GameObject& other_ = rt_.create_object("Other");
+};
+
+TEST_F(TransformWatchTest, AWatchedDescendantHearsEveryMoveAboveIt) {
+    hand_.transform().set_watch_id(7);
+    const Transform* hand = &hand_.transform();
+    using Vec = std::vector<const Transform*>;
+    struct Case {
+        const char* name;
+        std::function<void()> move;
+        Vec expected;
+    };
+    const Case cases[] = {
+        {"root moved",
+         [&] {
+             root_.transform().set_local_position({1, 0, 0});
+         },
+         Vec{hand}},
+        {"root moved again",
+         [&] {
+             root_.transform().set_local_position({2, 0, 0});
+         },
+         Vec{hand}},
+        {"arm turned",
+         [&] {
+             arm_.transform().set_local_euler_angles({0, 30, 0});
+         },
+         Vec{hand}},
+        {"other moved",
+         [&] {
+             other_.transform().set_local_position({3, 0, 0});
+         },
+         Vec{}},
+        {"arm moved under other", [&] { arm_.transform().set_parent(&other_.transform(), false); },
+         Vec{hand}},
+        {"old root moved",
+         [&] {
+             root_.transform().set_local_position({4, 0, 0});
+         },
+         Vec{}},
+        {"new root moved",
+         [&] {
+             other_.transform().set_local_position({5, 0, 0});
+         },
+         Vec{hand}},
+        {"watch off, new root moved",
+         [&] {
+             hand_.transform().set_watch_id(0);
+             other_.transform().set_local_position({6, 0, 0});
+         },
+         Vec{}},
+        {"watch on again, new root moved",
+         [&] {
+             hand_.transform().set_watch_id(8);
+             other_.transform().set_local_position({7, 0, 0});
+         },
+         Vec{hand}},
+    };
+    moved();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.move();
+        EXPECT_EQ(moved(), c.expected);
+    }
+}
+
+TEST_F(TransformWatchTest, LayoutWatchedDescendantsCountEveryMoveAboveThem) {
+    hand_.transform().set_layout_watched();
+    std::uint64_t seen = rt_.layout_moves();
+    const auto counted = [&] {
+        const bool moved = rt_.layout_moves() != seen;
+        seen = rt_.layout_moves();
+        return moved;
+    };
+    root_.transform().set_local_scale({2, 2, 2});
+    EXPECT_TRUE(counted());
+    root_.transform().set_local_scale({3, 3, 3});
+    EXPECT_TRUE(counted()) << "a second move of a dirty ancestor went unheard";
+    other_.transform().set_local_scale({3, 3, 3});
+    EXPECT_FALSE(counted());
+    // A watched child that leaves takes its listening with it; one that is destroyed too.
+    GameObject& finger = rt_.create_object("Finger");
+    finger.transform().set_parent(&other_.transform(), false);
+    finger.transform().set_layout_watched();
+    other_.transform().set_local_scale({4, 4, 4});
+    EXPECT_TRUE(counted());
+    rt_.destroy(finger);
+    rt_.step(1 / 60.f);
+    other_.transform().set_local_scale({5, 5, 5});
+    EXPECT_FALSE(counted());
+    root_.transform().set_local_scale({6, 6, 6});
+    EXPECT_TRUE(counted());
+}
+
+}  // namespace
+}  // namespace sortie
