@@ -26,7 +26,13 @@ protected:
         return out;
     }
 
-    Runtime rt_{RuntimeOptions{}};
+    static RuntimeOptions options(const TypeRegistry& types) {
+        RuntimeOptions o;
+        o.types = &types;
+        return o;
+    }
+    TypeRegistry types_;  // a runtime reads its class list from one: empty is enough here
+    Runtime rt_{options(types_)};
     GameObject& root_ = rt_.create_object("Root");
     GameObject& arm_ = rt_.create_object("Arm");
     GameObject& hand_ = rt_.create_object("Hand");
