@@ -15,16 +15,16 @@ constexpr int kBufferFrames = 1024;
 
 // The file's samples as float stereo at `rate`; false with the reason.
 bool decode(const std::string& path, int rate, ClipSamples& out, std::string& why) {
-    SDL_AudioSpec spec;
+    SDL_AudioSpec format;
     Uint8* data = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(path.c_str(), &spec, &data, &length)) {
+    if (!SDL_LoadWAV(path.c_str(), &format, &data, &length)) {
         why = SDL_GetError();
         return false;
     }
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, kChannels,
-                          rate) < 0) {
+    if (SDL_BuildAudioCVT(&cvt, format.format, format.channels, format.freq, AUDIO_F32SYS,
+                          kChannels, rate) < 0) {
         why = SDL_GetError();
         SDL_FreeWAV(data);
         return false;

@@ -446,8 +446,7 @@ void UiModule::remove_cover(const ScreenCover& cover) {
 }
 
 bool UiModule::covered() const {
-    return std::any_of(covers_.begin(), covers_.end(),
-                       [](const ScreenCover* c) { return c->covers_screen(); });
+    return cover() != nullptr;
 }
 
 const ScreenCover* UiModule::cover() const {
