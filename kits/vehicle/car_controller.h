@@ -79,6 +79,7 @@ public:
 private:
     CarCommand read_command() const;
     void read_wheels();
+    GameObject* what_was_hit(Vec3 normal);
     void take_collision();
     void drive(const CarCommand& c, float dt);
     float grip(const CarCommand& c) const;
@@ -129,6 +130,7 @@ private:
     std::array<float, 4> ground_offset_{};
     std::array<bool, 4> wheel_grounded_{};
     std::vector<RaycastHit> ray_hits_;
+    std::vector<Collider*> near_;
 };
 
 }  // namespace sortie
