@@ -65,6 +65,8 @@ void CarController::bind(Binder<CarController>& b) {
     b.field("speed", &CarController::speed_);
     b.field("groundedWheels", &CarController::grounded_);
     b.field("hitCount", &CarController::hits_);
+    b.field("throttleInput", &CarController::throttle_in_);
+    b.field("steerInput", &CarController::steer_in_);
     b.method("SetLights", &CarController::SetLights);
     b.method("Stop", &CarController::Stop);
     b.method("Place", &CarController::Place);
@@ -141,6 +143,8 @@ void CarController::update() {
     take_collision();
     read_wheels();
     command_ = drivable_ ? read_command() : CarCommand{};
+    throttle_in_ = command_.throttle;
+    steer_in_ = command_.steer;
     steer(command_, dt);
     drive(command_, dt);
     hold_ride_height();

@@ -126,6 +126,8 @@ private:
     Vec3 set_velocity_{0, 0, 0};  // what the last update asked of the body
     bool asked_ = false;
     CarCommand command_;
+    float throttle_in_ = 0;  // the command's parts, for scripts
+    float steer_in_ = 0;
     CarCommand override_;
     std::array<float, 4> ground_offset_{};
     std::array<bool, 4> wheel_grounded_{};
