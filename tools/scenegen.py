@@ -1514,6 +1514,24 @@ def car_controls_ui(name="CarControls", canvas_path="Canvas", scheme=0, active=T
     return o
 
 
+# ---- the daily reward's panel ------------------------------------------------------------------
+
+def daily_reward_panel(name="DailyReward", x=0, y=0, prize=100, on_claimed=(), active=True):
+    """A small panel with the prize's text and a claim button, for under a Canvas at the top
+    level of the scene (its paths start at `Canvas/`). `on_claimed`: listeners called after the
+    coins are saved, e.g. [{"target": "LevelSelect:LevelSelect", "op": "UpdateCoinstext"}]."""
+    at = f"Canvas/{name}"
+    o = {"name": name,
+         "components": [rect(x, y, 520, 220), {"class": "Image", "sprite": "panel", "color": [0.1, 0.12, 0.2, 0.85]},
+                        {"class": "DailyReward", "prize": prize, "prizeText": f"{at}/Prize:Text",
+                         "claimButton": f"{at}/Claim:Button", "onClaimed": list(on_claimed)}],
+         "children": [text("Prize", f"Daily reward: {prize} coins", 0, 50, 480, 60, 34),
+                      button("Claim", "Claim", "Claim", 0, -50, 260, 80, target=f"{at}:DailyReward")]}
+    if not active:
+        o["active"] = False
+    return o
+
+
 def json_text(doc, indent=1):
     """A JSON file's text, marked at its top with the tool that wrote it."""
     return json.dumps({"generated_by": GENERATOR, **doc}, indent=indent) + "\n"
