@@ -1392,6 +1392,11 @@ def vehicle_kit_materials():
     return list(VEHICLE_MATERIALS.items())
 
 
+# The controls' pictures (tools/make_assets.py draws them).
+VEHICLE_SPRITES = {"car_left": (220, 200), "car_right": (220, 200), "car_wheel": (380, 380), "car_tilt": (300, 160)}
+SPRITES.update(VEHICLE_SPRITES)
+
+
 def car_looks(m):
     """The car model's primitives, on children of the car (no colliders)."""
     w, h, l = m["body"]
@@ -1471,10 +1476,10 @@ def car_objects(name="Car", model=0, position=(0, 0, 0), heading=0, controls="Ca
     return [car, camera]
 
 
-def car_button(name, x, y, w, h, label, face="button"):
+def car_button(name, x, y, w, h, label=None, face="button"):
     return {"name": name, "components": [rect(x, y, w, h), {"class": "Image", "sprite": face},
                                          {"class": "CarButton"}],
-            "children": [caption(label, w, h, 30)]}
+            "children": [caption(label, w, h, 30)] if label else []}
 
 
 def car_controls_ui(name="CarControls", canvas_path="Canvas", scheme=0, active=True):
@@ -1483,7 +1488,7 @@ def car_controls_ui(name="CarControls", canvas_path="Canvas", scheme=0, active=T
     Pedals (gas, brake, handbrake) sit on the right in every scheme; the left thumb has the
     arrows, the steering wheel or nothing (tilt). CarControls.SetScheme / NextScheme switch."""
     at = f"{canvas_path}/{name}"
-    wheel = {"name": "Wheel", "components": [rect(-610, -250, 380, 380), {"class": "Image", "sprite": "highlight"},
+    wheel = {"name": "Wheel", "components": [rect(-610, -250, 380, 380), {"class": "Image", "sprite": "car_wheel"},
                                              {"class": "SteeringWheel", "knob": f"{at}/WheelPanel/Wheel/Knob",
                                               "knobRadius": 150, "maxAngle": 135}],
              "children": [decoration("Knob", 0, 150, 70, 70, sprite="coin")]}
@@ -1502,12 +1507,13 @@ def car_controls_ui(name="CarControls", canvas_path="Canvas", scheme=0, active=T
              car_button("Brake", 570, -340, 200, 200, "BRAKE"),
              car_button("Handbrake", 570, -120, 200, 120, "HAND"),
              {"name": "ArrowsPanel", "active": scheme == 0, "components": [rect(0, 0, 1920, 1080)],
-              "children": [car_button("Left", -780, -340, 220, 200, "<"),
-                           car_button("Right", -520, -340, 220, 200, ">")]},
+              "children": [car_button("Left", -780, -340, 220, 200, face="car_left"),
+                           car_button("Right", -520, -340, 220, 200, face="car_right")]},
              {"name": "WheelPanel", "active": scheme == 1, "components": [rect(0, 0, 1920, 1080)],
               "children": [wheel]},
              {"name": "TiltPanel", "active": scheme == 2, "components": [rect(0, 0, 1920, 1080)],
-              "children": [text("Hint", "Tilt to steer", -620, -380, 420, 70, 36)]},
+              "children": [decoration("Phone", -620, -250, 300, 160, sprite="car_tilt"),
+                           text("Hint", "Tilt to steer", -620, -380, 420, 70, 36)]},
          ]}
     if not active:
         o["active"] = False
