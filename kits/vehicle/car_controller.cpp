@@ -14,8 +14,17 @@ namespace {
 
 // Below this a car is taken as standing: the pedal then reverses instead of braking.
 constexpr float kStandingSpeed = 0.25f;
-// A change of horizontal velocity by the physics step smaller than this is a graze, not a hit.
-constexpr float kHitSpeed = 0.75f;
+// The car touched something when the physics step took away this much of the velocity it
+// asked for, or most of a smaller ask (a car creeping, or pressing on against a wall); a free
+// move keeps its velocity whole.
+constexpr float kContactSpeed = 0.05f;
+constexpr float kLeastContactSpeed = 1e-4f;
+// A contact is a new hit only after this long touching nothing: the solver parts a car from a
+// wall by a hair and a creeping car touches again a frame later, which is the same hit.
+constexpr float kApartSeconds = 0.2f;
+// Slower than this into something the car does not bounce: it stops against it (and a car
+// pressed on by its throttle stays pressed, one contact, instead of rattling).
+constexpr float kBounceSpeed = 1.5f;
 // How far above a wheel's centre its ray starts, so that a wheel sunk into a kerb still sees it.
 constexpr float kRayLift = 0.5f;
 // How fast the grounded wheels pull the car back to its ride height: share of the gap per frame.
@@ -140,7 +149,7 @@ void CarController::update() {
         if (b && b->is_kinematic()) speed_ = slip_ = 0;
         return;
     }
-    take_collision();
+    take_collision(dt);
     read_wheels();
     command_ = drivable_ ? read_command() : CarCommand{};
     throttle_in_ = command_.throttle;
@@ -160,19 +169,27 @@ void CarController::update() {
 // The physics step stopped the car against something when it took away part of the velocity the
 // car asked for: that part points out of what it hit. The car bounces back along it and pays for
 // the hit with part of the speed it keeps.
-void CarController::take_collision() {
+//
+// A hit is counted, and told, when a contact begins: a car held against a wall by its throttle
+// hits it once, a car that bounces off and comes back hits it again.
+void CarController::take_collision(float dt) {
     RigidBody* b = body();
+    apart_ += dt;
     if (!asked_ || !b) return;
     const Vec3 got = b->velocity();
     Vec3 lost(got.x - set_velocity_.x, 0, got.z - set_velocity_.z);
     const float into = glm::length(lost);
-    if (into < kHitSpeed) return;
+    const float asked = std::hypot(set_velocity_.x, set_velocity_.z);
+    if (into < kContactSpeed && (into < kLeastContactSpeed || into < 0.5f * asked)) return;
+    const bool new_hit = apart_ >= kApartSeconds;
+    apart_ = 0;
     const Vec3 normal = lost / into;
     Vec3 v(got.x, 0, got.z);
     v *= 1.0f - std::clamp(hit_speed_loss_, 0.0f, 1.0f);
-    v += normal * (into * std::clamp(bounce_, 0.0f, 1.0f));
+    if (into >= kBounceSpeed) v += normal * (into * std::clamp(bounce_, 0.0f, 1.0f));
     speed_ = glm::dot(v, flat_forward(heading_));
     slip_ = glm::dot(v, flat_right(heading_));
+    if (!new_hit) return;
     ++hits_;
 
     GameObject* hit = what_was_hit(normal);

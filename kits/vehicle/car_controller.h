@@ -44,7 +44,8 @@ public:
     // Degrees about the world's up axis; 0 looks along +z.
     float heading() const { return heading_; }
     int grounded_wheels() const { return grounded_; }
-    // Collisions so far, and the object of the last one.
+    // Collisions so far (contacts begun: pressing on against a wall is one), and the object of
+    // the last one.
     int hits() const { return hits_; }
     GameObject* last_hit() const { return last_hit_.get(); }
     bool braking() const { return braking_; }
@@ -80,7 +81,7 @@ private:
     CarCommand read_command() const;
     void read_wheels();
     GameObject* what_was_hit(Vec3 normal);
-    void take_collision();
+    void take_collision(float dt);
     void drive(const CarCommand& c, float dt);
     float grip(const CarCommand& c) const;
     void steer(const CarCommand& c, float dt);
@@ -125,6 +126,7 @@ private:
     Ref<GameObject> last_hit_;
     Vec3 set_velocity_{0, 0, 0};  // what the last update asked of the body
     bool asked_ = false;
+    float apart_ = 1e9f;  // game seconds since the car last touched something
     CarCommand command_;
     float throttle_in_ = 0;  // the command's parts, for scripts
     float steer_in_ = 0;

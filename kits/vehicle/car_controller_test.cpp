@@ -259,6 +259,28 @@ TEST_F(CarPhysics, AHitTellsWhatWasHit) {
     EXPECT_EQ(c.hits(), 1);
 }
 
+// A car that creeps into a cone has hit it, and one held against it by the throttle has hit it
+// once, however long it pushes.
+TEST_F(CarPhysics, ACreepIsAHitAndPushingOnIsTheSameHit) {
+    ground();
+    GameObject& cone = box("Cone", {0, 0.4f, 3.6f}, {0.5f, 0.8f, 0.5f});
+    CarController& c = car();
+    step();
+    // A fiftieth of the throttle: 0.15 m/s^2, so the 1.35 m to the cone take 4.24 s and the car
+    // meets it at 0.64 m/s.
+    throttle(0.02f);
+    const float took = until([&] { return c.hits() > 0; }, 10);
+    EXPECT_EQ(c.hits(), 1);
+    EXPECT_EQ(c.last_hit(), &cone);
+    EXPECT_NEAR(took, 4.24f, 0.1f);
+    seconds(2);
+    EXPECT_EQ(c.hits(), 1);
+    throttle(1);  // flat out against it
+    seconds(2);
+    EXPECT_EQ(c.hits(), 1);
+    EXPECT_LT(position(c).z, 1.4f);
+}
+
 // Drive, brakes and grip come through the wheels on the ground: a car in the air keeps the
 // speed it had, whatever the pedal says, and falls.
 TEST_F(CarPhysics, WheelsOffTheGroundGiveNoDrive) {
