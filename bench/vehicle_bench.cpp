@@ -27,6 +27,17 @@ using test::field;
 
 constexpr float kFrame = 1.0f / 60.0f;
 
+// A level's hit handler, wired to the car's onHit as scene data wires it.
+struct HitCounter : Behaviour {
+    static void bind(Binder<HitCounter>& b) { b.method("CarHit", &HitCounter::CarHit); }
+    void CarHit(GameObject* what) {
+        heard += what != nullptr;
+        if (shuttle) shuttle->set_override({0, (heard % 2) ? -1.0f : 1.0f, false});
+    }
+    long long heard = 0;
+    CarController* shuttle = nullptr;
+};
+
 struct DrivingLevel {
     TypeRegistry types;
     std::unique_ptr<Runtime> rt;
@@ -56,6 +67,7 @@ struct DrivingLevel {
 
     DrivingLevel() {
         register_game_types(types);
+        types.add<HitCounter>("HitCounter");
         rt = make_game_runtime(types, nullptr, make_memory_store(), 7, nullptr);
         rt->log().to_stderr(false);
         GameObject& level = rt->create_object("Level");
@@ -79,6 +91,12 @@ struct DrivingLevel {
         cam.add_component<Camera>();
         field<Ref<GameObject>>(cam.add_component<CarCamera>(), "target") = &car->game_object();
         build_controls();
+        GameObject& handler = object("LevelHandler", {0, 0, 0});
+        hit_counter = &handler.add_component<HitCounter>();
+        Listener l;
+        l.target = Ref<Object>(hit_counter);
+        l.method = hit_counter->class_info()->method("CarHit");
+        field<Event>(*car, "onHit").add_listener(l);
         for (GameObject* r : roots)
             rt->wake_tree(*r);
         // Round and round the square, at full throttle, three quarters of full lock.
@@ -145,16 +163,21 @@ struct DrivingLevel {
         field<Ref<CarControls>>(*car, "controls") = Ref<CarControls>(&controls);
     }
     CarControls* car_controls = nullptr;
+    HitCounter* hit_counter = nullptr;
 };
 
-// Arg 0: round the square, clear of everything. Arg 1: straight into the row of parked cars
-// and on into the buildings behind them, over and over: the hits' own cost.
+// Arg 0: round the square, clear of everything. Arg 1: straight into a parked car and held
+// against it by the throttle. Arg 2: to and fro between two parked cars, a hit every second or
+// so, each told to the level's handler: the hits' own cost.
 void BM_DrivingLevelFrame(benchmark::State& state) {
     DrivingLevel level;
-    if (state.range(0) == 1) {
+    if (state.range(0) >= 1) {
         level.car->transform().set_position({3.5f, 0, -12});  // in line with a parked car
         level.car->set_override({0, 1, false});
     }
+    // Throttle one way until a hit, then the other: the car shuttles between the parked cars
+    // of the two kerbs.
+    if (state.range(0) == 2) level.hit_counter->shuttle = level.car;
     for (int warm = 0; warm < 600; ++warm)
         level.rt->step(kFrame);
     const long long before = sortie::bench::g_allocations.load();
@@ -165,14 +188,17 @@ void BM_DrivingLevelFrame(benchmark::State& state) {
         static_cast<double>(allocations) / static_cast<double>(state.iterations());
     state.counters["speed"] = level.car->forward_speed();
     state.counters["hits"] = level.car->hits();
+    state.counters["hits_told"] = static_cast<double>(level.hit_counter->heard);
     state.counters["wheels_down"] = level.car->grounded_wheels();
     // Still on the square, not off the edge of the world.
     const Vec3 at = level.car->transform().position();
     state.counters["distance_from_centre"] = std::hypot(at.x, at.z);
-    state.SetLabel(state.range(0) ? "into the parked cars" : "round the square");
+    const char* labels[] = {"round the square", "pressed against a parked car",
+                            "to and fro between parked cars"};
+    state.SetLabel(labels[state.range(0)]);
     state.counters["colliders"] =
         static_cast<double>(level.rt->module<Physics>()->collider_count());
 }
-BENCHMARK(BM_DrivingLevelFrame)->Arg(0)->Arg(1);
+BENCHMARK(BM_DrivingLevelFrame)->Arg(0)->Arg(1)->Arg(2);
 
 }  // namespace

@@ -87,8 +87,9 @@ RigidBody* CarController::body() const {
 
 void CarController::awake() {
     heading_ = quat_to_euler(transform().rotation()).y;
-    ray_hits_.reserve(16);
-    near_.reserve(16);
+    // Room for every collider near a car in a crowded lot, so that no hit grows them.
+    ray_hits_.reserve(64);
+    near_.reserve(256);
 }
 
 void CarController::start() {
@@ -194,10 +195,36 @@ void CarController::take_collision(float dt) {
 
     GameObject* hit = what_was_hit(normal);
     last_hit_ = hit ? Ref<GameObject>(hit) : Ref<GameObject>();
+    tell_hit();
+}
+
+// Event::invoke copies its listener list first, for a listener that rewires it; a car hits
+// things many times a level, and a hit must not touch the heap. So the scene's listeners are
+// called by index, which stays safe when one of them changes the list; listeners added from
+// code (tests, tools) go through the event as usual.
+void CarController::tell_hit() {
     Arg arg;
     arg.kind = Arg::Kind::Object;
     arg.object = last_hit_;
-    on_hit_.invoke(runtime(), arg);
+    if (on_hit_.size() > on_hit_.listeners().size()) {
+        on_hit_.invoke(runtime(), arg);
+        return;
+    }
+    const std::vector<Listener>& listeners = on_hit_.listeners();
+    for (std::size_t i = 0; i < listeners.size(); ++i) {
+        Object* target = listeners[i].target.get();
+        const MethodInfo* method = listeners[i].method;
+        if (!target || !method) {
+            log("CarController: an onHit listener is skipped: its target is missing");
+            continue;
+        }
+        if (listeners[i].has_arg) {
+            const Arg own = listeners[i].arg;  // the list may change under the call
+            runtime().call(*target, *method, own);
+        } else {
+            runtime().call(*target, *method, arg);
+        }
+    }
 }
 
 // The solid collider the car stopped against: of those beside the car's own box (the road

@@ -81,6 +81,7 @@ private:
     CarCommand read_command() const;
     void read_wheels();
     GameObject* what_was_hit(Vec3 normal);
+    void tell_hit();
     void take_collision(float dt);
     void drive(const CarCommand& c, float dt);
     float grip(const CarCommand& c) const;

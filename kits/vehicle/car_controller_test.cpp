@@ -239,24 +239,43 @@ TEST_F(CarPhysics, HeadOnHitBouncesBackAndGlancingHitSlidesOnSlower) {
     }
 }
 
+// Takes the car's onHit the way a level's scene data wires it.
+struct HitLog : Behaviour {
+    static void bind(Binder<HitLog>& b) { b.method("CarHit", &HitLog::CarHit); }
+    void CarHit(GameObject* what) { heard.push_back(what); }
+    std::vector<GameObject*> heard;
+};
+
+// Both kinds of listener hear what was hit: a scene's (a level's handler) and code's.
 TEST_F(CarPhysics, AHitTellsWhatWasHit) {
-    ground();
-    GameObject& cone = box("Cone", {0, 0.4f, 12}, {0.5f, 0.8f, 0.5f});
-    cone.set_tag("Cone");
-    CarController& c = car();
-    GameObject* heard = nullptr;
-    int told = 0;
-    field<Event>(c, "onHit").add_listener([&](const Arg& a) {
-        heard = a.object.get();
-        ++told;
-    });
-    step();
-    throttle(1);
-    until([&] { return told > 0; }, 10);
-    EXPECT_EQ(told, 1);
-    EXPECT_EQ(heard, &cone);
-    EXPECT_EQ(c.last_hit(), &cone);
-    EXPECT_EQ(c.hits(), 1);
+    for (bool from_code : {false, true}) {
+        SCOPED_TRACE(from_code ? "a listener from code" : "a scene's listener");
+        start_game(make_memory_store());
+        types_->add<HitLog>("HitLog");
+        ground();
+        GameObject& cone = box("Cone", {0, 0.4f, 12}, {0.5f, 0.8f, 0.5f});
+        GameObject& level = build("Level", {0, 0, 0});
+        HitLog& log = level.add_component<HitLog>();
+        wake(level);
+        CarController& c = car();
+        Event& on_hit = field<Event>(c, "onHit");
+        Listener l;
+        l.target = Ref<Object>(&log);
+        l.method = log.class_info()->method("CarHit");
+        on_hit.add_listener(l);
+        std::vector<GameObject*> heard;
+        if (from_code) on_hit.add_listener([&](const Arg& a) { heard.push_back(a.object.get()); });
+        step();
+        throttle(1);
+        until([&] { return c.hits() > 0; }, 10);
+        EXPECT_EQ(log.heard, std::vector<GameObject*>{&cone});
+        if (from_code) {
+            EXPECT_EQ(heard, std::vector<GameObject*>{&cone});
+        }
+        EXPECT_EQ(c.last_hit(), &cone);
+        EXPECT_EQ(c.hits(), 1);
+        throttle(0);
+    }
 }
 
 // A car that creeps into a cone has hit it, and one held against it by the throttle has hit it
