@@ -937,11 +937,28 @@ def sound_explode3(rng, n):
     return blast(rng, n, 200, 0.006)
 
 
+def sound_car_engine(rng, n):
+    """An engine's steady note, for a loop the car plays faster as it speeds up: the firing of
+    four cylinders at 55 Hz under a rough, low rumble. A whole number of cycles fills the clip,
+    so the loop wraps in step."""
+    base = 55.0
+    phase, buzz = 0.0, []
+    for i in range(n):
+        phase = (phase + base / RATE) % 1.0
+        # A pulse each firing, brightest on one cylinder in four (uneven, as engines are).
+        pulse = math.exp(-((phase * 4) % 1.0) * 6) * (1.0 if phase < 0.25 else 0.7)
+        buzz.append(pulse)
+    rumble = lowpass(lowpass(noise(rng, n), 180), 180)
+    out = mix((1.0, lowpass(buzz, 900)), (0.5, rumble))
+    centre = sum(out) / len(out) if out else 0.0  # no offset: a speaker at rest starts at rest
+    return [v - centre for v in out]
+
+
 SOUNDS = {name[len("sound_"):]: f for name, f in globals().items() if name.startswith("sound_")}
 # Peak levels against each other: the shot is the loudest thing in the game, a footstep sits
 # under the voice, a crouched step is near silent.
 PEAK = {"shot": 0.95, "land": 0.8, "hurt": 0.8, "jump": 0.7, "run": 0.6, "walk": 0.5, "crouch": 0.35,
-        "climb": 0.55, "tick": 0.6, "click": 0.6}
+        "climb": 0.55, "tick": 0.6, "click": 0.6, "car_engine": 0.4}
 
 
 def synthesise(entry):

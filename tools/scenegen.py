@@ -930,7 +930,7 @@ SPRITES = {
 def assets():
     clips = [("walk", 0.5), ("run", 0.4), ("crouch", 0.7), ("climb", 0.6), ("jump", 0.3), ("land", 0.25),
              ("hurt1", 0.4), ("hurt2", 0.45), ("hurt3", 0.5), ("tick", 0.1), ("click", 0.15), ("shot", 0.2),
-             *((f"explode{k}", 1.6) for k in (1, 2, 3))]
+             *((f"explode{k}", 1.6) for k in (1, 2, 3)), *vehicle_kit_clips()]
     return {"assets": [{"name": n, "kind": "clip", "length": l, "file": f"sounds/{n}.wav"} for n, l in clips] +
                       [{"name": n, "kind": "sprite", "width": w, "height": h, "file": f"sprites/{n}.png"}
                        for n, (w, h) in SPRITES.items()] +
@@ -1392,6 +1392,11 @@ def vehicle_kit_materials():
     return list(VEHICLE_MATERIALS.items())
 
 
+def vehicle_kit_clips():
+    """The car's sounds: (name, seconds). The engine's loop holds a whole number of its cycles."""
+    return [("car_engine", 1.0)]
+
+
 # The controls' pictures (tools/make_assets.py draws them).
 VEHICLE_SPRITES = {"car_left": (220, 200), "car_right": (220, 200), "car_wheel": (380, 380), "car_tilt": (300, 160)}
 SPRITES.update(VEHICLE_SPRITES)
@@ -1455,7 +1460,11 @@ def car_objects(name="Car", model=0, position=(0, 0, 0), heading=0, controls="Ca
                      "position": rounded([sx * w * 0.36, lamp_y, -l / 2 - 0.03]),
                      "children": [look("Lamp", "Box", "car_brakelight", scale=[0.3, 0.14, 0.06])]}
                     for side, sx in (("L", -1), ("R", 1))]
+    engine = {"name": "Engine", "position": [0, y0 + h / 2, l / 4],
+              "components": [{"class": "AudioSource", "clip": "car_engine", "loop": True, "playOnAwake": True,
+                              "volume": 0.5}]}
     car_fields = {"class": "CarController", **m["drive"], "wheelRadius": r, "suspension": 0.25,
+                  "engineSound": f"{at}/Engine:AudioSource",
                   "wheels": [f"{at}/{wh['name']}" for wh in wheels],
                   "headlights": [f"{at}/{o['name']}" for o in headlights],
                   "brakeLights": [f"{at}/{o['name']}" for o in brake_lights],
@@ -1468,7 +1477,7 @@ def car_objects(name="Car", model=0, position=(0, 0, 0), heading=0, controls="Ca
                           {"class": "BoxCollider", "center": rounded([0, y0 + (h + m["cabin"][1]) / 2, 0]),
                            "size": rounded([w, h + m["cabin"][1], l + 0.2])},
                           car_fields],
-           "children": car_looks(m) + wheels + headlights + brake_lights}
+           "children": car_looks(m) + wheels + headlights + brake_lights + [engine]}
     camera = {"name": camera_name, "position": rounded([position[0], position[1] + 2.6, position[2] - 6.5]),
               "components": [{"class": "Camera", "fieldOfView": 60, "nearClipPlane": 0.1, "farClipPlane": 400,
                               "backgroundColor": SKY, "depth": camera_depth},

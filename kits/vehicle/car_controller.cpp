@@ -6,6 +6,7 @@
 #include "kits/vehicle/car_controls.h"
 #include "platform/core/binding.h"
 #include "platform/core/math.h"
+#include "platform/modules/audio.h"
 #include "platform/modules/input.h"
 
 namespace sortie {
@@ -67,6 +68,9 @@ void CarController::bind(Binder<CarController>& b) {
     b.field("headlights", &CarController::headlights_);
     b.field("brakeLights", &CarController::brake_lights_);
     b.field("controls", &CarController::controls_);
+    b.field("engineSound", &CarController::engine_);
+    b.field("idlePitch", &CarController::idle_pitch_);
+    b.field("topPitch", &CarController::top_pitch_);
     b.field("onHit", &CarController::on_hit_);
     b.property("lightsOn", &CarController::lights_on_, &CarController::SetLights);
     b.property("drivable", &CarController::drivable_, &CarController::set_drivable);
@@ -116,6 +120,14 @@ void CarController::Place(float heading_degrees) {
     transform().set_rotation(angle_axis(heading_, kUp));
 }
 
+// The engine's note rises with the car's pace, from its idle to its top at top speed.
+void CarController::tune_engine() {
+    AudioSource* engine = engine_.get();
+    if (!engine) return;
+    const float share = std::clamp(std::fabs(speed_) / std::max(top_speed_, 0.1f), 0.0f, 1.0f);
+    engine->set_pitch(lerp(idle_pitch_, top_pitch_, share));
+}
+
 void CarController::show_brake_lights(bool on) {
     if (on == brake_lights_shown_) return;
     brake_lights_shown_ = on;
@@ -148,6 +160,7 @@ void CarController::update() {
         // Held by an intro camera (or no time passed): nothing to drive, nothing to collide.
         asked_ = false;
         if (b && b->is_kinematic()) speed_ = slip_ = 0;
+        tune_engine();
         return;
     }
     take_collision(dt);
@@ -159,6 +172,7 @@ void CarController::update() {
     drive(command_, dt);
     hold_ride_height();
     show_brake_lights(braking_);
+    tune_engine();
 
     const Vec3 v = b->velocity();
     set_velocity_ = flat_forward(heading_) * speed_ + flat_right(heading_) * slip_;

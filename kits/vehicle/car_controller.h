@@ -23,6 +23,7 @@
 
 namespace sortie {
 
+class AudioSource;
 class CarControls;
 
 // What the driver asks of the car this frame, each clamped to its range.
@@ -88,6 +89,7 @@ private:
     void steer(const CarCommand& c, float dt);
     void hold_ride_height();
     void show_brake_lights(bool on);
+    void tune_engine();
     RigidBody* body() const;
 
     // scene data: the model
@@ -112,6 +114,9 @@ private:
     std::vector<Ref<GameObject>> headlights_;
     std::vector<Ref<GameObject>> brake_lights_;
     Ref<CarControls> controls_;
+    Ref<AudioSource> engine_;  // a looping engine note, tuned to the speed
+    float idle_pitch_ = 0.7f;
+    float top_pitch_ = 1.8f;
     Event on_hit_{Arg::Kind::Object};
     bool lights_on_ = false;
     bool drivable_ = true;

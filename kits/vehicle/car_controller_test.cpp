@@ -358,6 +358,22 @@ TEST_F(CarPhysics, NotDrivableCoastsToAHalt) {
     EXPECT_NEAR(c.forward_speed(), 0, 1e-4f);
 }
 
+TEST_F(CarPhysics, TheEngineNoteRisesWithTheSpeed) {
+    ground();
+    GameObject& engine = build("Engine", {0, 0, 0});
+    AudioSource& sound = engine.add_component<AudioSource>();
+    wake(engine);
+    CarController& c = car({0, 0, -150});
+    field<Ref<AudioSource>>(c, "engineSound") = Ref<AudioSource>(&sound);
+    step();
+    EXPECT_FLOAT_EQ(sound.pitch(), 0.7f);
+    drive_up_to(c, 12);
+    EXPECT_NEAR(sound.pitch(), 0.7f + 1.1f * c.forward_speed() / 24, 0.01f);
+    throttle(1);
+    seconds(4);
+    EXPECT_FLOAT_EQ(sound.pitch(), 1.8f);
+}
+
 TEST_F(CarPhysics, LightsShowTheHeadlightsAndTheBrakeLightsFollowTheBrake) {
     ground();
     CarController& c = car();
