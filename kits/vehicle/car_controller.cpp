@@ -120,6 +120,15 @@ void CarController::Place(float heading_degrees) {
     transform().set_rotation(angle_axis(heading_, kUp));
 }
 
+// The front wheels turn with the steering, so a player sees the car's lock before its turn.
+void CarController::show_wheel_angle(float degrees) {
+    if (degrees == shown_wheel_angle_) return;
+    shown_wheel_angle_ = degrees;
+    for (std::size_t i = 0; i < std::min<std::size_t>(wheels_.size(), 2); ++i)
+        if (GameObject* w = wheels_[i].get())
+            w->transform().set_local_rotation(angle_axis(degrees, kUp));
+}
+
 // The engine's note rises with the car's pace, from its idle to its top at top speed.
 void CarController::tune_engine() {
     AudioSource* engine = engine_.get();
@@ -296,11 +305,12 @@ void CarController::read_wheels() {
 }
 
 void CarController::steer(const CarCommand& c, float dt) {
-    if (grounded_ == 0 || c.steer == 0) return;
     const float speed_share =
         std::clamp(std::fabs(speed_) / std::max(top_speed_, 0.1f), 0.0f, 1.0f);
     float angle = lerp(max_steer_, steer_at_top_, speed_share) * c.steer;
     angle = std::clamp(angle, -89.0f, 89.0f);
+    show_wheel_angle(angle);
+    if (grounded_ == 0 || c.steer == 0) return;
     // A bicycle's turn: radius = wheel base / tan(steer angle), so turning narrows the radius as
     // the angle grows and the narrowing angle at speed widens it.
     float yaw_rate = speed_ * std::tan(angle * kRadiansPerDegree) / std::max(wheel_base_, 0.1f);

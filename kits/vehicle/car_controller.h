@@ -90,6 +90,7 @@ private:
     void hold_ride_height();
     void show_brake_lights(bool on);
     void tune_engine();
+    void show_wheel_angle(float degrees);
     RigidBody* body() const;
 
     // scene data: the model
@@ -132,6 +133,7 @@ private:
     Ref<GameObject> last_hit_;
     Vec3 set_velocity_{0, 0, 0};  // what the last update asked of the body
     bool asked_ = false;
+    float shown_wheel_angle_ = 0;
     float apart_ = 1e9f;  // game seconds since the car last touched something
     CarCommand command_;
     float throttle_in_ = 0;  // the command's parts, for scripts

@@ -358,6 +358,26 @@ TEST_F(CarPhysics, NotDrivableCoastsToAHalt) {
     EXPECT_NEAR(c.forward_speed(), 0, 1e-4f);
 }
 
+// The front wheels show the lock: the full angle standing, the narrower one at top speed.
+TEST_F(CarPhysics, TheFrontWheelsTurnWithTheSteering) {
+    ground();
+    CarController& c = car({0, 0, -150});
+    auto yaw_of = [&](const char* wheel) {
+        return quat_to_euler(c.transform().find(wheel)->local_rotation()).y;
+    };
+    steer(-1);
+    step(2);
+    EXPECT_NEAR(delta_angle(0, yaw_of("WheelFL")), -38, 0.01f);
+    EXPECT_NEAR(delta_angle(0, yaw_of("WheelFR")), -38, 0.01f);
+    EXPECT_NEAR(delta_angle(0, yaw_of("WheelRL")), 0, 0.01f);
+    steer(0);
+    throttle(1);
+    seconds(5);
+    steer(1);
+    step();
+    EXPECT_NEAR(delta_angle(0, yaw_of("WheelFL")), 9, 0.5f);
+}
+
 TEST_F(CarPhysics, TheEngineNoteRisesWithTheSpeed) {
     ground();
     GameObject& engine = build("Engine", {0, 0, 0});
