@@ -600,7 +600,7 @@ def hud():
         controls,
         decoration("PainFlash", 0, 0, 1920, 1080, color=[1, 0, 0, 1], sprite="pain"),
         text("MissionComplete", "MISSION ACCOMPLISHED", 0, 200, 1200, 120, 72, active=False),
-        text("MissionFailed", "MISSION FAILED", 0, 200, 1200, 120, 72, active=False),
+        text("MissionFailed", "MISSION FAILED", 0, 200, 1200, 120, 72, active=False, extra=[hud_hider()]),
         panel("InstructionPenal", [text("Text", "", 0, 100, 1400, 400, 40),
                                    button("OK", "oktoMissionInstruction", "OK", 0, -300)]),
         panel("CompletePenal", [
@@ -983,6 +983,22 @@ def barrel():
          "children": [look("Look", "Box", "crate", scale=[0.5, 0.5, 0.5])]}]}
 
 
+# ---- leaving: the menu's exit, the HUD's end --------------------------------------------------
+
+def exit_button():
+    """The main panel's way out, under the coins: it quits at once (everything the player earned
+    is saved as it is earned; the back key still asks first)."""
+    o = menu_button("Exit", [{"target": "Canvas/MainPenal/Exit:closedemo", "op": "CloseDemo"}], "EXIT", 790, 380, 200, 80)
+    o["components"].append({"class": "closedemo"})
+    return o
+
+
+def hud_hider():
+    """On the failed banner: the moment a mission fails, by death, a camera or the clock, the HUD's
+    controls go, as they do under every panel; a dead player has nothing to aim or pause."""
+    return {"class": "DisableMainUiCanvas", "MainUiCanvas": "Canvas/Controls"}
+
+
 # The pictures of the menu and the HUD, at about the shape of the rectangles that show them (a
 # picture is stretched to its rectangle). tools/make_assets.py draws each one into its file.
 SPRITES = {
@@ -1181,6 +1197,7 @@ def menu_scene():
             menu_button("Rate", [{"target": MENU, "op": "OpenUrl", "arg": "https://sortie.example/store"}], "RATE", -600, -420),
             menu_button("Privacy", [{"target": MENU, "op": "OpenUrl", "arg": "https://sortie.example/privacy"}], "PRIVACY", 600, -420),
             menu_button("MoreGames", [show("Canvas/PromoPenal")], "MORE GAMES", 0, -420),
+            exit_button(),
             {"name": "Music", "components": [rect(-760, 480, 120, 80), {"class": "Image", "sprite": "music"},
                 {"class": "Toggle", "on": True, "onValueChanged": [{"target": MENU, "op": "SetMusic"}]}]},
             {"name": "Sensitivity", "components": [rect(-760, 380, 300, 40), {"class": "Image", "sprite": "bar"},
