@@ -178,6 +178,7 @@ void CarController::update() {
     throttle_in_ = command_.throttle;
     steer_in_ = command_.steer;
     steer(command_, dt);
+    grip_round(command_, dt);
     drive(command_, dt);
     hold_ride_height();
     show_brake_lights(braking_);
@@ -318,17 +319,10 @@ void CarController::steer(const CarCommand& c, float dt) {
     const float front_share = float(wheel_grounded_[0] + wheel_grounded_[1]) / 2.0f;
     const float turn = yaw_rate * dt * kDegreesPerRadian * (wheels_.size() >= 2 ? front_share : 1);
     if (turn == 0) return;
-    // The tyres turn the velocity after the heading only as far as their grip reaches (a
-    // sideways acceleration); what they cannot turn is left as a slide. With the rear locked
-    // the grip is small, so the nose swings round while the car slides on.
-    Vec3 v = flat_forward(heading_) * speed_ + flat_right(heading_) * slip_;
+    // The velocity stays as it was: the heading turns under it, and the tyres pull the velocity
+    // round after it (grip_round) as far as their grip reaches.
+    const Vec3 v = flat_forward(heading_) * speed_ + flat_right(heading_) * slip_;
     heading_ = std::fmod(heading_ + turn, 360.0f);
-    const float pace = glm::length(v);
-    if (pace > 1e-3f) {
-        const float most = grip(c) * dt / pace * kDegreesPerRadian;
-        const float follow = std::clamp(turn, -most, most);
-        v = angle_axis(follow, kUp) * v;
-    }
     speed_ = glm::dot(v, flat_forward(heading_));
     slip_ = glm::dot(v, flat_right(heading_));
     transform().set_rotation(angle_axis(heading_, kUp));
@@ -336,6 +330,29 @@ void CarController::steer(const CarCommand& c, float dt) {
 
 float CarController::grip(const CarCommand& c) const {
     return grip_ * float(grounded_) / 4.0f * (c.handbrake ? handbrake_grip_ : 1.0f);
+}
+
+// The tyres turn the velocity towards the way the car points (ahead, or behind while it
+// reverses) with a sideways pull of at most `grip`: a turn within it follows the nose exactly,
+// a faster one runs wide, and a slide (the handbrake's small grip, a hit) straightens out over
+// time. Turning the velocity keeps its pace: an arcade car does not bleed speed in a bend.
+void CarController::grip_round(const CarCommand& c, float dt) {
+    if (grounded_ == 0 || slip_ == 0) return;
+    const float pace = std::hypot(speed_, slip_);
+    if (pace < 1e-3f) return;
+    const float ahead = speed_ >= 0 ? 0.0f : 180.0f;
+    const float off = std::atan2(slip_, speed_) * kDegreesPerRadian;  // from ahead, clockwise
+    const float gap = delta_angle(ahead, off);
+    // Well sideways the tyres skid: their pull scrubs the pace off instead of turning it, so a
+    // car knocked sideways stops sliding rather than driving away.
+    const float skid = std::clamp((std::fabs(gap) - 30.0f) / 60.0f, 0.0f, 1.0f);
+    const float pull = grip(c) * dt;
+    const float most = pull * (1 - skid) / pace * kDegreesPerRadian;
+    const float left = gap - std::clamp(gap, -most, most);
+    const float now = (ahead + left) * kRadiansPerDegree;
+    const float kept = std::max(0.0f, pace - pull * skid);
+    speed_ = kept * std::cos(now);
+    slip_ = kept * std::sin(now);
 }
 
 void CarController::drive(const CarCommand& c, float dt) {
@@ -370,8 +387,6 @@ void CarController::drive(const CarCommand& c, float dt) {
             speed_ = move_towards(speed_, 0, handbrake_brake_ * traction * dt);
             braking_ = true;
         }
-        // Whatever slide the turn left (or a hit, or the handbrake) the tyres scrub off.
-        slip_ = move_towards(slip_, 0, grip(c) * dt);
     }
     if (!std::isfinite(speed_)) speed_ = 0;
     if (!std::isfinite(slip_)) slip_ = 0;

@@ -85,6 +85,7 @@ private:
     void tell_hit();
     void take_collision(float dt);
     void drive(const CarCommand& c, float dt);
+    void grip_round(const CarCommand& c, float dt);
     float grip(const CarCommand& c) const;
     void steer(const CarCommand& c, float dt);
     void hold_ride_height();

@@ -132,6 +132,45 @@ TEST_F(CarPhysics, TurningCircleWidensWithSpeed) {
     }
 }
 
+// Grip is what holds a fast turn: the path's radius (of the velocity, not the nose) at 20 m/s
+// and full lock shrinks as the tyres grip harder, down to the bicycle's circle once the
+// sideways pull the turn needs (v^2 / r, about 36 m/s^2 here) is within their grip.
+TEST_F(CarPhysics, GripLimitsHowTightAFastTurnIs) {
+    float last = 1e9f;
+    for (float grip : {12.0f, 24.0f, 60.0f}) {
+        SCOPED_TRACE(testing::Message() << "grip " << grip);
+        start_game(make_memory_store());
+        ground();
+        CarSpec s;
+        s.grip = grip;
+        CarController& c = car({0, 0, -100}, s);
+        field<float>(c, "coastDeceleration") = 0;
+        step();
+        drive_up_to(c, 20);
+        const RigidBody& body = *c.game_object().get_component<RigidBody>();
+        steer(1);
+        step(6);  // the slide settles
+        const Vec3 v0 = body.velocity();
+        seconds(0.5f);
+        const Vec3 v1 = body.velocity();
+        steer(0);
+        const float turned = delta_angle(std::atan2(v0.x, v0.z) * kDegreesPerRadian,
+                                         std::atan2(v1.x, v1.z) * kDegreesPerRadian) *
+                             kRadiansPerDegree;
+        const float pace = glm::length(Vec3(v1.x, 0, v1.z));
+        const float radius = pace * 0.5f / turned;
+        EXPECT_LT(radius, last);
+        if (grip == 60) {
+            const float angle =
+                lerp(s.max_steer, s.steer_at_top, 20 / s.top_speed) * kRadiansPerDegree;
+            EXPECT_NEAR(radius, s.wheel_base / std::tan(angle), 0.1f * radius);
+        } else {
+            EXPECT_NEAR(radius, pace * pace / grip, 0.15f * radius);  // as far as the grip reaches
+        }
+        last = radius;
+    }
+}
+
 // With the rear locked the tyres barely grip: the nose swings round while the car slides on
 // sideways and loses speed; without it the car follows its nose.
 TEST_F(CarPhysics, HandbrakeTurnSlidesWhereAGrippingTurnDoesNot) {
