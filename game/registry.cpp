@@ -5,6 +5,7 @@
 #include "ads/ads_script.h"
 #include "kits/ads/ad_networks.h"
 #include "kits/shooter/shooter_kit.h"
+#include "kits/touch/touch_controls.h"
 #include "kits/weapons/weapon_kit.h"
 #include "menu/menu_types.h"
 #include "missions/missions_types.h"
@@ -26,6 +27,7 @@ void register_game_types(TypeRegistry& types) {
     register_visual_types(types);
     register_weapon_kit_types(types);
     register_shooter_kit_types(types);
+    register_touch_controls_types(types);
     register_missions_types(types);
     register_missions_player_types(types);
     register_menu_types(types);
