@@ -581,7 +581,7 @@ def count(name, x):
 # over the right half, and the fire, jump, crouch and run buttons under the right thumb (clear
 # of the pick button). Hidden until a finger plays; a mouse or a key hides them again.
 TOUCH_BUTTONS = [("Fire", "Fire1", "FIRE", 780, -360, 190, 190), ("Jump", "Jump", "JUMP", 570, -440, 130, 130),
-                 ("Crouch", "Crouch", "CROUCH", 400, -460, 130, 100), ("Run", "Fire2", "RUN", 820, 40, 150, 110)]
+                 ("Crouch", "Crouch", "CROUCH", 390, -460, 160, 100), ("Run", "Fire2", "RUN", 820, 40, 150, 110)]
 TOUCH_STICK_RADIUS = 110
 
 
