@@ -123,4 +123,5 @@ set_target_properties(page PROPERTIES SUFFIX ".js" LINK_DEPENDS
 add_custom_command(TARGET page POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy ${web_dir}/index.html ${CMAKE_BINARY_DIR}/index.html)
 
-include(${web_dir}/web_tests.cmake OPTIONAL)
+enable_testing()
+include(${web_dir}/web_tests.cmake)

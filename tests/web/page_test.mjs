@@ -23,12 +23,12 @@ if (!chromium) {
   console.log('skipped: no chromium on this machine (scripts/setup.sh installs it)');
   process.exit(77);
 }
-const require = createRequire(path.join(root, 'node', 'package.json'));
+const require = createRequire(path.join(root, 'deps', 'node', 'package.json'));
 let puppeteer;
 try {
   puppeteer = require('puppeteer-core');
 } catch (e) {
-  console.log(`fail: puppeteer-core is not installed in ${root}/node (scripts/web.sh installs it)`);
+  console.log(`fail: puppeteer-core is not installed in ${root}/deps/node (scripts/web.sh installs it)`);
   process.exit(1);
 }
 
