@@ -18,6 +18,9 @@
 #include "platform/core/store.h"
 #include "platform/modules/device.h"
 #include "platform/modules/ui_module.h"
+#include "platform/modules/visuals.h"
+#include "shell/game_names.h"
+#include "shell/saved_keys.h"
 
 extern "C" {
 // page_library.js
@@ -147,15 +150,17 @@ std::string answer(const std::string& request) {
         rt.store().set_int(key, value);
         return "ok";
     } else if (what == "mission") {
-        // As the menu starts one: the mission's number saved, its city, the HUD over it.
-        int level = 0;
+        // As the menu starts one: its number saved, its city, the HUD over it.
+        int level = -1;
         in >> level;
-        rt.store().set_int("SelectedLevel", level);
-        std::string city = "Industrail";
-        in >> city;
-        rt.load_scene(city);
-        rt.load_scene("GameScene", LoadMode::Additive);
+        if (level < 0 || level >= keys::kMissionCount) return "no mission " + std::to_string(level);
+        rt.store().set_int(keys::SelectedLevel, level);
+        rt.load_scene(names::environment_of(level));
+        rt.load_scene(names::kMissionScene, LoadMode::Additive);
         return "ok";
+    } else if (what == "models") {
+        const Visuals* v = rt.module<Visuals>();
+        out << (v ? v->models().size() : 0);
     } else if (what == "cpu") {
         const Page& p = *g_page;
         out << (p.cpu_frames ? p.cpu_ms / static_cast<double>(p.cpu_frames) : 0) << " "

@@ -186,10 +186,23 @@ try {
     const moved = Math.hypot(after[0] - before[0], after[2] - before[2]);
     check(moved > 0.5, 'a drag on the stick walks the player', `moved ${moved.toFixed(2)} m from ${before.join(', ')}`);
   }
+  // The busiest mission (the most models, as the renderer's benchmark picks it) for the figure.
+  let busiest = 0, most = -1;
+  for (let m = 0; m < 20; m++) {
+    await probe(`mission ${m}`);
+    await new Promise(r => setTimeout(r, 400));
+    const n = Number(await probe('models'));
+    if (n > most) [busiest, most] = [m, n];
+  }
+  await probe(`mission ${busiest}`);
+  await new Promise(r => setTimeout(r, 400));
+  if ((await probe('shown Canvas/InstructionPenal/OK')) === 'yes') await tapAt(await centreOf('Canvas/InstructionPenal/OK'));
+  await new Promise(r => setTimeout(r, 500));
   await probe('cpu reset');
   await new Promise(r => setTimeout(r, 2000));
   const [missionMs, missionFrames] = (await probe('cpu')).split(' ').map(Number);
-  figures.push(`mission 0: ${missionMs.toFixed(3)} ms CPU a frame over ${missionFrames} frames`);
+  figures.push(`busiest mission (${busiest}, ${most} models): ${missionMs.toFixed(3)} ms CPU a frame over ${missionFrames} frames`);
+  await shot('busiest_mission');
   check(errors.length === 0, 'no script errors on the page', errors.join('; '));
 } catch (e) {
   check(false, 'the page test ran to its end', String(e && e.stack || e));
