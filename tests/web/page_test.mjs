@@ -1,7 +1,7 @@
 // The game's web page in headless Chromium, as a phone player uses it: the menu comes up, a
 // finger on PLAY opens the weapon shop, a finger on the stick walks the player in mission 0, a
 // coin balance written before a reload is there after it, and a button's face is drawn where
-// the game says it is. Prints one line per check and the page's figures; exits 1 on a failure,
+// the game says it is; and as a desktop player uses it, with a mouse and keys. Prints one line per check and the page's figures; exits 1 on a failure,
 // 77 (skipped) without a chromium.
 //
 //   node tests/web/page_test.mjs BUILD_WEB_DIR [--shots DIR]
@@ -204,6 +204,40 @@ try {
   figures.push(`busiest mission (${busiest}, ${most} models): ${missionMs.toFixed(3)} ms CPU a frame over ${missionFrames} frames`);
   await shot('busiest_mission');
   check(errors.length === 0, 'no script errors on the page', errors.join('; '));
+
+  // A desktop browser keeps mouse and keys: a click opens the shop, the touch controls stay
+  // hidden in a mission, and W walks.
+  const desk = await browser.newPage();
+  await desk.setViewport({width: 1280, height: 720});
+  const dprobe = q => desk.evaluate(q => Module.ccall('sortie_page_probe', 'string', ['string'], [q]), q);
+  const dcentre = async p => {
+    const [x, y, w, h] = (await dprobe('rect ' + p)).split(' ').map(Number);
+    const [pw, ph] = (await dprobe('size')).split(' ').map(Number);
+    return {x: (x + w / 2) * 1280 / pw, y: (ph - y - h / 2) * 720 / ph};
+  };
+  await desk.goto(url, {waitUntil: 'load'});
+  await waitFor('the menu on a desktop', async () => (await desk.evaluate(() => window.Module && Module.sortieMarks && Module.sortieMarks.menu)), 60);
+  // The mission first: PLAY shows an interstitial over everything for a while.
+  await dprobe('mission 0');
+  await waitFor('mission 0 on a desktop', async () => (await dprobe('shown Canvas/InstructionPenal/OK')) === 'yes', 20);
+  const ok = await dcentre('Canvas/InstructionPenal/OK');
+  await desk.mouse.click(ok.x, ok.y);
+  await waitFor('the instructions to close', async () => (await dprobe('shown Canvas/InstructionPenal')) === 'no', 5).catch(() => false);
+  const start = (await dprobe('player')).split(' ').map(Number);
+  await desk.keyboard.down('KeyW');
+  await new Promise(r => setTimeout(r, 800));
+  await desk.keyboard.up('KeyW');
+  const walked = (await dprobe('player')).split(' ').map(Number);
+  check(Math.hypot(walked[0] - start[0], walked[2] - start[2]) > 0.5, 'W walks the player on a desktop');
+  check((await dprobe('shown Canvas/Controls/Touch/Pad')) === 'no', 'the touch controls stay hidden for a mouse and keys');
+  await desk.reload({waitUntil: 'load'});
+  await waitFor('the menu again', async () => (await desk.evaluate(() => window.Module && Module.sortieMarks && Module.sortieMarks.menu)), 60);
+  await waitFor('PLAY on a desktop', async () => (await dprobe('rect Canvas/MainPenal/Play')) !== 'none', 30);
+  const p = await dcentre('Canvas/MainPenal/Play');
+  await desk.mouse.click(p.x, p.y);
+  check(await waitFor('the shop', async () => (await dprobe('shown Canvas/GunSelection')) === 'yes', 10).catch(() => false),
+        'a mouse click on PLAY opens the weapon shop');
+  await desk.close();
 } catch (e) {
   check(false, 'the page test ran to its end', String(e && e.stack || e));
 } finally {
