@@ -8,6 +8,7 @@
 #include "kits/daily_reward/daily_reward.h"
 #include "kits/shooter/shooter_kit.h"
 #include "kits/vehicle/vehicle_kit.h"
+#include "kits/touch/touch_controls.h"
 #include "kits/weapons/weapon_kit.h"
 #include "menu/menu_types.h"
 #include "missions/missions_types.h"
@@ -31,6 +32,7 @@ void register_game_types(TypeRegistry& types) {
     register_shooter_kit_types(types);
     register_vehicle_kit_types(types);
     register_daily_reward_types(types);
+    register_touch_controls_types(types);
     register_missions_types(types);
     register_missions_player_types(types);
     register_menu_types(types);

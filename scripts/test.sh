@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: first that the generated scene data and replay scripts
 # are what their generator writes and that every asset file is what the asset list names, then
-# every test once plainly, once under address and undefined-behaviour sanitizers, then the
-# scene-loader and driver fuzzers for 60 s each.
+# every test once plainly, the web page's build and tests, every test once under address and
+# undefined-behaviour sanitizers, then the scene-loader and driver fuzzers for 60 s each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
@@ -18,6 +18,11 @@ python3 tools/make_assets.py --check
 configure build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+# The game as a web page: the same sources built by emscripten, the page played in headless
+# chromium, and every mission script under node, which must answer as the native build does.
+JOBS=$jobs scripts/web.sh --build-only
+ctest --test-dir build-web --output-on-failure -j"$jobs"
 
 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DSORTIE_SANITIZE=ON
 cmake --build build-asan -j"$jobs"

@@ -573,6 +573,30 @@ def count(name, x):
     return text(name, "0", x, 0, 100, 60, align="MiddleRight" if x < 0 else "MiddleLeft")
 
 
+# The thumbs' controls of a phone, under everything else of the HUD so that its buttons and
+# panels take their own taps: a stick bottom left (clear of the auto-fire toggle), a look area
+# over the right half, and the fire, jump, crouch and run buttons under the right thumb (clear
+# of the pick button). Hidden until a finger plays; a mouse or a key hides them again.
+TOUCH_BUTTONS = [("Fire", "Fire1", "FIRE", 780, -360, 190, 190), ("Jump", "Jump", "JUMP", 570, -440, 130, 130),
+                 ("Crouch", "Crouch", "CROUCH", 390, -460, 160, 100), ("Run", "Fire2", "RUN", 820, 40, 150, 110)]
+TOUCH_STICK_RADIUS = 110
+
+
+def touch_controls():
+    faint = [1, 1, 1, 0.45]
+    buttons = [{"name": name, "components": [rect(x, y, w, h), {"class": "Image", "sprite": "button", "color": faint},
+                                             {"class": "TouchButton", "button": input_button}],
+                "children": [caption(label, w, h, 28)]} for name, input_button, label, x, y, w, h in TOUCH_BUTTONS]
+    stick = {"name": "Stick", "components": [rect(-600, -250, 260, 260), {"class": "Image", "sprite": "glow", "color": faint},
+                                             {"class": "TouchStick", "Knob": "./Knob", "radius": TOUCH_STICK_RADIUS}],
+             "children": [decoration("Knob", 0, 0, 120, 120, sprite="button", color=[1, 1, 1, 0.7])]}
+    look = {"name": "Look", "components": [rect(480, 0, 960, 1080), {"class": "Image", "color": [1, 1, 1, 0]},
+                                           {"class": "TouchLook"}]}
+    pad = {"name": "Pad", "active": False, "components": [rect(0, 0, 1920, 1080)], "children": [look, stick, *buttons]}
+    return {"name": "Touch", "components": [rect(0, 0, 1920, 1080), {"class": "TouchControls", "Pad": "./Pad"}],
+            "children": [pad]}
+
+
 def hud():
     groups = [
         {"name": "Kills", "components": [rect(-760, 480, 300, 60)], "children": [
@@ -582,7 +606,7 @@ def hud():
         {"name": "Cameras", "active": False, "components": [rect(-760, 360, 300, 60)], "children": [
             count("Count", -60), count("Total", 60)]},
     ]
-    controls = {"name": "Controls", "components": [rect(0, 0, 1920, 1080)], "children": groups + [
+    controls = {"name": "Controls", "components": [rect(0, 0, 1920, 1080)], "children": [touch_controls()] + groups + [
         text("TaskTime", "Complete the objectives", 0, 480, 800, 60, active=False),
         text("Health", "100", 760, 480, 200, 60, 40),
         decoration("Crosshair", 0, 0, 40, 40, sprite="crosshair"),

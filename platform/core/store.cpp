@@ -514,6 +514,13 @@ bool log_belongs(const fs::path& path, const Generation& seen_through_log) {
                     file->current == seen_through_log.previous);
 }
 
+// Emscripten without its thread support cannot start one; the log is folded in passing there.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kFoldOnAThread = false;
+#else
+constexpr bool kFoldOnAThread = true;
+#endif
+
 // ---------------------------------------------------------------------------------------------
 // The log folder: checkpoints on a thread of their own, so no write of the game waits for one.
 
@@ -826,9 +833,14 @@ private:
         after_commits();
     }
 
-    // A long log is folded off the game thread; the game only asks.
+    // A long log is folded off the game thread; the game only asks. Where there are no threads
+    // (a web page), the write that passes the mark folds what no reader holds, without waiting.
     void after_commits() {
         if (log_pages_ < kFoldLogPages) return;
+        if constexpr (!kFoldOnAThread) {
+            catch_up();
+            return;
+        }
         if (!folder_) folder_ = std::make_unique<LogFolder>(utf8_of(path_));
         folder_->request(commits_);
         if (log_pages_ >= kCatchUpLogPages) catch_up();

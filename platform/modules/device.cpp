@@ -1,14 +1,18 @@
 #include "platform/modules/device.h"
 
+#ifndef __EMSCRIPTEN__
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 
+#ifndef __EMSCRIPTEN__
 extern char** environ;
+#endif
 
 namespace sortie {
 
@@ -77,7 +81,16 @@ void Device::quit() {
 void Device::open_url(std::string_view url) {
     last_url_.assign(url);
     urls_.push_back(last_url_);
-    if (!start_opener_ || url.empty()) return;
+    if (url.empty()) return;
+    // A front end that opens links itself (a web page's new tab) takes them all.
+    if (url_handler_) {
+        url_handler_(last_url_);
+        return;
+    }
+    if (!start_opener_) return;
+#ifdef __EMSCRIPTEN__
+    runtime().log().write("Cannot open \"" + last_url_ + "\": this platform has no system opener");
+#else
     // argv is built by hand and handed to the program directly: the link is never parsed by a
     // shell, whatever characters it holds.
     std::string program = opener_;
@@ -91,6 +104,7 @@ void Device::open_url(std::string_view url) {
         return;
     }
     openers_.push_back(pid);
+#endif
 }
 
 void Device::wait_for_openers() {
@@ -98,6 +112,9 @@ void Device::wait_for_openers() {
 }
 
 void Device::reap_openers(bool wait) {
+#ifdef __EMSCRIPTEN__
+    (void)wait;
+#else
     if (openers_.empty()) return;
     auto done = [wait](pid_t pid) {
         int status = 0;
@@ -108,6 +125,7 @@ void Device::reap_openers(bool wait) {
         return r != 0;  // ended, or not ours to wait for any more
     };
     openers_.erase(std::remove_if(openers_.begin(), openers_.end(), done), openers_.end());
+#endif
 }
 
 }  // namespace sortie

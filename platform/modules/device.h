@@ -7,6 +7,7 @@
 // the front end allows it (DeviceOptions::start_url_opener).
 
 #include <sys/types.h>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,11 @@ public:
     void open_url(std::string_view url);
     const std::string& last_url() const { return last_url_; }
     const std::vector<std::string>& opened_urls() const { return urls_; }
+    // A front end that opens links its own way (a web page opens a tab) hands every link to
+    // `handler` instead of any system opener; an empty one gives them back to the opener.
+    void set_url_handler(std::function<void(const std::string&)> handler) {
+        url_handler_ = std::move(handler);
+    }
     // Waits for every opener started so far to end (tests, and a clean shutdown).
     void wait_for_openers();
 
@@ -105,6 +111,7 @@ private:
     bool pointer_visible_ = true;
     bool quit_requested_ = false;
     bool start_opener_;
+    std::function<void(const std::string&)> url_handler_;
     std::string opener_;
     std::string last_url_;
     std::vector<std::string> urls_;

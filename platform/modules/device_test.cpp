@@ -117,6 +117,25 @@ TEST_F(DeviceTest, MissingOpenerIsLogged) {
     EXPECT_EQ(d.opened_urls().size(), 1u);
 }
 
+TEST_F(DeviceTest, AFrontEndsLinkHandlerTakesEveryLinkInsteadOfTheOpener) {
+    DeviceOptions o;
+    o.start_url_opener = true;
+    o.url_opener = stand_in_opener().string();
+    Device& d = device(o);
+    std::vector<std::string> handed;
+    d.set_url_handler([&](const std::string& url) { handed.push_back(url); });
+    d.open_url("https://x.test/a b");
+    d.open_url("");
+    d.wait_for_openers();
+    EXPECT_EQ(handed, std::vector<std::string>{"https://x.test/a b"});
+    EXPECT_FALSE(fs::exists(dir_ / "argv")) << "no opener started";
+    EXPECT_EQ(d.opened_urls().size(), 2u) << "both still recorded";
+    d.set_url_handler(nullptr);
+    d.open_url("https://x.test/back");
+    d.wait_for_openers();
+    EXPECT_EQ(read_file(dir_ / "argv"), "1\nhttps://x.test/back") << "the opener again";
+}
+
 TEST_F(DeviceTest, QualityLevelIsSetByIndexOfTheProjectsList) {
     Device& d = device();
     ASSERT_EQ(d.quality_names().size(), 6u);

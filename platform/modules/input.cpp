@@ -88,6 +88,7 @@ void Input::release_button(std::string_view name) {
     if (Switch* s = button_slot(name)) release(*s);
 }
 void Input::press_key(std::string_view key) {
+    fed_source_ = InputSource::MouseAndKeys;
     if (Switch* s = key_slot(key)) press(*s);
 }
 void Input::release_key(std::string_view key) {
@@ -118,6 +119,7 @@ void Input::touch_begin(int id, Vec2 position) {
         std::none_of(fingers_.begin(), fingers_.end(), [](const Finger& f) { return !f.ended; });
     fingers_.push_back(Finger{id, position, position, false, false, false, false});
     if (first) pointer_press(position);
+    fed_source_ = InputSource::Touch;
 }
 
 void Input::touch_move(int id, Vec2 position) {
@@ -125,6 +127,7 @@ void Input::touch_move(int id, Vec2 position) {
     if (!f) return;
     f->position = position;
     if (is_first_active(fingers_, id)) pointer_move(position);
+    fed_source_ = InputSource::Touch;
 }
 
 void Input::touch_end(int id, Vec2 position) {
@@ -137,6 +140,7 @@ void Input::touch_end(int id, Vec2 position) {
         std::none_of(fingers_.begin(), fingers_.end(), [](const Finger& g) { return !g.ended; });
     if (first) pointer_move(position);
     if (last) pointer_release(position);
+    fed_source_ = InputSource::Touch;
 }
 
 void Input::touch_cancel(int id) {
@@ -150,6 +154,7 @@ void Input::touch_cancel(int id) {
 }
 
 void Input::pointer_press(Vec2 position) {
+    fed_source_ = InputSource::MouseAndKeys;
     fed_pointer_position_ = position;
     if (fed_pointer_held_) return;
     fed_pointer_held_ = true;
@@ -164,6 +169,7 @@ void Input::pointer_release(Vec2 position) {
 }
 
 void Input::pointer_move(Vec2 position) {
+    fed_source_ = InputSource::MouseAndKeys;
     fed_pointer_position_ = position;
 }
 
@@ -209,6 +215,7 @@ void Input::frame_begin() {
     pointer_position_ = fed_pointer_position_;
     acceleration_ = fed_acceleration_;
     fed_pointer_down_ = fed_pointer_up_ = false;
+    source_ = fed_source_;
 
     touches_.clear();
     for (Finger& f : fingers_) {

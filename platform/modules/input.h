@@ -31,6 +31,10 @@ struct Touch {
     Vec2 delta{0, 0};     // movement since the last frame (zero in the Began frame)
 };
 
+// What the player plays with, as the last thing the front end fed says: fingers on a touch screen,
+// or a mouse and keys (a driver's taps count as the pointer). Touch controls show for the first.
+enum class InputSource { None, Touch, MouseAndKeys };
+
 // The names the game may ask for. Asking for any other axis or button is logged once and reads
 // as zero or not pressed.
 struct InputNames {
@@ -89,6 +93,8 @@ public:
     bool pointer_held() const { return pointer_held_; }
     Vec2 pointer_position() const { return pointer_position_; }
     Vec3 acceleration() const { return acceleration_; }
+    // Latched at the frame's start, like everything else read here.
+    InputSource source() const { return source_; }
 
     void frame_begin() override;
 
@@ -135,6 +141,8 @@ private:
     Vec2 fed_pointer_position_{0, 0};
     Vec3 acceleration_{0, 0, -1};
     Vec3 fed_acceleration_{0, 0, -1};
+    InputSource source_ = InputSource::None;
+    InputSource fed_source_ = InputSource::None;
 
     mutable std::unordered_set<std::string> reported_;
 };

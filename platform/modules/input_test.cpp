@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "platform/core/test_support.h"
 
 namespace sortie {
@@ -202,6 +205,60 @@ TEST_F(InputTest, OnlyTheFirstFingerIsThePrimaryPointer) {
     EXPECT_TRUE(input_->pointer_held());
     step();
     EXPECT_FALSE(input_->pointer_went_down());
+}
+
+}  // namespace
+}  // namespace sortie
+
+namespace sortie {
+namespace {
+
+// Touch controls show for fingers and hide for a mouse or keys: the source is what was fed last,
+// latched with the frame. Buttons fed by name say nothing of it (the touch controls feed them).
+TEST_F(InputTest, SourceIsWhatTheFrontEndFedLast) {
+    EXPECT_EQ(input_->source(), InputSource::None);
+    struct Case {
+        const char* what;
+        std::function<void(Input&)> feed;
+        InputSource seen;
+    };
+    const std::vector<Case> cases = {
+        {"a finger down",
+         [](Input& in) {
+             in.touch_begin(1, {10, 10});
+         },
+         InputSource::Touch},
+        {"a button by name", [](Input& in) { in.press_button("Fire1"); }, InputSource::Touch},
+        {"an axis by name", [](Input& in) { in.set_axis("Horizontal", 1); }, InputSource::Touch},
+        {"the mouse moved",
+         [](Input& in) {
+             in.pointer_move({5, 5});
+         },
+         InputSource::MouseAndKeys},
+        {"the finger moved",
+         [](Input& in) {
+             in.touch_move(1, {20, 20});
+         },
+         InputSource::Touch},
+        {"a key", [](Input& in) { in.press_key("w"); }, InputSource::MouseAndKeys},
+        {"the finger up",
+         [](Input& in) {
+             in.touch_end(1, {20, 20});
+         },
+         InputSource::Touch},
+        {"a click",
+         [](Input& in) {
+             in.pointer_press({1, 1});
+         },
+         InputSource::MouseAndKeys},
+    };
+    for (const Case& c : cases) {
+        const InputSource before = input_->source();
+        c.feed(*input_);
+        EXPECT_EQ(input_->source(), before) << c.what << ": not before the frame";
+        step();
+        EXPECT_EQ(input_->source(), c.seen) << c.what;
+    }
 }
 
 }  // namespace
