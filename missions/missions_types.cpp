@@ -5,6 +5,7 @@
 #include "missions/complete_task.h"
 #include "missions/count_down_timer.h"
 #include "missions/direction_arrow_mission.h"
+#include "missions/drive_level.h"
 #include "missions/end_mission.h"
 #include "missions/explosion_force.h"
 #include "missions/flasher.h"
@@ -36,6 +37,7 @@ void register_missions_types(TypeRegistry& types) {
     types.add<playuiController>("playuiController");
     types.add<playuiSteering>("playuiSteering");
     types.add<LerpCameraAnimation>("LerpCameraAnimation");
+    types.add<DriveLevel>("DriveLevel");
 }
 
 }  // namespace sortie
