@@ -43,6 +43,7 @@ void DriveLevel::bind(Binder<DriveLevel>& b) {
     b.field("LevelText", &DriveLevel::LevelText);
     b.field("InstructionText", &DriveLevel::InstructionText);
     b.field("Hud", &DriveLevel::Hud);
+    b.field("ListDone", &DriveLevel::ListDone);
     b.field("Sun", &DriveLevel::Sun);
     b.field("Cameras", &DriveLevel::Cameras);
     b.field("StreetLamps", &DriveLevel::StreetLamps);
@@ -57,19 +58,22 @@ void DriveLevel::bind(Binder<DriveLevel>& b) {
 void DriveLevel::awake() {
     instance.of(runtime()) = Ref<DriveLevel>(this);
     clock_text_.reserve(16);
-    level_ = stored_level();
+    const int stored = stored_number();
+    const int last = std::max(static_cast<int>(Levels.size()) - 1, 0);
+    level_ = std::clamp(stored, 0, last);
     open_level();
     set_up_opening();
     if (store().get_int(keys::NightMode) == keys::kSwitchOn) apply_night();
     Hud->set_active(false);
+    if (stored > last) {
+        phase_ = Phase::ListDone;
+        ListDone->set_active(true);
+    }
 }
 
-// A number past the list (a skip raises both numbers without a bound) plays its last level.
-int DriveLevel::stored_level() const {
-    const int stored =
-        parking ? store().get_int(keys::MyLevel) : store().get_int(keys::Level_1) - 1;
-    const int last = static_cast<int>(Levels.size()) - 1;
-    return std::clamp(stored, 0, std::max(last, 0));
+// The 0-based level the stored key names.
+int DriveLevel::stored_number() const {
+    return parking ? store().get_int(keys::MyLevel) : store().get_int(keys::Level_1) - 1;
 }
 
 void DriveLevel::open_level() {
@@ -142,6 +146,7 @@ void DriveLevel::update() {
             break;
         case Phase::Complete:
         case Phase::Failed:
+        case Phase::ListDone:
             break;
     }
 }

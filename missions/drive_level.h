@@ -28,7 +28,9 @@ public:
     static void bind(Binder<DriveLevel>& b);
     static ClassWide<Ref<DriveLevel>> instance;
 
-    enum class Phase { Opening, Driving, Complete, Failed };
+    // ListDone: the stored number is past the list's last level (the completion panel's Next
+    // on the last parking level stores one past it); the scene offers the way back.
+    enum class Phase { Opening, Driving, Complete, Failed, ListDone };
 
     bool parking = false;                 // which list the scene plays, and which key it reads
     std::vector<Ref<GameObject>> Levels;  // one root per level index, all inactive in the scene
@@ -54,6 +56,7 @@ public:
     Ref<Text> LevelText;
     Ref<Text> InstructionText;
     Ref<GameObject> Hud;
+    Ref<GameObject> ListDone;  // shown when every level of the list is behind the player
 
     // Night.
     Ref<Light> Sun;
@@ -79,7 +82,7 @@ public:
 private:
     static constexpr float kNoClock = 0;
 
-    int stored_level() const;
+    int stored_number() const;
     void open_level();
     void set_up_opening();
     void apply_night();

@@ -1752,7 +1752,8 @@ def mode_two_course(n):
     count = 3 + n // 3
     nodes = []
     while len(nodes) < count:
-        options = [d, (d[1], -d[0]), (-d[1], d[0])]
+        # The first leg goes straight on: the car starts past the crossing behind it.
+        options = [d] if not nodes else [d, (d[1], -d[0]), (-d[1], d[0])]
         rng.shuffle(options)
         for nd in options:
             steps = rng.choice([1, 2]) if n > 4 else 1
@@ -1866,9 +1867,9 @@ def parking_layout(n):
     cones = []
     if n >= 1:  # the lot's far end
         cones += [(bay_x(BAYS_PER_ROW) + 2, z) for z in (-3, -1, 1, 3)]
-    if n >= 8:  # a chicane in the aisle before the bay: through the gap, not round it
+    if n >= 8:  # cones narrowing the aisle before the bay, on both sides of the way in
         cx = (LOT_START[0] + bay_x(k)) / 2 - 4
-        cones += [(cx, -side * 3.6), (cx, -side * 2.2), (cx + 6, side * 3.6), (cx + 6, side * 2.2)]
+        cones += [(cx, side * 1.8), (cx + 5, side * 1.8), (cx + 10, -side * 4.3)]
     return side, k, parked, cones
 
 
@@ -2011,6 +2012,12 @@ def drive_level_canvas(parking):
             menu_button("Skip", [skip], "SKIP (1000)", 0, -140, 420, 110),
             menu_button("Home", [{"target": PLAYUI, "op": "HomeClick"}], "HOME", 0, -280, 420, 110),
         ], extra=[slide_in()]),
+        panel("ListDone", [
+            text("Title", "EVERY LEVEL DONE", 0, 250, 1300, 140, 80, extra=[gradient()]),
+            text("Text", "You have driven every level of this list.", 0, 100, 1300, 80, 40),
+            # Past the list's end, Next leads to the level lists.
+            menu_button("Lists", [{"target": PLAYUI, "op": next_op}], "LEVEL LISTS", 0, -60, 460, 120),
+            menu_button("Home", [{"target": PLAYUI, "op": "HomeClick"}], "HOME", 0, -210, 460, 110)]),
         panel("NoCoins", [text("Text", "Skipping a level costs 1000 coins", 0, 100, 1200, 100, 48),
                           menu_button("Close", [show("Canvas/NoCoins", False)], "CLOSE", 0, -120)]),
     ]
@@ -2045,7 +2052,7 @@ def drive_level_scene(parking):
         "FailPanel": "Canvas/FailPanel", "FailText": "Canvas/FailPanel/Why:Text",
         "TimerText": "Canvas/Hud/Timer:Text", "GoalText": "Canvas/Hud/Goal:Text",
         "LevelText": "Canvas/Instruction/Level:Text", "InstructionText": "Canvas/Instruction/Text:Text",
-        "Hud": "Canvas/Hud", "Sun": "Sun:Light", "Cameras": ["IntroCam:Camera", "ChaseCamera:Camera"],
+        "Hud": "Canvas/Hud", "ListDone": "Canvas/ListDone", "Sun": "Sun:Light", "Cameras": ["IntroCam:Camera", "ChaseCamera:Camera"],
         "StreetLamps": "StreetLamps"}]}
     ui = {"name": "UI", "components": [{"class": "playuiController",
         "PauseCanvas": "Canvas/PauseCanvas", "CompleteLvlPart1": "Canvas/CompleteLvlPart1",
