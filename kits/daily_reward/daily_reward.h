@@ -10,7 +10,7 @@
 // The kit sits below the game and cannot name the screen's class, so the refresh is a hook the
 // game side fills, in either of two ways:
 //   - scene data: list the screen's operation in `onClaimed`, e.g.
-//       "onClaimed": [{"target": "LevelSelect:LevelSelect", "method": "UpdateCoinstext"}]
+//       "onClaimed": [{"target": "LevelSelect:LevelSelect", "op": "UpdateCoinstext"}]
 //   - code: on_claimed().add_listener([](const Arg&) { ... });
 // Both run after the coins are committed, so what they show is what the save holds.
 //

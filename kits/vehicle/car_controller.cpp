@@ -65,6 +65,8 @@ void CarController::bind(Binder<CarController>& b) {
     b.field("speed", &CarController::speed_);
     b.field("groundedWheels", &CarController::grounded_);
     b.field("hitCount", &CarController::hits_);
+    b.field("throttleInput", &CarController::throttle_in_);
+    b.field("steerInput", &CarController::steer_in_);
     b.method("SetLights", &CarController::SetLights);
     b.method("Stop", &CarController::Stop);
     b.method("Place", &CarController::Place);
@@ -77,6 +79,7 @@ RigidBody* CarController::body() const {
 void CarController::awake() {
     heading_ = quat_to_euler(transform().rotation()).y;
     ray_hits_.reserve(16);
+    near_.reserve(16);
 }
 
 void CarController::start() {
@@ -140,6 +143,8 @@ void CarController::update() {
     take_collision();
     read_wheels();
     command_ = drivable_ ? read_command() : CarCommand{};
+    throttle_in_ = command_.throttle;
+    steer_in_ = command_.steer;
     steer(command_, dt);
     drive(command_, dt);
     hold_ride_height();
@@ -170,22 +175,42 @@ void CarController::take_collision() {
     slip_ = glm::dot(v, flat_right(heading_));
     ++hits_;
 
-    // What it hit: the nearest solid collider back along the normal, not the car itself.
-    GameObject* hit = nullptr;
-    if (Physics* p = runtime().module<Physics>()) {
-        const Vec3 centre = b->world_center_of_mass();
-        p->raycast_all(centre, -normal, ray_hits_, 10.0f, kAllLayers, QueryTriggers::Ignore);
-        for (const RaycastHit& h : ray_hits_)
-            if (h.rigid_body() != b) {
-                hit = &h.game_object();
-                break;
-            }
-    }
+    GameObject* hit = what_was_hit(normal);
     last_hit_ = hit ? Ref<GameObject>(hit) : Ref<GameObject>();
     Arg arg;
     arg.kind = Arg::Kind::Object;
     arg.object = last_hit_;
     on_hit_.invoke(runtime(), arg);
+}
+
+// The solid collider the car stopped against: of those beside the car's own box (the road
+// below it does not count), the one furthest along the way it was going.
+GameObject* CarController::what_was_hit(Vec3 normal) {
+    Physics* p = runtime().module<Physics>();
+    RigidBody* b = body();
+    const auto* own = game_object().get_component<BoxCollider>();
+    if (!p || !b || !own) return nullptr;
+    const Bounds mine = own->bounds();
+    const Vec3 centre = mine.center();
+    const float reach = glm::length(mine.size()) * 0.5f + 0.5f;
+    p->overlap_sphere(centre, reach, near_, kAllLayers, QueryTriggers::Ignore);
+    GameObject* best = nullptr;
+    float best_along = -1e30f;
+    constexpr float kMargin = 0.25f;
+    for (Collider* c : near_) {
+        if (c->attached_rigid_body() == b) continue;
+        const Bounds o = c->bounds();
+        const bool beside = o.max.y > mine.min.y + 0.02f && o.min.y < mine.max.y &&
+                            o.min.x < mine.max.x + kMargin && o.max.x > mine.min.x - kMargin &&
+                            o.min.z < mine.max.z + kMargin && o.max.z > mine.min.z - kMargin;
+        if (!beside) continue;
+        const float along = glm::dot(o.center() - centre, -normal);
+        if (along > best_along) {
+            best_along = along;
+            best = &c->game_object();
+        }
+    }
+    return best;
 }
 
 void CarController::read_wheels() {
@@ -254,8 +279,13 @@ void CarController::drive(const CarCommand& c, float dt) {
                 speed_ = move_towards(speed_, 0, brake_ * c.throttle * traction * dt);
                 braking_ = true;
             } else {
-                speed_ =
-                    move_towards(speed_, top_speed_, acceleration_ * c.throttle * traction * dt);
+                // Top speed bounds the whole velocity: a car scraping along a wall with its
+                // nose into it does not gain pace from the slide.
+                const float top =
+                    std::sqrt(std::max(0.0f, top_speed_ * top_speed_ - slip_ * slip_));
+                speed_ = speed_ > top ? move_towards(speed_, top, brake_ * traction * dt)
+                                      : move_towards(speed_, top,
+                                                     acceleration_ * c.throttle * traction * dt);
             }
         } else if (c.throttle < 0) {
             if (speed_ > kStandingSpeed) {

@@ -79,6 +79,7 @@ public:
 private:
     CarCommand read_command() const;
     void read_wheels();
+    GameObject* what_was_hit(Vec3 normal);
     void take_collision();
     void drive(const CarCommand& c, float dt);
     float grip(const CarCommand& c) const;
@@ -125,10 +126,13 @@ private:
     Vec3 set_velocity_{0, 0, 0};  // what the last update asked of the body
     bool asked_ = false;
     CarCommand command_;
+    float throttle_in_ = 0;  // the command's parts, for scripts
+    float steer_in_ = 0;
     CarCommand override_;
     std::array<float, 4> ground_offset_{};
     std::array<bool, 4> wheel_grounded_{};
     std::vector<RaycastHit> ray_hits_;
+    std::vector<Collider*> near_;
 };
 
 }  // namespace sortie
