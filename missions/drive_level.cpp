@@ -50,6 +50,10 @@ void DriveLevel::bind(Binder<DriveLevel>& b) {
     b.field("NightSun", &DriveLevel::NightSun);
     b.field("NightSunIntensity", &DriveLevel::NightSunIntensity);
     b.field("NightSky", &DriveLevel::NightSky);
+    // Read-outs for scripts.
+    b.field("level", &DriveLevel::level_);
+    b.field("checkpointsPassed", &DriveLevel::next_checkpoint_);
+    b.field("timeLeft", &DriveLevel::time_left_);
     b.method("CarHit", &DriveLevel::CarHit);
 }
 
