@@ -1603,7 +1603,7 @@ def level_select_scene():
     mode_two = [level_button(f"Level{k}", "SelectLevel", k, MODE_TWO_PRICES[k],
                              -600 + 300 * (k % 5), 200 - 150 * (k // 5)) for k in range(MODE_TWO_LEVELS)]
     parking = [level_button(f"Level{k}", "SelectLevelparking", k, PARKING_PRICES[k],
-                            -625 + 250 * (k % 6), 220 - 130 * (k // 6)) for k in range(PARKING_LEVELS)]
+                            -625 + 250 * (k % 6), 240 - 130 * (k // 6)) for k in range(PARKING_LEVELS)]
     lists = "Canvas/Lists"
     canvas = [
         text("Title", "LEVELS", 0, 470, 800, 110, 72, extra=[gradient()]),
@@ -1624,7 +1624,7 @@ def level_select_scene():
                            "components": [rect(95, 0, 44, 44), {"class": "Image", "sprite": "star", **NO_TAPS}]}]},
             menu_button("Back", [show("Canvas/MenuLoading")], "BACK", -800, -470),
         ]},
-        {"name": "DailyReward", "components": [rect(700, -430, 420, 170), {"class": "Image", "sprite": "panel",
+        {"name": "DailyReward", "components": [rect(700, -450, 420, 170), {"class": "Image", "sprite": "panel",
                                                                          "color": [0, 0, 0, 0.5]},
             {"class": "DailyReward", "prize": 500, "prizeText": "Canvas/DailyReward/Prize:Text",
              "claimButton": "Canvas/DailyReward/Claim:Button",
