@@ -104,8 +104,7 @@ void DriveLevel::open_level() {
     time_left_ = limit;
     if (parking)
         InstructionText->set_text(
-            "Drive into the green bay and stop inside it. Cones and parked "
-            "cars end the level.");
+            "Stop inside the green bay. Cones and parked cars end the level.");
     else
         InstructionText->set_text("Drive through the " + std::to_string(checkpoints_.size()) +
                                   " checkpoints in order within " +

@@ -1586,6 +1586,9 @@ def levels_menu_button():
 # ---- the level-select screen
 
 LS = "LevelSelect:LevelSelect"
+# Over the grid of either list and clear of the centres of the tabs, the night switch, the back
+# button and the daily prize around it.
+LEVEL_LIST_BACKDROP = [rect(0, 0, 1480, 690), {"class": "Image", "sprite": "panel", "color": [0, 0, 0, 0.12]}]
 
 
 def level_button(name, op, index, price, x, y):
@@ -1613,8 +1616,10 @@ def level_select_scene():
                         -200, 370, 340, 90),
             menu_button("ParkingTab", [show(f"{lists}/ModeTwo", False), show(f"{lists}/Parking")], "PARKING",
                         200, 370, 340, 90),
-            {"name": "ModeTwo", "components": [rect(0, 0, 1920, 1080)], "children": mode_two},
-            {"name": "Parking", "active": False, "components": [rect(0, 0, 1920, 1080)], "children": parking},
+            # Each list lies on a faint backdrop of its own that takes the taps between its
+            # buttons, so a list never lets a finger through to the other one behind it.
+            {"name": "ModeTwo", "components": LEVEL_LIST_BACKDROP, "children": mode_two},
+            {"name": "Parking", "active": False, "components": LEVEL_LIST_BACKDROP, "children": parking},
             {"name": "Night", "components": [rect(-760, 370, 240, 80), {"class": "Image", "sprite": "button"},
                                              {"class": "Toggle", "on": False,
                                               "onValueChanged": [{"target": LS, "op": "SetNightMode"},
