@@ -174,9 +174,14 @@ void DriveLevel::drive(float dt) {
         }
     }
     if (bay_) {
+        const int state = bay_state();
         const bool still = std::abs(Car->forward_speed()) < StopSpeed;
-        stopped_for_ = in_bay() && still ? stopped_for_ + dt : 0;
+        stopped_for_ = state == 2 && still ? stopped_for_ + dt : 0;
         if (stopped_for_ >= StopTime) return complete();
+        if (state != shown_bay_state_) {
+            shown_bay_state_ = state;
+            show_goal();
+        }
     }
     if (time_left_ > kNoClock) {
         time_left_ = std::max(0.0f, time_left_ - dt);
@@ -185,16 +190,17 @@ void DriveLevel::drive(float dt) {
     }
 }
 
-// The car's centre well inside the bay's marked box (the bay's scale is its size on the ground):
-// far enough in that its nose and tail are inside too.
-bool DriveLevel::in_bay() const {
+// The car's centre inside the bay's marked box (the bay's scale is its size on the ground), and
+// then well inside: far enough in that its nose and tail are inside too.
+int DriveLevel::bay_state() const {
     constexpr float kAcross = 0.4f;  // metres kept from the side lines
     constexpr float kAlong = 1.0f;   // metres kept from the ends: about half a car's overhang
     const Transform& bay = bay_->transform();
     const Vec3 size = bay.local_scale();
     const Vec3 local = bay.inverse_transform_point(Car->transform().position()) * size;
-    return std::abs(local.x) <= size.x * 0.5f - kAcross &&
-           std::abs(local.z) <= size.z * 0.5f - kAlong;
+    const float x = std::abs(local.x), z = std::abs(local.z);
+    if (x > size.x * 0.5f || z > size.z * 0.5f) return 0;
+    return x <= size.x * 0.5f - kAcross && z <= size.z * 0.5f - kAlong ? 2 : 1;
 }
 
 void DriveLevel::show_checkpoint(int i) {
@@ -205,7 +211,9 @@ void DriveLevel::show_checkpoint(int i) {
 
 void DriveLevel::show_goal() {
     if (parking)
-        GoalText->set_text("Park in the green bay");
+        GoalText->set_text(shown_bay_state_ == 2   ? "Stop!"
+                           : shown_bay_state_ == 1 ? "Further into the bay"
+                                                   : "Park in the green bay");
     else
         GoalText->set_text("Checkpoints " + std::to_string(next_checkpoint_) + "/" +
                            std::to_string(checkpoints_.size()));

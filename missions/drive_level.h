@@ -88,7 +88,8 @@ private:
     void apply_night();
     void start_driving();
     void drive(float dt);
-    bool in_bay() const;
+    // 0 outside the bay, 1 in it but not far enough, 2 far enough in (the goal line says which).
+    int bay_state() const;
     void show_checkpoint(int i);
     void show_goal();
     void show_clock();
@@ -105,6 +106,7 @@ private:
     float time_left_ = 0;
     float stopped_for_ = 0;
     int shown_seconds_ = -1;
+    int shown_bay_state_ = -1;
     std::string clock_text_;
 };
 

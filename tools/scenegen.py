@@ -1733,8 +1733,8 @@ def street_lamp(name, p):
         look("Post", "Cylinder", "level_lamp_post", position=[0, 2.5, 0], scale=[0.2, 2.5, 0.2]),
         look("Bulb", "Sphere", "lamp_bulb", position=[0, 5.1, 0], scale=[0.5, 0.5, 0.5]),
         {"name": "Light", "position": [0, 5, 0], "components": [
-            {"class": "Light", "type": "Point", "color": LAMP_LIGHT, "intensity": 1.5, "range": 16},
-            {"class": "Lightflicker", "minFlickerIntensity": 0.9, "maxFlickerIntensity": 2.0}]}]}
+            {"class": "Light", "type": "Point", "color": LAMP_LIGHT, "intensity": 1.0, "range": 14},
+            {"class": "Lightflicker", "minFlickerIntensity": 0.6, "maxFlickerIntensity": 1.3}]}]}
 
 
 LAMP_LIGHT = [1.0, 0.86, 0.55, 1]
