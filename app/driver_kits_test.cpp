@@ -136,3 +136,24 @@ TEST_F(DriverKitsTest, FingersAreCheckedAndTheirCommandsSpelt) {
 
 }  // namespace
 }  // namespace sortie
+
+namespace sortie {
+namespace {
+
+// The scheme a scene names is where a new player starts; a player's own choice, saved, wins.
+TEST_F(DriverKitsTest, TheSavedSchemeWinsOverTheScenes) {
+    run_ok(R"(pref set VehicleKit.ControlScheme int 0
+boot
+frames 1
+expect /Canvas/Controls:CarControls.scheme = 0
+expect pref VehicleKit.ControlScheme = 0
+call /Canvas/Controls:CarControls.SetScheme 1
+expect pref VehicleKit.ControlScheme = 1
+)");
+    run_ok(
+        "boot\nframes 1\nexpect /Canvas/Controls:CarControls.scheme = 2\nexpect pref "
+        "VehicleKit.ControlScheme absent\n");
+}
+
+}  // namespace
+}  // namespace sortie

@@ -70,6 +70,7 @@ SHARED_MATERIALS = {
     "menu_ground": [0.42, 0.46, 0.38], "menu_building": [0.46, 0.49, 0.56],
     "lamp_bulb": [1.0, 0.86, 0.55],
     "barrel": [0.80, 0.16, 0.06], "barrel_band": [0.95, 0.80, 0.10], "fireball": [1.0, 0.55, 0.10],
+    "crate": [0.55, 0.40, 0.22],
 }
 # The sky, which is also the colour distance fades into.
 SKY = [0.62, 0.74, 0.86, 1]
@@ -441,10 +442,6 @@ COUNTDOWN = {5: 300, 14: 300, 19: 420}
 CAMERA_RELAY = {9}
 # Environments lit by worn street lamps that flicker.
 FLICKERING_LAMPS = {"Industrail"}
-# Explosive barrels beside the standing guards of a mission (by enemy index): a pistol needs four
-# shots to drop a guard, and one to set off the barrel at his side, whose blast takes him.
-BARRELS = {0: (1, 2)}
-BARREL_BESIDE = 1.5  # from the guard, across his street: clear of a shot along the street
 
 GUNS = [  # name, damage, interval, range, magazine, reload, recoil
     ("Pistol", 25, 0.35, 60, 12, 1.2, 0.6),
@@ -603,7 +600,7 @@ def hud():
         controls,
         decoration("PainFlash", 0, 0, 1920, 1080, color=[1, 0, 0, 1], sprite="pain"),
         text("MissionComplete", "MISSION ACCOMPLISHED", 0, 200, 1200, 120, 72, active=False),
-        text("MissionFailed", "MISSION FAILED", 0, 200, 1200, 120, 72, active=False),
+        text("MissionFailed", "MISSION FAILED", 0, 200, 1200, 120, 72, active=False, extra=[hud_hider()]),
         panel("InstructionPenal", [text("Text", "", 0, 100, 1400, 400, 40),
                                    button("OK", "oktoMissionInstruction", "OK", 0, -300)]),
         panel("CompletePenal", [
@@ -766,6 +763,7 @@ def mission_level(m):
         info.append("reach the marked point and pick up the package")
     if m in COUNTDOWN:
         info.append(f"within {COUNTDOWN[m] // 60} minutes")
+    info += barrel_hint(m)
     children.append({"name": "MissionStart", "components": [{"class": "EndMission",
         "MissionStartInfoCam": f"Levels/Level{m}/IntroCam", "InstructionPenal": "Canvas/InstructionPenal",
         "Player_Directional_Arrow": "PlayerRoot/Player/Arrow",
@@ -779,11 +777,7 @@ def mission_level(m):
             children.append({"name": f"Enemy{i}Way", "position": list(e["patrol"])})
             enemy["set"] = {":Enemy.waypoints": [f"Levels/Level{m}/Enemy{i}Way", f"Levels/Level{m}/Enemy{i}/WayA"]}
         children.append(enemy)
-        if i in BARRELS.get(m, ()):
-            k = 2 if e["view"][0] != e["position"][0] else 0  # across the street the guard stands on
-            b = list(e["position"])
-            b[k] = round(b[k] + BARREL_BESIDE, 2)
-            children.append({"prefab": "ExplosiveBarrel", "name": f"Barrel{i}", "position": b})
+    children += mission_barrels(m, placed, spots)
     # Surveillance cameras: on a building corner looking down a street; shot from outside the view.
     for c in range(CAMERAS.get(m, 0)):
         gx, gz = spots[-1 - c]
@@ -895,9 +889,81 @@ def prefabs():
     return {"Soldier": soldier, "SurveillanceCamera": camera, "Deadplayer": dead, "ExplosiveBarrel": barrel()}
 
 
+# ---- explosive barrels ----------------------------------------------------------------------
+#
+# Fuel barrels stand in the streets where the fights are. A shot sets one off: its blast throws
+# the crate beside it, takes every guard in reach and hurts a player who stands too close. The
+# first mission in each city has barrels beside two of its standing guards (a pistol needs four
+# shots to drop a guard, the barrel at his side one). One mission gathers a squad round a barrel
+# at a crossing: three guards who watch three streets and shoot back together, whom one shot at
+# the barrel takes at once.
+
+BARREL_MISSIONS = range(5)  # the first mission in each city
+BARREL_GUARDS = 2  # standing guards with a barrel beside them, in each of those missions
+BARREL_BESIDE = 1.5  # from the guard, across his street: clear of a shot along the street
+CRATE_BESIDE = 0.8  # the loose crate beside a barrel (its +z), on the side away from the shots
+SQUAD_MISSION = 6
+SQUAD = (1, 2, 4)  # the squad's guards, by enemy index
+SQUAD_RING = 1.6  # from the barrel to each guard: all well inside the blast's reach of 5
+# Where a player who takes the squad man by man sees each one: down his street, out of the
+# blast's reach.
+SQUAD_VIEW = 9
+# Each guard faces out along a street and sees 70 degrees to either side: the fourth street
+# (-z) is the squad's blind side.
+SQUAD_FACES = ((1, 0), (-1, 0), (0, 1))
+
+
+def squad_centre(env, spots):
+    """The crossing the squad holds: the first inner crossing among the squad's own spots, so
+    that no other guard of the mission stands near it."""
+    n = len(env.lines())
+    for i in SQUAD:
+        gx, gz = spots[i % len(spots)]
+        if 2 <= gx <= n - 3 and 2 <= gz <= n - 3:
+            return env.street_point(gx, gz)
+    raise AssertionError(f"no inner crossing for the squad of mission {SQUAD_MISSION}")
+
+
+def gather_squad(m, env, placed, spots):
+    """Moves the squad's guards round the barrel at their crossing, each standing, facing out."""
+    if m != SQUAD_MISSION:
+        return
+    c = squad_centre(env, spots)
+    for i, (dx, dz) in zip(SQUAD, SQUAD_FACES):
+        placed[i] = {"position": (round(c[0] + dx * SQUAD_RING, 2), 0.0, round(c[2] + dz * SQUAD_RING, 2)),
+                     "yaw": yaw_of([dx, 0, dz]), "patrol": None,
+                     "view": [round(c[0] + dx * SQUAD_VIEW, 2), 0.0, round(c[2] + dz * SQUAD_VIEW, 2)]}
+
+
+def mission_barrels(m, placed, spots):
+    """The barrels of mission m's level content."""
+    out = []
+    if m in BARREL_MISSIONS:
+        standing = [i for i, e in enumerate(placed) if not e["patrol"]][:BARREL_GUARDS]
+        for i in standing:
+            e = placed[i]
+            across_z = e["view"][0] != e["position"][0]  # his street runs along x
+            b = list(e["position"])
+            b[2 if across_z else 0] = round(b[2 if across_z else 0] + BARREL_BESIDE, 2)
+            barrel = {"prefab": "ExplosiveBarrel", "name": f"Barrel{i}", "position": b}
+            if not across_z:
+                barrel["rotation"] = [0, 90, 0]  # the crate further across his street, by the wall
+            out.append(barrel)
+    if m == SQUAD_MISSION:
+        c = squad_centre(ENVS[MISSION_ENV[m % 5]], spots)
+        # The crate between the two guards on the blind side, clear of a shot up that street.
+        out.append({"prefab": "ExplosiveBarrel", "name": "SquadBarrel", "position": list(c), "rotation": [0, 225, 0]})
+    return out
+
+
+def barrel_hint(m):
+    return ["the squad at the crossing stands round a fuel barrel"] if m == SQUAD_MISSION else []
+
+
 def barrel():
     """A barrel that one shot sets off: its blast, beside it and hidden, shows as the barrel goes
-    (a child would go with it), throws a fireball for a moment and clears itself away."""
+    (a child would go with it), throws a fireball and a flash for a moment and clears itself
+    away. A loose crate stands beside it for the blast to throw."""
     return {"name": "ExplosiveBarrel", "children": [
         {"name": "Barrel", "components": [
             {"class": "BoxCollider", "size": [0.7, 1.1, 0.7], "center": [0, 0.55, 0]},
@@ -910,7 +976,27 @@ def barrel():
             {"class": "explosionForce", "radius": 5, "power": 200, "damage": 150, "waitTime": 1.2,
              "explodeSounds": ["explode1", "explode2", "explode3"]}],
          "children": [look("Fireball", "Sphere", "fireball", scale=[3, 3, 3]),
-                      point_light("Flash", SHARED_MATERIALS["fireball"], 3, 12)]}]}
+                      point_light("Flash", SHARED_MATERIALS["fireball"], 3, 12)]},
+        {"name": "Crate", "position": [0, 0.25, CRATE_BESIDE], "components": [
+            {"class": "BoxCollider", "size": [0.5, 0.5, 0.5]},
+            {"class": "RigidBody", "mass": 0.5, "drag": 2}],
+         "children": [look("Look", "Box", "crate", scale=[0.5, 0.5, 0.5])]}]}
+
+
+# ---- leaving: the menu's exit, the HUD's end --------------------------------------------------
+
+def exit_button():
+    """The main panel's way out, under the coins: it quits at once (everything the player earned
+    is saved as it is earned; the back key still asks first)."""
+    o = menu_button("Exit", [{"target": "Canvas/MainPenal/Exit:closedemo", "op": "CloseDemo"}], "EXIT", 790, 380, 200, 80)
+    o["components"].append({"class": "closedemo"})
+    return o
+
+
+def hud_hider():
+    """On the failed banner: the moment a mission fails, by death, a camera or the clock, the HUD's
+    controls go, as they do under every panel; a dead player has nothing to aim or pause."""
+    return {"class": "DisableMainUiCanvas", "MainUiCanvas": "Canvas/Controls"}
 
 
 # The pictures of the menu and the HUD, at about the shape of the rectangles that show them (a
@@ -930,7 +1016,7 @@ SPRITES = {
 def assets():
     clips = [("walk", 0.5), ("run", 0.4), ("crouch", 0.7), ("climb", 0.6), ("jump", 0.3), ("land", 0.25),
              ("hurt1", 0.4), ("hurt2", 0.45), ("hurt3", 0.5), ("tick", 0.1), ("click", 0.15), ("shot", 0.2),
-             *((f"explode{k}", 1.6) for k in (1, 2, 3))]
+             *((f"explode{k}", 1.6) for k in (1, 2, 3)), *vehicle_kit_clips()]
     return {"assets": [{"name": n, "kind": "clip", "length": l, "file": f"sounds/{n}.wav"} for n, l in clips] +
                       [{"name": n, "kind": "sprite", "width": w, "height": h, "file": f"sprites/{n}.png"}
                        for n, (w, h) in SPRITES.items()] +
@@ -1111,6 +1197,7 @@ def menu_scene():
             menu_button("Rate", [{"target": MENU, "op": "OpenUrl", "arg": "https://sortie.example/store"}], "RATE", -600, -420),
             menu_button("Privacy", [{"target": MENU, "op": "OpenUrl", "arg": "https://sortie.example/privacy"}], "PRIVACY", 600, -420),
             menu_button("MoreGames", [show("Canvas/PromoPenal")], "MORE GAMES", 0, -420),
+            exit_button(),
             {"name": "Music", "components": [rect(-760, 480, 120, 80), {"class": "Image", "sprite": "music"},
                 {"class": "Toggle", "on": True, "onValueChanged": [{"target": MENU, "op": "SetMusic"}]}]},
             {"name": "Sensitivity", "components": [rect(-760, 380, 300, 40), {"class": "Image", "sprite": "bar"},
@@ -1251,6 +1338,7 @@ def enemy_layout(m):
         view = list(p)
         view[k] = round(view[k] + (6 if p[k] < 0 else -6), 2)
         placed.append({"position": p, "yaw": yaw, "patrol": patrol, "view": view})
+    gather_squad(m, env, placed, spots)
     return placed, spots
 
 
@@ -1394,6 +1482,16 @@ def vehicle_kit_materials():
     return list(VEHICLE_MATERIALS.items())
 
 
+def vehicle_kit_clips():
+    """The car's sounds: (name, seconds). The engine's loop holds a whole number of its cycles."""
+    return [("car_engine", 1.0)]
+
+
+# The controls' pictures (tools/make_assets.py draws them).
+VEHICLE_SPRITES = {"car_left": (220, 200), "car_right": (220, 200), "car_wheel": (380, 380), "car_tilt": (300, 160)}
+SPRITES.update(VEHICLE_SPRITES)
+
+
 def car_looks(m):
     """The car model's primitives, on children of the car (no colliders)."""
     w, h, l = m["body"]
@@ -1452,7 +1550,11 @@ def car_objects(name="Car", model=0, position=(0, 0, 0), heading=0, controls="Ca
                      "position": rounded([sx * w * 0.36, lamp_y, -l / 2 - 0.03]),
                      "children": [look("Lamp", "Box", "car_brakelight", scale=[0.3, 0.14, 0.06])]}
                     for side, sx in (("L", -1), ("R", 1))]
+    engine = {"name": "Engine", "position": [0, y0 + h / 2, l / 4],
+              "components": [{"class": "AudioSource", "clip": "car_engine", "loop": True, "playOnAwake": True,
+                              "volume": 0.5}]}
     car_fields = {"class": "CarController", **m["drive"], "wheelRadius": r, "suspension": 0.25,
+                  "engineSound": f"{at}/Engine:AudioSource",
                   "wheels": [f"{at}/{wh['name']}" for wh in wheels],
                   "headlights": [f"{at}/{o['name']}" for o in headlights],
                   "brakeLights": [f"{at}/{o['name']}" for o in brake_lights],
@@ -1465,7 +1567,7 @@ def car_objects(name="Car", model=0, position=(0, 0, 0), heading=0, controls="Ca
                           {"class": "BoxCollider", "center": rounded([0, y0 + (h + m["cabin"][1]) / 2, 0]),
                            "size": rounded([w, h + m["cabin"][1], l + 0.2])},
                           car_fields],
-           "children": car_looks(m) + wheels + headlights + brake_lights}
+           "children": car_looks(m) + wheels + headlights + brake_lights + [engine]}
     camera = {"name": camera_name, "position": rounded([position[0], position[1] + 2.6, position[2] - 6.5]),
               "components": [{"class": "Camera", "fieldOfView": 60, "nearClipPlane": 0.1, "farClipPlane": 400,
                               "backgroundColor": SKY, "depth": camera_depth},
@@ -1473,10 +1575,10 @@ def car_objects(name="Car", model=0, position=(0, 0, 0), heading=0, controls="Ca
     return [car, camera]
 
 
-def car_button(name, x, y, w, h, label, face="button"):
+def car_button(name, x, y, w, h, label=None, face="button"):
     return {"name": name, "components": [rect(x, y, w, h), {"class": "Image", "sprite": face},
                                          {"class": "CarButton"}],
-            "children": [caption(label, w, h, 30)]}
+            "children": [caption(label, w, h, 30)] if label else []}
 
 
 def car_controls_ui(name="CarControls", canvas_path="Canvas", scheme=0, active=True):
@@ -1485,7 +1587,7 @@ def car_controls_ui(name="CarControls", canvas_path="Canvas", scheme=0, active=T
     Pedals (gas, brake, handbrake) sit on the right in every scheme; the left thumb has the
     arrows, the steering wheel or nothing (tilt). CarControls.SetScheme / NextScheme switch."""
     at = f"{canvas_path}/{name}"
-    wheel = {"name": "Wheel", "components": [rect(-610, -250, 380, 380), {"class": "Image", "sprite": "highlight"},
+    wheel = {"name": "Wheel", "components": [rect(-610, -250, 380, 380), {"class": "Image", "sprite": "car_wheel"},
                                              {"class": "SteeringWheel", "knob": f"{at}/WheelPanel/Wheel/Knob",
                                               "knobRadius": 150, "maxAngle": 135}],
              "children": [decoration("Knob", 0, 150, 70, 70, sprite="coin")]}
@@ -1504,12 +1606,13 @@ def car_controls_ui(name="CarControls", canvas_path="Canvas", scheme=0, active=T
              car_button("Brake", 570, -340, 200, 200, "BRAKE"),
              car_button("Handbrake", 570, -120, 200, 120, "HAND"),
              {"name": "ArrowsPanel", "active": scheme == 0, "components": [rect(0, 0, 1920, 1080)],
-              "children": [car_button("Left", -780, -340, 220, 200, "<"),
-                           car_button("Right", -520, -340, 220, 200, ">")]},
+              "children": [car_button("Left", -780, -340, 220, 200, face="car_left"),
+                           car_button("Right", -520, -340, 220, 200, face="car_right")]},
              {"name": "WheelPanel", "active": scheme == 1, "components": [rect(0, 0, 1920, 1080)],
               "children": [wheel]},
              {"name": "TiltPanel", "active": scheme == 2, "components": [rect(0, 0, 1920, 1080)],
-              "children": [text("Hint", "Tilt to steer", -620, -380, 420, 70, 36)]},
+              "children": [decoration("Phone", -620, -250, 300, 160, sprite="car_tilt"),
+                           text("Hint", "Tilt to steer", -620, -380, 420, 70, 36)]},
          ]}
     if not active:
         o["active"] = False
@@ -2088,6 +2191,77 @@ def levels_outputs():
             os.path.join(ROOT, PARKING_SCENE + ".json"): json_text(drive_level_scene(True))}
 
 
+# ---- the daily reward's panel ------------------------------------------------------------------
+
+def daily_reward_panel(name="DailyReward", x=0, y=0, prize=100, on_claimed=(), active=True):
+    """A small panel with the prize's text and a claim button, for under a Canvas at the top
+    level of the scene (its paths start at `Canvas/`). `on_claimed`: listeners called after the
+    coins are saved, e.g. [{"target": "LevelSelect:LevelSelect", "op": "UpdateCoinstext"}]."""
+    at = f"Canvas/{name}"
+    o = {"name": name,
+         "components": [rect(x, y, 520, 220), {"class": "Image", "sprite": "panel", "color": [0.1, 0.12, 0.2, 0.85]},
+                        {"class": "DailyReward", "prize": prize, "prizeText": f"{at}/Prize:Text",
+                         "claimButton": f"{at}/Claim:Button", "onClaimed": list(on_claimed)}],
+         "children": [text("Prize", f"Daily reward: {prize} coins", 0, 50, 480, 60, 34),
+                      button("Claim", "Claim", "Claim", 0, -50, 260, 80, target=f"{at}:DailyReward")]}
+    if not active:
+        o["active"] = False
+    return o
+
+def squad_script():
+    """A driver script of the squad's mission as a player would meet it: from the squad's blind
+    street, turned and aimed by the look axes, one pistol shot at the barrel takes the three
+    guards round it; then, anew, a player who shoots it from too close is hurt by the blast."""
+    m = SQUAD_MISSION
+    env_name = MISSION_ENV[m % 5]
+    env = ENVS[env_name]
+    c = squad_centre(env, enemy_layout(m)[1])
+    level = f"/Levels/Level{m}"
+    barrel = f"{level}/SquadBarrel"
+    start_yaw = 45  # the level's Start faces the block
+    sensitivity = 2  # degrees a frame per unit of a look axis, the look script's own
+    eye = 1.79  # the camera's height, the walk's bob included
+    aim = 0.55  # the barrel's middle
+    lines = [f"# generated by {GENERATOR}",
+             f"# Mission {m}: the squad round the fuel barrel at a crossing of {env_name}."]
+
+    def shot_from(back, hurt):
+        at = (c[0], round(c[2] - back, 2))  # down the blind street (-z), facing the barrel
+        pitch = math.degrees(math.atan2(eye - aim, back))
+        lines.extend(["boot", f"pref set SelectedLevel int {m}", f"load {env_name}", "load GameScene additive",
+                      "frames 1", "wait-until shown /Canvas/InstructionPenal 5",
+                      "click /Canvas/InstructionPenal/OK",
+                      f"expect {barrel}/Crate.position.y < 0.3",
+                      f"set /PlayerRoot/Player.position \"{at[0]}, 0.05, {at[1]}\"", "frames 1",
+                      f"expect /PlayerRoot/Player.rotation.y > {start_yaw - 0.1}",
+                      f"expect /PlayerRoot/Player.rotation.y < {start_yaw + 0.1}",
+                      "# Three short swipes left to face up the street, one down onto the barrel (a look axis is",
+                      "# the movement since the last frame: each setting turns the view once).",
+                      *[w for _ in range(3) for w in (f"input axis \"Mouse X\" {-start_yaw / 3 / sensitivity}", "frames 1")],
+                      "input axis \"Mouse X\" 0",
+                      f"input axis \"Mouse Y\" {round(-pitch / sensitivity, 2)}", "frames 1", "input axis \"Mouse Y\" 0",
+                      "input button Fire1 down", f"wait-until gone {barrel}/Barrel 2", "input button Fire1 up",
+                      # The blast shows as the barrel goes, and goes off as its first frame starts.
+                      "frames 1", f"expect shown {barrel}/Blast/Fireball", f"expect shown {barrel}/Blast/Flash",
+                      f"expect playing {barrel}/Blast",
+                      "# One shot, the whole squad: nobody else is near.",
+                      f"expect Level_Manager.EnemiesCount = {len(SQUAD)}"]
+                     + [f"expect {level}/Enemy{i}:Enemy.state = Dead" for i in SQUAD] +
+                     [f"expect {level}/Enemy0:Enemy.state != Dead",
+                      "# The crate beside it is thrown.", "frames 10", f"expect {barrel}/Crate.position.y > 0.5"])
+        if hurt:
+            lines.extend(["# Three metres off, the blast reaches the player too.",
+                          "expect /PlayerRoot/Player:playercontroller.hitpoints < 1000",
+                          "expect /PlayerRoot/Player:playercontroller.hitpoints > 0", "expect hidden /Canvas/MissionFailed"])
+        else:
+            lines.extend(["# Nine metres off, out of its reach.", "expect /PlayerRoot/Player:playercontroller.hitpoints = 1000"])
+        lines.extend(["wait 1.5", f"expect gone {barrel}/Blast"])
+
+    shot_from(SQUAD_VIEW, hurt=False)
+    shot_from(3, hurt=True)
+    return "\n".join(lines) + "\n"
+
+
 def json_text(doc, indent=1):
     """A JSON file's text, marked at its top with the tool that wrote it."""
     return json.dumps({"generated_by": GENERATOR, **doc}, indent=indent) + "\n"
@@ -2113,6 +2287,7 @@ def outputs():
         out[os.path.join(TESTS, f"mission_{m:02d}.drive")] = replay_script(m)
     for name in VANTAGE:
         out[os.path.join(TESTS, f"climbs_{name}.drive")] = climb_script(name)
+    out[os.path.join(TESTS, "barrel_squad.drive")] = squad_script()
     return out
 
 

@@ -78,7 +78,8 @@ void DailyReward::Claim() {
     }
     const std::int32_t today = daily_reward_today(runtime());
     const std::int32_t prize = prize_ > 0 ? prize_ : 0;
-    store().set_int(kCoinsKey, add_coins_saturating(store().get_int(kCoinsKey, 0), prize));
+    store().set_int(kDailyRewardCoinsKey,
+                    add_coins_saturating(store().get_int(kDailyRewardCoinsKey, 0), prize));
     store().set_int(kDailyRewardDayKey, today);
     show_state();
     on_claimed_.invoke(runtime());

@@ -30,7 +30,8 @@ class Text;
 class Button;
 
 inline constexpr const char* kDailyRewardDayKey = "DailyRewardKit.LastClaimDay";
-inline constexpr const char* kCoinsKey = "TotalCoins";
+// The game's coin balance, which the prize is credited to.
+inline constexpr const char* kDailyRewardCoinsKey = "TotalCoins";
 
 // Today's local calendar day, counted from 1970-01-01.
 using DaySource = std::function<std::int32_t()>;

@@ -43,8 +43,9 @@ struct DailyRewardTest : ::testing::Test {
         claim = &button.add_component<Button>();
         field<Ref<Text>>(*reward, "prizeText") = Ref<Text>(prize_text);
         field<Ref<Button>>(*reward, "claimButton") = Ref<Button>(claim);
-        reward->on_claimed().add_listener(
-            [this](const Arg&) { coins_told.push_back(store().get_int(kCoinsKey, -1)); });
+        reward->on_claimed().add_listener([this](const Arg&) {
+            coins_told.push_back(store().get_int(kDailyRewardCoinsKey, -1));
+        });
         game.rt.wake_tree(panel);
         game.step();
     }
@@ -52,12 +53,12 @@ struct DailyRewardTest : ::testing::Test {
 };
 
 TEST_F(DailyRewardTest, OnePrizeADay) {
-    store().set_int(kCoinsKey, 250);
+    store().set_int(kDailyRewardCoinsKey, 250);
     EXPECT_TRUE(reward->available());
     EXPECT_EQ(prize_text->text(), "Daily reward: 100 coins");
     EXPECT_TRUE(claim->interactable());
     reward->Claim();
-    EXPECT_EQ(store().get_int(kCoinsKey), 350);
+    EXPECT_EQ(store().get_int(kDailyRewardCoinsKey), 350);
     EXPECT_EQ(store().get_int(kDailyRewardDayKey), day);
     EXPECT_EQ(coins_told, std::vector<std::int32_t>{350});
     EXPECT_FALSE(reward->available());
@@ -65,14 +66,14 @@ TEST_F(DailyRewardTest, OnePrizeADay) {
     EXPECT_FALSE(claim->interactable());
     // Again the same day: nothing, and nobody told.
     reward->Claim();
-    EXPECT_EQ(store().get_int(kCoinsKey), 350);
+    EXPECT_EQ(store().get_int(kDailyRewardCoinsKey), 350);
     EXPECT_EQ(coins_told.size(), 1u);
     // The next day it is there again; the panel shows it once refreshed.
     ++day;
     reward->Refresh();
     EXPECT_TRUE(claim->interactable());
     reward->Claim();
-    EXPECT_EQ(store().get_int(kCoinsKey), 450);
+    EXPECT_EQ(store().get_int(kDailyRewardCoinsKey), 450);
     EXPECT_EQ(coins_told, (std::vector<std::int32_t>{350, 450}));
 }
 
@@ -80,9 +81,9 @@ TEST_F(DailyRewardTest, OnePrizeADay) {
 TEST_F(DailyRewardTest, TheButtonClaimsOnceADay) {
     claim->on_click().add_listener([this](const Arg&) { reward->Claim(); });
     game.rt.module<UiModule>()->tap(claim->game_object());
-    EXPECT_EQ(store().get_int(kCoinsKey), 100);
+    EXPECT_EQ(store().get_int(kDailyRewardCoinsKey), 100);
     EXPECT_FALSE(game.rt.module<UiModule>()->tap(claim->game_object()));
-    EXPECT_EQ(store().get_int(kCoinsKey), 100);
+    EXPECT_EQ(store().get_int(kDailyRewardCoinsKey), 100);
 }
 
 // A clock set back (or forward) to another day than the one claimed offers the prize: a player
@@ -108,18 +109,18 @@ TEST_F(DailyRewardTest, CoinsSaturateAndNeverGoNegative) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.coins << " + " << c.prize);
         EXPECT_EQ(add_coins_saturating(c.coins, c.prize), c.after);
-        store().set_int(kCoinsKey, c.coins);
+        store().set_int(kDailyRewardCoinsKey, c.coins);
         store().set_int(kDailyRewardDayKey, day - 1);
         field<std::int32_t>(*reward, "prize") = c.prize;
         reward->Claim();
-        EXPECT_EQ(store().get_int(kCoinsKey), c.after);
+        EXPECT_EQ(store().get_int(kDailyRewardCoinsKey), c.after);
     }
     // A prize set below zero in scene data takes nothing away.
-    store().set_int(kCoinsKey, 40);
+    store().set_int(kDailyRewardCoinsKey, 40);
     store().set_int(kDailyRewardDayKey, day - 1);
     field<std::int32_t>(*reward, "prize") = -100;
     reward->Claim();
-    EXPECT_EQ(store().get_int(kCoinsKey), 40);
+    EXPECT_EQ(store().get_int(kDailyRewardCoinsKey), 40);
 }
 
 TEST(DailyRewardClock, TheDeviceDayIsTodaysCalendarDay) {

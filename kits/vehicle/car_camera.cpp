@@ -13,19 +13,24 @@ void CarCamera::bind(Binder<CarCamera>& b) {
     b.field("distance", &CarCamera::distance_);
     b.field("height", &CarCamera::height_);
     b.field("lookHeight", &CarCamera::look_height_);
-    b.field("followRate", &CarCamera::follow_rate_);
+    b.field("followRate", &CarCamera::follow_rate_);  // share of the turn caught up per second
     b.method("Snap", &CarCamera::Snap);
 }
 
-// Behind the car along its heading on the ground plane, so a car on a slope or mid-bounce does
-// not tip the view.
+// The car's heading on the ground plane, in degrees, so that a car on a slope or mid-bounce
+// does not tip the view.
+float CarCamera::target_yaw() const {
+    const Vec3 f = target_->transform().forward();
+    if (f.x * f.x + f.z * f.z < 1e-8f) return yaw_;
+    return std::atan2(f.x, f.z) * kDegreesPerRadian;
+}
+
+// Behind the car at the eased heading, at the exact distance: the camera swings round after a
+// turn but never falls further behind a fast car.
 Vec3 CarCamera::wanted_position() const {
-    const Transform& t = target_->transform();
-    Vec3 back = -t.forward();
-    back.y = 0;
-    const float len = glm::length(back);
-    back = len > 1e-4f ? back / len : Vec3(0, 0, -1);
-    return t.position() + back * distance_ + Vec3(0, height_, 0);
+    const float r = yaw_ * kRadiansPerDegree;
+    const Vec3 back(-std::sin(r), 0, -std::cos(r));
+    return target_->transform().position() + back * distance_ + Vec3(0, height_, 0);
 }
 
 Vec3 CarCamera::look_point() const {
@@ -34,6 +39,11 @@ Vec3 CarCamera::look_point() const {
 
 void CarCamera::Snap() {
     if (!target_) return;
+    yaw_ = target_yaw();
+    place();
+}
+
+void CarCamera::place() {
     transform().set_position(wanted_position());
     transform().look_at(look_point());
 }
@@ -46,8 +56,8 @@ void CarCamera::late_update() {
     if (!target_) return;
     const float dt = runtime().time().delta;
     const float t = std::clamp(follow_rate_ * dt, 0.0f, 1.0f);
-    transform().set_position(lerp(transform().position(), wanted_position(), t));
-    transform().look_at(look_point());
+    yaw_ += delta_angle(yaw_, target_yaw()) * t;
+    place();
 }
 
 }  // namespace sortie

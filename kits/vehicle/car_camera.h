@@ -1,7 +1,7 @@
 #pragma once
-// The chase camera: follows a car from behind and above, easing after it so that turns and hits
-// read as motion rather than as the world jumping. It snaps behind the car when it is enabled,
-// so it never swoops in from wherever the scene put it.
+// The chase camera: follows a car from behind and above, at a fixed distance, swinging round
+// after the car's heading so that turns read as motion rather than as the world turning. It
+// snaps behind the car when it is enabled, so it never swoops in from wherever the scene put it.
 
 #include "platform/core/class_info.h"
 #include "platform/core/runtime.h"
@@ -19,14 +19,17 @@ public:
     void late_update() override;
 
 private:
+    float target_yaw() const;
     Vec3 wanted_position() const;
     Vec3 look_point() const;
+    void place();
 
     Ref<GameObject> target_;
     float distance_ = 6.5f;  // metres behind the car
     float height_ = 2.6f;    // metres above it
     float look_height_ = 1;  // the point looked at, above the car's origin
-    float follow_rate_ = 6;  // share of the gap closed per second (scaled by the frame time)
+    float follow_rate_ = 4;  // share of the heading's gap closed per second (times frame time)
+    float yaw_ = 0;          // the heading the camera looks along, easing after the car's
 };
 
 }  // namespace sortie

@@ -6,6 +6,7 @@
 #include "kits/vehicle/car_controls.h"
 #include "platform/core/binding.h"
 #include "platform/core/math.h"
+#include "platform/modules/audio.h"
 #include "platform/modules/input.h"
 
 namespace sortie {
@@ -14,8 +15,17 @@ namespace {
 
 // Below this a car is taken as standing: the pedal then reverses instead of braking.
 constexpr float kStandingSpeed = 0.25f;
-// A change of horizontal velocity by the physics step smaller than this is a graze, not a hit.
-constexpr float kHitSpeed = 0.75f;
+// The car touched something when the physics step took away this much of the velocity it
+// asked for, or most of a smaller ask (a car creeping, or pressing on against a wall); a free
+// move keeps its velocity whole.
+constexpr float kContactSpeed = 0.05f;
+constexpr float kLeastContactSpeed = 1e-4f;
+// A contact is a new hit only after this long touching nothing: the solver parts a car from a
+// wall by a hair and a creeping car touches again a frame later, which is the same hit.
+constexpr float kApartSeconds = 0.2f;
+// Slower than this into something the car does not bounce: it stops against it (and a car
+// pressed on by its throttle stays pressed, one contact, instead of rattling).
+constexpr float kBounceSpeed = 1.5f;
 // How far above a wheel's centre its ray starts, so that a wheel sunk into a kerb still sees it.
 constexpr float kRayLift = 0.5f;
 // How fast the grounded wheels pull the car back to its ride height: share of the gap per frame.
@@ -58,6 +68,9 @@ void CarController::bind(Binder<CarController>& b) {
     b.field("headlights", &CarController::headlights_);
     b.field("brakeLights", &CarController::brake_lights_);
     b.field("controls", &CarController::controls_);
+    b.field("engineSound", &CarController::engine_);
+    b.field("idlePitch", &CarController::idle_pitch_);
+    b.field("topPitch", &CarController::top_pitch_);
     b.field("onHit", &CarController::on_hit_);
     b.property("lightsOn", &CarController::lights_on_, &CarController::SetLights);
     b.property("drivable", &CarController::drivable_, &CarController::set_drivable);
@@ -78,8 +91,9 @@ RigidBody* CarController::body() const {
 
 void CarController::awake() {
     heading_ = quat_to_euler(transform().rotation()).y;
-    ray_hits_.reserve(16);
-    near_.reserve(16);
+    // Room for every collider near a car in a crowded lot, so that no hit grows them.
+    ray_hits_.reserve(64);
+    near_.reserve(256);
 }
 
 void CarController::start() {
@@ -104,6 +118,23 @@ void CarController::Place(float heading_degrees) {
     Stop();
     heading_ = std::isfinite(heading_degrees) ? heading_degrees : 0;
     transform().set_rotation(angle_axis(heading_, kUp));
+}
+
+// The front wheels turn with the steering, so a player sees the car's lock before its turn.
+void CarController::show_wheel_angle(float degrees) {
+    if (degrees == shown_wheel_angle_) return;
+    shown_wheel_angle_ = degrees;
+    for (std::size_t i = 0; i < std::min<std::size_t>(wheels_.size(), 2); ++i)
+        if (GameObject* w = wheels_[i].get())
+            w->transform().set_local_rotation(angle_axis(degrees, kUp));
+}
+
+// The engine's note rises with the car's pace, from its idle to its top at top speed.
+void CarController::tune_engine() {
+    AudioSource* engine = engine_.get();
+    if (!engine) return;
+    const float share = std::clamp(std::fabs(speed_) / std::max(top_speed_, 0.1f), 0.0f, 1.0f);
+    engine->set_pitch(lerp(idle_pitch_, top_pitch_, share));
 }
 
 void CarController::show_brake_lights(bool on) {
@@ -138,17 +169,20 @@ void CarController::update() {
         // Held by an intro camera (or no time passed): nothing to drive, nothing to collide.
         asked_ = false;
         if (b && b->is_kinematic()) speed_ = slip_ = 0;
+        tune_engine();
         return;
     }
-    take_collision();
+    take_collision(dt);
     read_wheels();
     command_ = drivable_ ? read_command() : CarCommand{};
     throttle_in_ = command_.throttle;
     steer_in_ = command_.steer;
     steer(command_, dt);
+    grip_round(command_, dt);
     drive(command_, dt);
     hold_ride_height();
     show_brake_lights(braking_);
+    tune_engine();
 
     const Vec3 v = b->velocity();
     set_velocity_ = flat_forward(heading_) * speed_ + flat_right(heading_) * slip_;
@@ -160,27 +194,61 @@ void CarController::update() {
 // The physics step stopped the car against something when it took away part of the velocity the
 // car asked for: that part points out of what it hit. The car bounces back along it and pays for
 // the hit with part of the speed it keeps.
-void CarController::take_collision() {
+//
+// A hit is counted, and told, when a contact begins: a car held against a wall by its throttle
+// hits it once, a car that bounces off and comes back hits it again.
+void CarController::take_collision(float dt) {
     RigidBody* b = body();
+    apart_ += dt;
     if (!asked_ || !b) return;
     const Vec3 got = b->velocity();
     Vec3 lost(got.x - set_velocity_.x, 0, got.z - set_velocity_.z);
     const float into = glm::length(lost);
-    if (into < kHitSpeed) return;
+    const float asked = std::hypot(set_velocity_.x, set_velocity_.z);
+    if (into < kContactSpeed && (into < kLeastContactSpeed || into < 0.5f * asked)) return;
+    const bool new_hit = apart_ >= kApartSeconds;
+    apart_ = 0;
     const Vec3 normal = lost / into;
     Vec3 v(got.x, 0, got.z);
     v *= 1.0f - std::clamp(hit_speed_loss_, 0.0f, 1.0f);
-    v += normal * (into * std::clamp(bounce_, 0.0f, 1.0f));
+    if (into >= kBounceSpeed) v += normal * (into * std::clamp(bounce_, 0.0f, 1.0f));
     speed_ = glm::dot(v, flat_forward(heading_));
     slip_ = glm::dot(v, flat_right(heading_));
+    if (!new_hit) return;
     ++hits_;
 
     GameObject* hit = what_was_hit(normal);
     last_hit_ = hit ? Ref<GameObject>(hit) : Ref<GameObject>();
+    tell_hit();
+}
+
+// Event::invoke copies its listener list first, for a listener that rewires it; a car hits
+// things many times a level, and a hit must not touch the heap. So the scene's listeners are
+// called by index, which stays safe when one of them changes the list; listeners added from
+// code (tests, tools) go through the event as usual.
+void CarController::tell_hit() {
     Arg arg;
     arg.kind = Arg::Kind::Object;
     arg.object = last_hit_;
-    on_hit_.invoke(runtime(), arg);
+    if (on_hit_.size() > on_hit_.listeners().size()) {
+        on_hit_.invoke(runtime(), arg);
+        return;
+    }
+    const std::vector<Listener>& listeners = on_hit_.listeners();
+    for (std::size_t i = 0; i < listeners.size(); ++i) {
+        Object* target = listeners[i].target.get();
+        const MethodInfo* method = listeners[i].method;
+        if (!target || !method) {
+            log("CarController: an onHit listener is skipped: its target is missing");
+            continue;
+        }
+        if (listeners[i].has_arg) {
+            const Arg own = listeners[i].arg;  // the list may change under the call
+            runtime().call(*target, *method, own);
+        } else {
+            runtime().call(*target, *method, arg);
+        }
+    }
 }
 
 // The solid collider the car stopped against: of those beside the car's own box (the road
@@ -238,11 +306,12 @@ void CarController::read_wheels() {
 }
 
 void CarController::steer(const CarCommand& c, float dt) {
-    if (grounded_ == 0 || c.steer == 0) return;
     const float speed_share =
         std::clamp(std::fabs(speed_) / std::max(top_speed_, 0.1f), 0.0f, 1.0f);
     float angle = lerp(max_steer_, steer_at_top_, speed_share) * c.steer;
     angle = std::clamp(angle, -89.0f, 89.0f);
+    show_wheel_angle(angle);
+    if (grounded_ == 0 || c.steer == 0) return;
     // A bicycle's turn: radius = wheel base / tan(steer angle), so turning narrows the radius as
     // the angle grows and the narrowing angle at speed widens it.
     float yaw_rate = speed_ * std::tan(angle * kRadiansPerDegree) / std::max(wheel_base_, 0.1f);
@@ -250,17 +319,10 @@ void CarController::steer(const CarCommand& c, float dt) {
     const float front_share = float(wheel_grounded_[0] + wheel_grounded_[1]) / 2.0f;
     const float turn = yaw_rate * dt * kDegreesPerRadian * (wheels_.size() >= 2 ? front_share : 1);
     if (turn == 0) return;
-    // The tyres turn the velocity after the heading only as far as their grip reaches (a
-    // sideways acceleration); what they cannot turn is left as a slide. With the rear locked
-    // the grip is small, so the nose swings round while the car slides on.
-    Vec3 v = flat_forward(heading_) * speed_ + flat_right(heading_) * slip_;
+    // The velocity stays as it was: the heading turns under it, and the tyres pull the velocity
+    // round after it (grip_round) as far as their grip reaches.
+    const Vec3 v = flat_forward(heading_) * speed_ + flat_right(heading_) * slip_;
     heading_ = std::fmod(heading_ + turn, 360.0f);
-    const float pace = glm::length(v);
-    if (pace > 1e-3f) {
-        const float most = grip(c) * dt / pace * kDegreesPerRadian;
-        const float follow = std::clamp(turn, -most, most);
-        v = angle_axis(follow, kUp) * v;
-    }
     speed_ = glm::dot(v, flat_forward(heading_));
     slip_ = glm::dot(v, flat_right(heading_));
     transform().set_rotation(angle_axis(heading_, kUp));
@@ -268,6 +330,29 @@ void CarController::steer(const CarCommand& c, float dt) {
 
 float CarController::grip(const CarCommand& c) const {
     return grip_ * float(grounded_) / 4.0f * (c.handbrake ? handbrake_grip_ : 1.0f);
+}
+
+// The tyres turn the velocity towards the way the car points (ahead, or behind while it
+// reverses) with a sideways pull of at most `grip`: a turn within it follows the nose exactly,
+// a faster one runs wide, and a slide (the handbrake's small grip, a hit) straightens out over
+// time. Turning the velocity keeps its pace: an arcade car does not bleed speed in a bend.
+void CarController::grip_round(const CarCommand& c, float dt) {
+    if (grounded_ == 0 || slip_ == 0) return;
+    const float pace = std::hypot(speed_, slip_);
+    if (pace < 1e-3f) return;
+    const float ahead = speed_ >= 0 ? 0.0f : 180.0f;
+    const float off = std::atan2(slip_, speed_) * kDegreesPerRadian;  // from ahead, clockwise
+    const float gap = delta_angle(ahead, off);
+    // Well sideways the tyres skid: their pull scrubs the pace off instead of turning it, so a
+    // car knocked sideways stops sliding rather than driving away.
+    const float skid = std::clamp((std::fabs(gap) - 30.0f) / 60.0f, 0.0f, 1.0f);
+    const float pull = grip(c) * dt;
+    const float most = pull * (1 - skid) / pace * kDegreesPerRadian;
+    const float left = gap - std::clamp(gap, -most, most);
+    const float now = (ahead + left) * kRadiansPerDegree;
+    const float kept = std::max(0.0f, pace - pull * skid);
+    speed_ = kept * std::cos(now);
+    slip_ = kept * std::sin(now);
 }
 
 void CarController::drive(const CarCommand& c, float dt) {
@@ -302,8 +387,6 @@ void CarController::drive(const CarCommand& c, float dt) {
             speed_ = move_towards(speed_, 0, handbrake_brake_ * traction * dt);
             braking_ = true;
         }
-        // Whatever slide the turn left (or a hit, or the handbrake) the tyres scrub off.
-        slip_ = move_towards(slip_, 0, grip(c) * dt);
     }
     if (!std::isfinite(speed_)) speed_ = 0;
     if (!std::isfinite(slip_)) slip_ = 0;

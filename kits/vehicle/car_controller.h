@@ -23,6 +23,7 @@
 
 namespace sortie {
 
+class AudioSource;
 class CarControls;
 
 // What the driver asks of the car this frame, each clamped to its range.
@@ -44,7 +45,8 @@ public:
     // Degrees about the world's up axis; 0 looks along +z.
     float heading() const { return heading_; }
     int grounded_wheels() const { return grounded_; }
-    // Collisions so far, and the object of the last one.
+    // Collisions so far (contacts begun: pressing on against a wall is one), and the object of
+    // the last one.
     int hits() const { return hits_; }
     GameObject* last_hit() const { return last_hit_.get(); }
     bool braking() const { return braking_; }
@@ -80,12 +82,16 @@ private:
     CarCommand read_command() const;
     void read_wheels();
     GameObject* what_was_hit(Vec3 normal);
-    void take_collision();
+    void tell_hit();
+    void take_collision(float dt);
     void drive(const CarCommand& c, float dt);
+    void grip_round(const CarCommand& c, float dt);
     float grip(const CarCommand& c) const;
     void steer(const CarCommand& c, float dt);
     void hold_ride_height();
     void show_brake_lights(bool on);
+    void tune_engine();
+    void show_wheel_angle(float degrees);
     RigidBody* body() const;
 
     // scene data: the model
@@ -110,6 +116,9 @@ private:
     std::vector<Ref<GameObject>> headlights_;
     std::vector<Ref<GameObject>> brake_lights_;
     Ref<CarControls> controls_;
+    Ref<AudioSource> engine_;  // a looping engine note, tuned to the speed
+    float idle_pitch_ = 0.7f;
+    float top_pitch_ = 1.8f;
     Event on_hit_{Arg::Kind::Object};
     bool lights_on_ = false;
     bool drivable_ = true;
@@ -125,6 +134,8 @@ private:
     Ref<GameObject> last_hit_;
     Vec3 set_velocity_{0, 0, 0};  // what the last update asked of the body
     bool asked_ = false;
+    float shown_wheel_angle_ = 0;
+    float apart_ = 1e9f;  // game seconds since the car last touched something
     CarCommand command_;
     float throttle_in_ = 0;  // the command's parts, for scripts
     float steer_in_ = 0;

@@ -132,6 +132,45 @@ TEST_F(CarPhysics, TurningCircleWidensWithSpeed) {
     }
 }
 
+// Grip is what holds a fast turn: the path's radius (of the velocity, not the nose) at 20 m/s
+// and full lock shrinks as the tyres grip harder, down to the bicycle's circle once the
+// sideways pull the turn needs (v^2 / r, about 36 m/s^2 here) is within their grip.
+TEST_F(CarPhysics, GripLimitsHowTightAFastTurnIs) {
+    float last = 1e9f;
+    for (float grip : {12.0f, 24.0f, 60.0f}) {
+        SCOPED_TRACE(testing::Message() << "grip " << grip);
+        start_game(make_memory_store());
+        ground();
+        CarSpec s;
+        s.grip = grip;
+        CarController& c = car({0, 0, -100}, s);
+        field<float>(c, "coastDeceleration") = 0;
+        step();
+        drive_up_to(c, 20);
+        const RigidBody& body = *c.game_object().get_component<RigidBody>();
+        steer(1);
+        step(6);  // the slide settles
+        const Vec3 v0 = body.velocity();
+        seconds(0.5f);
+        const Vec3 v1 = body.velocity();
+        steer(0);
+        const float turned = delta_angle(std::atan2(v0.x, v0.z) * kDegreesPerRadian,
+                                         std::atan2(v1.x, v1.z) * kDegreesPerRadian) *
+                             kRadiansPerDegree;
+        const float pace = glm::length(Vec3(v1.x, 0, v1.z));
+        const float radius = pace * 0.5f / turned;
+        EXPECT_LT(radius, last);
+        if (grip == 60) {
+            const float angle =
+                lerp(s.max_steer, s.steer_at_top, 20 / s.top_speed) * kRadiansPerDegree;
+            EXPECT_NEAR(radius, s.wheel_base / std::tan(angle), 0.1f * radius);
+        } else {
+            EXPECT_NEAR(radius, pace * pace / grip, 0.15f * radius);  // as far as the grip reaches
+        }
+        last = radius;
+    }
+}
+
 // With the rear locked the tyres barely grip: the nose swings round while the car slides on
 // sideways and loses speed; without it the car follows its nose.
 TEST_F(CarPhysics, HandbrakeTurnSlidesWhereAGrippingTurnDoesNot) {
@@ -239,24 +278,65 @@ TEST_F(CarPhysics, HeadOnHitBouncesBackAndGlancingHitSlidesOnSlower) {
     }
 }
 
+// Takes the car's onHit the way a level's scene data wires it.
+struct HitLog : Behaviour {
+    static void bind(Binder<HitLog>& b) { b.method("CarHit", &HitLog::CarHit); }
+    void CarHit(GameObject* what) { heard.push_back(what); }
+    std::vector<GameObject*> heard;
+};
+
+// Both kinds of listener hear what was hit: a scene's (a level's handler) and code's.
 TEST_F(CarPhysics, AHitTellsWhatWasHit) {
+    for (bool from_code : {false, true}) {
+        SCOPED_TRACE(from_code ? "a listener from code" : "a scene's listener");
+        start_game(make_memory_store());
+        types_->add<HitLog>("HitLog");
+        ground();
+        GameObject& cone = box("Cone", {0, 0.4f, 12}, {0.5f, 0.8f, 0.5f});
+        GameObject& level = build("Level", {0, 0, 0});
+        HitLog& log = level.add_component<HitLog>();
+        wake(level);
+        CarController& c = car();
+        Event& on_hit = field<Event>(c, "onHit");
+        Listener l;
+        l.target = Ref<Object>(&log);
+        l.method = log.class_info()->method("CarHit");
+        on_hit.add_listener(l);
+        std::vector<GameObject*> heard;
+        if (from_code) on_hit.add_listener([&](const Arg& a) { heard.push_back(a.object.get()); });
+        step();
+        throttle(1);
+        until([&] { return c.hits() > 0; }, 10);
+        EXPECT_EQ(log.heard, std::vector<GameObject*>{&cone});
+        if (from_code) {
+            EXPECT_EQ(heard, std::vector<GameObject*>{&cone});
+        }
+        EXPECT_EQ(c.last_hit(), &cone);
+        EXPECT_EQ(c.hits(), 1);
+        throttle(0);
+    }
+}
+
+// A car that creeps into a cone has hit it, and one held against it by the throttle has hit it
+// once, however long it pushes.
+TEST_F(CarPhysics, ACreepIsAHitAndPushingOnIsTheSameHit) {
     ground();
-    GameObject& cone = box("Cone", {0, 0.4f, 12}, {0.5f, 0.8f, 0.5f});
-    cone.set_tag("Cone");
+    GameObject& cone = box("Cone", {0, 0.4f, 3.6f}, {0.5f, 0.8f, 0.5f});
     CarController& c = car();
-    GameObject* heard = nullptr;
-    int told = 0;
-    field<Event>(c, "onHit").add_listener([&](const Arg& a) {
-        heard = a.object.get();
-        ++told;
-    });
     step();
-    throttle(1);
-    until([&] { return told > 0; }, 10);
-    EXPECT_EQ(told, 1);
-    EXPECT_EQ(heard, &cone);
-    EXPECT_EQ(c.last_hit(), &cone);
+    // A fiftieth of the throttle: 0.15 m/s^2, so the 1.35 m to the cone take 4.24 s and the car
+    // meets it at 0.64 m/s.
+    throttle(0.02f);
+    const float took = until([&] { return c.hits() > 0; }, 10);
     EXPECT_EQ(c.hits(), 1);
+    EXPECT_EQ(c.last_hit(), &cone);
+    EXPECT_NEAR(took, 4.24f, 0.1f);
+    seconds(2);
+    EXPECT_EQ(c.hits(), 1);
+    throttle(1);  // flat out against it
+    seconds(2);
+    EXPECT_EQ(c.hits(), 1);
+    EXPECT_LT(position(c).z, 1.4f);
 }
 
 // Drive, brakes and grip come through the wheels on the ground: a car in the air keeps the
@@ -315,6 +395,42 @@ TEST_F(CarPhysics, NotDrivableCoastsToAHalt) {
     throttle(1);
     seconds(8);
     EXPECT_NEAR(c.forward_speed(), 0, 1e-4f);
+}
+
+// The front wheels show the lock: the full angle standing, the narrower one at top speed.
+TEST_F(CarPhysics, TheFrontWheelsTurnWithTheSteering) {
+    ground();
+    CarController& c = car({0, 0, -150});
+    auto yaw_of = [&](const char* wheel) {
+        return quat_to_euler(c.transform().find(wheel)->local_rotation()).y;
+    };
+    steer(-1);
+    step(2);
+    EXPECT_NEAR(delta_angle(0, yaw_of("WheelFL")), -38, 0.01f);
+    EXPECT_NEAR(delta_angle(0, yaw_of("WheelFR")), -38, 0.01f);
+    EXPECT_NEAR(delta_angle(0, yaw_of("WheelRL")), 0, 0.01f);
+    steer(0);
+    throttle(1);
+    seconds(5);
+    steer(1);
+    step();
+    EXPECT_NEAR(delta_angle(0, yaw_of("WheelFL")), 9, 0.5f);
+}
+
+TEST_F(CarPhysics, TheEngineNoteRisesWithTheSpeed) {
+    ground();
+    GameObject& engine = build("Engine", {0, 0, 0});
+    AudioSource& sound = engine.add_component<AudioSource>();
+    wake(engine);
+    CarController& c = car({0, 0, -150});
+    field<Ref<AudioSource>>(c, "engineSound") = Ref<AudioSource>(&sound);
+    step();
+    EXPECT_FLOAT_EQ(sound.pitch(), 0.7f);
+    drive_up_to(c, 12);
+    EXPECT_NEAR(sound.pitch(), 0.7f + 1.1f * c.forward_speed() / 24, 0.01f);
+    throttle(1);
+    seconds(4);
+    EXPECT_FLOAT_EQ(sound.pitch(), 1.8f);
 }
 
 TEST_F(CarPhysics, LightsShowTheHeadlightsAndTheBrakeLightsFollowTheBrake) {

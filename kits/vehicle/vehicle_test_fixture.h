@@ -13,6 +13,7 @@
 #include "kits/vehicle/vehicle_kit.h"
 #include "platform/core/store.h"
 #include "platform/core/test_support.h"
+#include "platform/modules/audio.h"
 #include "platform/modules/input.h"
 #include "platform/modules/physics.h"
 #include "platform/modules/ui.h"
@@ -65,6 +66,7 @@ protected:
         register_physics_types(*types_);
         register_ui_types(*types_);
         register_vehicle_kit_types(*types_);
+        register_audio_types(*types_);
         RuntimeOptions o = test::TestGame::options(*types_, nullptr);
         o.store = std::move(store);
         rt = std::make_unique<Runtime>(std::move(o));
@@ -72,6 +74,7 @@ protected:
         input = &rt->add_module<Input>();
         physics = &rt->add_module<Physics>();
         ui = &rt->add_module<UiModule>();
+        rt->add_module<Audio>();
         scene = rt->create_object("World").scene();
     }
 
