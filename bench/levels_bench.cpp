@@ -38,14 +38,15 @@ void BM_Level_Frame(benchmark::State& state) {
     for (int i = 0; i < 6000 && level->phase() == DriveLevel::Phase::Opening; ++i)
         rt.step(1 / 60.0f);
     // In the lot the car rolls in a slow circle clear of everything; on the streets, too narrow
-    // for that circle, it stands at its start with the clock running. 20 s of frames are well
+    // for that circle, it stands at its start with the clock running. 40 s of frames are well
     // inside the longest course's clock, so every measured frame is one of play ("driving").
     if (parking) {
         Input* in = rt.module<Input>();
-        in->set_axis("Vertical", 0.25f);
+        in->set_axis("Vertical", 0.12f);
         in->set_axis("Horizontal", 1);
     }
-    for (int i = 0; i < 120; ++i)
+    // Up to speed first: the frames that first meet a faster car grow the physics' lists once.
+    for (int i = 0; i < 1200; ++i)
         rt.step(1 / 60.0f);
     const long long before = bench::g_allocations.load();
     for (auto _ : state)
