@@ -37,7 +37,7 @@ void BM_Level_Frame(benchmark::State& state) {
     DriveLevel* level = DriveLevel::instance.of(rt).get();
     for (int i = 0; i < 6000 && level->phase() == DriveLevel::Phase::Opening; ++i)
         rt.step(1 / 60.0f);
-    // In the lot the car rolls in a slow circle clear of everything; on the streets, too narrow
+    // In the lot the car runs in a circle clear of everything; on the streets, too narrow
     // for that circle, it stands at its start with the clock running. 40 s of frames are well
     // inside the longest course's clock, so every measured frame is one of play ("driving").
     if (parking) {
