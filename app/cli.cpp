@@ -15,6 +15,7 @@
 #include "app/autoplay.h"
 #include "app/data_dir.h"
 #include "app/driver.h"
+#include "app/levels_autoplay.h"
 #include "app/play.h"
 #include "app/scenes_check.h"
 #include "app/script.h"
@@ -63,6 +64,7 @@ struct AutoplayArgs {
     int fps = 60;
     std::uint64_t seed = 1;
     std::string missions = "all";
+    std::string family = "missions";
     bool quiet = false;
     bool log = false;
     bool require_win = false;
@@ -305,6 +307,16 @@ int run_autoplay_command(const AutoplayArgs& a, const WindowMaker& make_window) 
         opt.after_frame = [&](double seconds) { return watched->after_frame(seconds); };
     }
     const std::string log_file = route_autoplay_log(game->runtime().log(), a);
+    if (a.family == "levels") {
+        LevelsAutoplayOptions lo;
+        lo.fps = a.fps;
+        lo.quiet = a.quiet;
+        lo.after_frame = opt.after_frame;
+        const LevelsAutoplayResult lr = run_levels_autoplay(*game, lo, std::cout);
+        print_levels_summary(lr, std::cout);
+        if (!log_file.empty()) std::cout << "game log: " << log_file << "\n";
+        return lr.stuck ? 1 : 0;
+    }
     AutoplayResult r = run_autoplay(*game, opt, std::cout);
     r.log_file = log_file;
     print_summary(r, std::cout);
@@ -465,6 +477,11 @@ int run_cli(int argc, char** argv, const WindowMaker& make_window) {
         ->add_option(
             "--missions", ap.missions,
             "How many missions to play: 1 to " + std::to_string(kCampaignMissions) + ", or all")
+        ->capture_default_str();
+    autoplay
+        ->add_option("--family", ap.family,
+                     "What the bot plays: the missions, or the levels of the level lists")
+        ->check(CLI::IsMember({"missions", "levels"}))
         ->capture_default_str();
     autoplay->add_option("--seed", ap.seed, "Seed of the game's random source")
         ->check(kSeedRange)

@@ -179,5 +179,10 @@ TEST_F(ShippedCaptions, MissionCaptionsSitInsideTheirBoxesAndButtonLabelsInTheir
     expect_tidy("GameScene");
 }
 
+TEST_F(ShippedCaptions, LevelListAndLevelCaptionsSitInsideTheirBoxesAndButtonLabelsInTheirMiddle) {
+    for (const char* scene : {"LevelSelect", "ModeTwoLevel", "ParkingLevel"})
+        expect_tidy(scene);
+}
+
 }  // namespace
 }  // namespace sortie

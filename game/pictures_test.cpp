@@ -68,5 +68,14 @@ TEST_F(Pictures, EveryControlOfTheMissionHudShowsAPictureWithAFile) {
     EXPECT_EQ(blanks(), std::vector<std::string>{});
 }
 
+TEST_F(Pictures, EveryControlOfTheLevelListsAndTheLevelsShowsAPictureWithAFile) {
+    for (const char* scene : {"LevelSelect", "ModeTwoLevel", "ParkingLevel"}) {
+        SCOPED_TRACE(scene);
+        ASSERT_TRUE(rt->load_scene(scene));
+        rt->step(1.0f / 60);
+        EXPECT_EQ(blanks(), std::vector<std::string>{});
+    }
+}
+
 }  // namespace
 }  // namespace sortie

@@ -3,12 +3,13 @@
 #include "platform/core/binding.h"
 
 #include "ads/ads_script.h"
+#include "garage/garage_types.h"
 #include "kits/ads/ad_networks.h"
 #include "kits/analytics/analytics.h"
 #include "kits/daily_reward/daily_reward.h"
 #include "kits/shooter/shooter_kit.h"
-#include "kits/vehicle/vehicle_kit.h"
 #include "kits/touch/touch_controls.h"
+#include "kits/vehicle/vehicle_kit.h"
 #include "kits/weapons/weapon_kit.h"
 #include "menu/menu_types.h"
 #include "missions/missions_types.h"
@@ -36,6 +37,7 @@ void register_game_types(TypeRegistry& types) {
     register_missions_types(types);
     register_missions_player_types(types);
     register_menu_types(types);
+    register_garage_types(types);
     register_shell_types(types);
     register_ui_widget_types(types);
 }

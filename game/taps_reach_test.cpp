@@ -154,5 +154,16 @@ TEST_F(TapsReach, EveryShownControlOfEachMissionTakesATapAtItsCentre) {
     }
 }
 
+TEST_F(TapsReach, EveryShownControlOfTheLevelListsAndTheLevelsTakesATapAtItsCentre) {
+    ASSERT_TRUE(rt->load_scene("LevelSelect"));
+    frames(3);
+    EXPECT_EQ(sweep("LevelSelect"), std::vector<std::string>{});
+    for (const char* scene : {"ModeTwoLevel", "ParkingLevel"}) {
+        ASSERT_TRUE(rt->load_scene(scene));
+        frames(3);
+        EXPECT_EQ(sweep(scene), std::vector<std::string>{});
+    }
+}
+
 }  // namespace
 }  // namespace sortie

@@ -89,7 +89,7 @@ def material_list():
             out.append((env_material(env_name, part), pal[part]))
         for i, c in enumerate(pal["walls"]):
             out.append((env_material(env_name, "wall", i), c))
-    return out + list(SHARED_MATERIALS.items()) + vehicle_kit_materials()
+    return out + list(SHARED_MATERIALS.items()) + vehicle_kit_materials() + levels_materials()
 
 
 def rounded(v, digits=3):
@@ -1244,7 +1244,8 @@ def menu_scene():
         ]),
         panel("ModeSelection", [
             text("Title", "CHOOSE A MODE", 0, 380, 1000, 120, 64),
-            menu_button("Missions", [show("Canvas/ModeSelection", False), show("Canvas/Chapters")], "MISSIONS", 0, 0, 500, 160),
+            menu_button("Missions", [show("Canvas/ModeSelection", False), show("Canvas/Chapters")], "MISSIONS", -300, 0, 500, 160),
+            levels_menu_button(),
             menu_button("Back", [show("Canvas/ModeSelection", False), show("Canvas/MainPenal")], "BACK", -800, -420),
         ]),
         panel("Chapters", chapters + [
@@ -1296,6 +1297,7 @@ def menu_scene():
                             menu_button("No", [{"target": "QuitPrompt:QuitScript", "op": "NoClick"}], "NO", -250, -150)],
               extra=[slide_in("FromTop")]),
         promotion_panel(),
+        levels_loading_panel("LevelsLoading", levels_scene_index(LEVELS_SCENE)),
         panel("Loading", [text("Text", "0%", 0, 0, 400, 100, 56, extra=[{"class": "LoadingProgress",
                               "LoadingLine": "Canvas/Loading/Bar:Slider"}]),
                           {"name": "Bar", "components": [rect(0, -120, 1000, 40), {"class": "Image", "sprite": "bar"},
@@ -1641,6 +1643,578 @@ def car_controls_ui(name="CarControls", canvas_path="Canvas", scheme=0, active=T
     return o
 
 
+# ---- the level-select family: the level-select screen and the two level scenes ---------------
+#
+# Build indices 0 to 3 are the family's own (see build_list): 0 the splash (Home, and past a
+# list's last level), 1 the level-select screen (after the last level and after a skip), 2 the
+# mode-two levels, 3 the parking levels; each level scene replays itself with the next number.
+# The menu reaches the level-select screen from its mode selection through a loading bar.
+
+LEVELS_SCENE = "LevelSelect"
+MODE_TWO_SCENE = "ModeTwoLevel"
+PARKING_SCENE = "ParkingLevel"
+MODE_TWO_LEVELS = 20
+PARKING_LEVELS = 30
+# Prices rise along each list; the first level of each is free. A finished level pays a reward
+# that grows with it, so a player who drives on earns most of the next price.
+MODE_TWO_PRICES = [250 * k for k in range(MODE_TWO_LEVELS)]
+PARKING_PRICES = [200 * k for k in range(PARKING_LEVELS)]
+MODE_TWO_REWARDS = [300 + 50 * k for k in range(MODE_TWO_LEVELS)]
+PARKING_REWARDS = [250 + 40 * k for k in range(PARKING_LEVELS)]
+LEVELS_CAR_MODEL = 0  # the hatchback: the one car a player has before the vehicle menu
+LEVELS_MATERIALS = {
+    "level_ground": [0.36, 0.42, 0.30], "level_road": [0.20, 0.21, 0.23], "level_line": [0.93, 0.93, 0.88],
+    "level_lot": [0.30, 0.31, 0.33], "level_building": [0.62, 0.58, 0.52], "level_building2": [0.50, 0.56, 0.62],
+    "level_roof": [0.34, 0.32, 0.30], "level_bay": [0.15, 0.85, 0.30], "level_cone": [1.0, 0.45, 0.05],
+    "level_cone_band": [0.97, 0.97, 0.95], "level_gate": [0.92, 0.12, 0.10], "level_gate_post": [0.25, 0.25, 0.27],
+    "level_parked": [0.55, 0.56, 0.60], "level_parked2": [0.62, 0.25, 0.22], "level_arrow": [0.98, 0.85, 0.15],
+    "level_lamp_post": [0.18, 0.18, 0.20],
+}
+LEVEL_SKY = [0.60, 0.72, 0.86, 1]
+
+
+def levels_materials():
+    return list(LEVELS_MATERIALS.items())
+
+
+def levels_build_order():
+    """The family's scenes at build indices 1 to 3, between the splash and the menu."""
+    return [LEVELS_SCENE, MODE_TWO_SCENE, PARKING_SCENE]
+
+
+def levels_scene_index(name):
+    return 1 + levels_build_order().index(name)
+
+
+def levels_menu_index():
+    """The menu's build index: right after the family's scenes."""
+    return 1 + len(levels_build_order())
+
+
+def levels_loading_panel(name, target_index, canvas_path="Canvas", caption="Loading..."):
+    """A panel with the percentage loading bar that loads build index `target_index` once full
+    (about five seconds)."""
+    at = f"{canvas_path}/{name}"
+    return panel(name, [
+        text("Title", caption, 0, 160, 900, 100, 56),
+        text("Text", "0%", 0, 0, 400, 100, 56, extra=[{"class": "LoadingProgress", "PeakValue": 100,
+                                                       "nextScene": target_index,
+                                                       "LoadingLine": f"{at}/Bar:Slider"}]),
+        {"name": "Bar", "components": [rect(0, -120, 1000, 40), {"class": "Image", "sprite": "bar"},
+                                       {"class": "Slider", "min": 0, "max": 1, "value": 0}]}])
+
+
+def levels_menu_button():
+    """The mode selection's way to the level lists, beside the missions."""
+    return menu_button("Levels", [show("Canvas/ModeSelection", False), show("Canvas/LevelsLoading")], "LEVELS",
+                       300, 0, 500, 160)
+
+
+# ---- the level-select screen
+
+LS = "LevelSelect:LevelSelect"
+# Over the grid of either list and clear of the centres of the tabs, the night switch, the back
+# button and the daily prize around it.
+LEVEL_LIST_BACKDROP = [rect(0, 0, 1480, 690), {"class": "Image", "sprite": "panel", "color": [0, 0, 0, 0.12]}]
+
+
+def level_button(name, op, index, price, x, y):
+    label = f"{index + 1}"
+    children = [text("Price", "FREE" if price == 0 else f"{price}", 0, -38, 150, 30, 24, color=CAPTION_COLOR)]
+    # The lock covers the button's corner; a bought level loses it.
+    lock = {"name": "Lock", "components": [rect(55, 30, 50, 50), {"class": "Image", "sprite": "lock", **NO_TAPS}]}
+    if price == 0:
+        lock["active"] = False
+    return menu_button(name, [{"target": LS, "op": op, "arg": index}], label, x, y, 170, 110,
+                       children=children + [lock], label_box=(0, 12, 150, 50, 40))
+
+
+def level_select_scene():
+    mode_two = [level_button(f"Level{k}", "SelectLevel", k, MODE_TWO_PRICES[k],
+                             -600 + 300 * (k % 5), 200 - 150 * (k // 5)) for k in range(MODE_TWO_LEVELS)]
+    parking = [level_button(f"Level{k}", "SelectLevelparking", k, PARKING_PRICES[k],
+                            -625 + 250 * (k % 6), 240 - 130 * (k // 6)) for k in range(PARKING_LEVELS)]
+    lists = "Canvas/Lists"
+    canvas = [
+        text("Title", "LEVELS", 0, 470, 800, 110, 72, extra=[gradient()]),
+        coins_text(760, 480, 300, 60, 40),
+        {"name": "Lists", "components": [rect(0, 0, 1920, 1080)], "children": [
+            menu_button("ModeTwoTab", [show(f"{lists}/ModeTwo"), show(f"{lists}/Parking", False)], "MODE 2",
+                        -200, 370, 340, 90),
+            menu_button("ParkingTab", [show(f"{lists}/ModeTwo", False), show(f"{lists}/Parking")], "PARKING",
+                        200, 370, 340, 90),
+            # Each list lies on a faint backdrop of its own that takes the taps between its
+            # buttons, so a list never lets a finger through to the other one behind it.
+            {"name": "ModeTwo", "components": LEVEL_LIST_BACKDROP, "children": mode_two},
+            {"name": "Parking", "active": False, "components": LEVEL_LIST_BACKDROP, "children": parking},
+            {"name": "Night", "components": [rect(-760, 370, 240, 80), {"class": "Image", "sprite": "button"},
+                                             {"class": "Toggle", "on": False,
+                                              "onValueChanged": [{"target": LS, "op": "SetNightMode"},
+                                                                 {"target": f"{lists}/Night/Checkmark", "op": "SetActive"}]}],
+             "children": [caption("NIGHT", 240, 80, 30),
+                          {"name": "Checkmark", "active": False,
+                           "components": [rect(95, 0, 44, 44), {"class": "Image", "sprite": "star", **NO_TAPS}]}]},
+            menu_button("Back", [show("Canvas/MenuLoading")], "BACK", -800, -470),
+        ]},
+        {"name": "DailyReward", "components": [rect(700, -450, 420, 170), {"class": "Image", "sprite": "panel",
+                                                                         "color": [0, 0, 0, 0.5]},
+            {"class": "DailyReward", "prize": 500, "prizeText": "Canvas/DailyReward/Prize:Text",
+             "claimButton": "Canvas/DailyReward/Claim:Button",
+             "onClaimed": [{"target": LS, "op": "UpdateCoinstext"}]}],
+         "children": [text("Prize", "Daily prize: 500 coins", 0, 45, 400, 50, 28),
+                      menu_button("Claim", [{"target": "Canvas/DailyReward:DailyReward", "op": "Claim"}], "CLAIM",
+                                  0, -30, 240, 80)]},
+        panel("Shop", [text("Text", "Not enough coins for this level", 0, 150, 1200, 100, 52),
+                       text("Hint", "Finish levels or claim the daily prize to earn coins.", 0, 50, 1400, 80, 36),
+                       menu_button("Close", [{"target": LS, "op": "GotoShop", "arg": {"object": "Canvas/Shop"}}],
+                                   "CLOSE", 0, -150)], extra=[slide_in()]),
+        panel("VideoNotAvailable", [text("Text", "No video right now", 0, 100, 1000, 100, 52),
+                                    menu_button("Close", [{"target": LS, "op": "CloseGameObject",
+                                                           "arg": {"object": "Canvas/Shop"}}], "CLOSE", 0, -150)]),
+        levels_loading_panel("Loading", levels_scene_index(MODE_TWO_SCENE)),
+        levels_loading_panel("Loading2", levels_scene_index(PARKING_SCENE)),
+        levels_loading_panel("MenuLoading", levels_menu_index()),
+    ]
+    screen = {"name": "LevelSelect", "components": [{"class": "LevelSelect",
+        "Locks": [f"{lists}/ModeTwo/Level{k}/Lock" for k in range(MODE_TWO_LEVELS)],
+        "levelValues": MODE_TWO_PRICES,
+        "LocksParking": [f"{lists}/Parking/Level{k}/Lock" for k in range(PARKING_LEVELS)],
+        "LevelValueParking": PARKING_PRICES,
+        "TotalCoins": "Canvas/Coins:Text", "Shop": "Canvas/Shop", "VideoNotAvailablePenal": "Canvas/VideoNotAvailable",
+        "LevelSelectMenu": lists, "LevelSelectMenu2": f"{lists}/Parking",
+        "Loading": "Canvas/Loading", "Loading2": "Canvas/Loading2", "nightMode": f"{lists}/Night:Toggle"}]}
+    return {"objects": [
+        screen,
+        clicky({"name": "Canvas", "components": [{"class": "Canvas"}], "children": canvas}),
+        {"name": "MenuCamera", "tag": "MainCamera", "position": MENU_EYE, "components": [
+            {"class": "Camera", "fieldOfView": 60, "nearClipPlane": 0.1, "farClipPlane": 200,
+             "backgroundColor": MENU_SKY}]},
+        {"name": "MainEnv", "children": menu_backdrop()},
+        {"name": "Button_Sound", "components": [{"class": "AudioSource", "clip": "click", "playOnAwake": False}]},
+    ]}
+
+
+# ---- the level scenes
+#
+# The mode-two city: streets on a square grid (CITY_STEP apart, CITY_LINES of them each way),
+# blocks of buildings between them, walls round it all. A level's course runs along the streets
+# from checkpoint to checkpoint, turning only at crossings, so the straight line between two
+# checkpoints is a street.
+
+CITY_STEP = 40
+CITY_LINES = 7
+CITY_HALF = CITY_STEP * (CITY_LINES - 1) / 2
+STREET_WIDTH = 12
+
+
+def city_line(i):
+    return -CITY_HALF + CITY_STEP * i
+
+
+def level_box(name, centre, size, material, tag=None, layer=LAYER_BUILDING):
+    o = {"name": name, "layer": layer, "position": rounded(centre),
+         "components": [{"class": "BoxCollider", "size": rounded(size)}],
+         "children": [look("Look", "Box", material, scale=size)]}
+    if tag:
+        o["tag"] = tag
+    return o
+
+
+def city_world():
+    span = 2 * CITY_HALF + 60
+    objs = [{"name": "Ground", "layer": LAYER_GROUND, "position": [0, -0.5, 0],
+             "components": [{"class": "BoxCollider", "size": [span, 1, span]}],
+             "children": [look("Look", "Box", "level_ground", scale=[span, 1, span])]}]
+    for i, (c, s) in enumerate([((0, 3, CITY_HALF + 25), (span, 6, 2)), ((0, 3, -CITY_HALF - 25), (span, 6, 2)),
+                                ((CITY_HALF + 25, 3, 0), (2, 6, span)), ((-CITY_HALF - 25, 3, 0), (2, 6, span))]):
+        objs.append(level_box(f"Wall{i}", c, s, "level_gate_post"))
+    rng = random.Random(18)
+    inner = CITY_STEP - STREET_WIDTH - 4
+    for xi in range(CITY_LINES - 1):
+        for zi in range(CITY_LINES - 1):
+            cx, cz = city_line(xi) + CITY_STEP / 2, city_line(zi) + CITY_STEP / 2
+            h = rng.uniform(6, 18)
+            mat = "level_building" if (xi + zi) % 2 else "level_building2"
+            objs.append(level_box(f"Block_{xi}_{zi}", (cx, h / 2, cz), (inner, h, inner), mat))
+    streets = []
+    length = 2 * CITY_HALF + STREET_WIDTH
+    for i in range(CITY_LINES):
+        v = city_line(i)
+        streets.append(look(f"StreetX{i}", "Box", "level_road", position=[0, 0.01, v], scale=[length, 0.02, STREET_WIDTH]))
+        streets.append(look(f"StreetZ{i}", "Box", "level_road", position=[v, 0.012, 0], scale=[STREET_WIDTH, 0.02, length]))
+        streets.append(look(f"LineX{i}", "Box", "level_line", position=[0, 0.03, v], scale=[length, 0.02, 0.15]))
+        streets.append(look(f"LineZ{i}", "Box", "level_line", position=[v, 0.032, 0], scale=[0.15, 0.02, length]))
+    lamps = []
+    for xi in range(CITY_LINES):
+        for zi in range(CITY_LINES):
+            if (xi + zi) % 2:
+                continue
+            p = [city_line(xi) + STREET_WIDTH / 2 + 1, 0, city_line(zi) + STREET_WIDTH / 2 + 1]
+            lamps.append(street_lamp(f"Lamp_{xi}_{zi}", p))
+    return objs, streets, lamps
+
+
+def street_lamp(name, p):
+    """A lamp post whose light flickers as a failing lamp does; lit only at night."""
+    return {"name": name, "position": rounded(p), "children": [
+        look("Post", "Cylinder", "level_lamp_post", position=[0, 2.5, 0], scale=[0.2, 2.5, 0.2]),
+        look("Bulb", "Sphere", "lamp_bulb", position=[0, 5.1, 0], scale=[0.5, 0.5, 0.5]),
+        {"name": "Light", "position": [0, 5, 0], "components": [
+            {"class": "Light", "type": "Point", "color": LAMP_LIGHT, "intensity": 1.0, "range": 14},
+            {"class": "Lightflicker", "minFlickerIntensity": 0.6, "maxFlickerIntensity": 1.3}]}]}
+
+
+LAMP_LIGHT = [1.0, 0.86, 0.55, 1]
+DIRECTIONS = [(0, 1), (1, 0), (0, -1), (-1, 0)]  # +z, +x, -z, -x on the grid
+
+
+def heading_of(d):
+    return {(0, 1): 0, (1, 0): 90, (0, -1): 180, (-1, 0): 270}[d]
+
+
+def mode_two_course(n):
+    """Level n's course: the start node and heading, and its checkpoints' grid nodes in order.
+
+    Level 0 is three checkpoints straight up one street; later levels turn at crossings, never
+    back, and grow longer."""
+    x, z, d = CITY_LINES // 2, 0, (0, 1)
+    if n == 0:
+        return (x, z), d, [(x, 1), (x, 2), (x, 3)]
+    rng = random.Random(1800 + n)
+    count = 3 + n // 3
+    nodes = []
+    while len(nodes) < count:
+        # The first leg goes straight on: the car starts past the crossing behind it.
+        options = [d] if not nodes else [d, (d[1], -d[0]), (-d[1], d[0])]
+        rng.shuffle(options)
+        for nd in options:
+            steps = rng.choice([1, 2]) if n > 4 else 1
+            nx, nz = x + nd[0] * steps, z + nd[1] * steps
+            if 0 <= nx < CITY_LINES and 0 <= nz < CITY_LINES and (nx, nz) not in nodes and (nx, nz) != (CITY_LINES // 2, 0):
+                x, z, d = nx, nz, nd
+                nodes.append((x, z))
+                break
+        else:
+            break
+    return (CITY_LINES // 2, 0), (0, 1), nodes
+
+
+def node_point(node):
+    return [city_line(node[0]), 0, city_line(node[1])]
+
+
+def course_length(start, nodes):
+    total, prev = 0.0, node_point(start)
+    for nd in nodes:
+        p = node_point(nd)
+        total += abs(p[0] - prev[0]) + abs(p[2] - prev[2])
+        prev = p
+    return total
+
+
+def mode_two_time_limit(n):
+    start, _, nodes = mode_two_course(n)
+    # The average speed asked for rises along the list.
+    return round(course_length(start, nodes) / (7 + 0.15 * n) + 8)
+
+
+def checkpoint_object(k, p):
+    return {"name": f"Checkpoint{k}", "position": rounded(p), "children": [
+        look("Ring", "Cylinder", "checkpoint_beacon", position=[0, 0.05, 0], scale=[8, 0.05, 8]),
+        look("Beam", "Cylinder", "checkpoint_beacon", position=[0, 6, 0], scale=[0.6, 6, 0.6]),
+        point_light("Glow", SHARED_MATERIALS["checkpoint_beacon"], 2, 12, position=[0, 3, 0])]}
+
+
+def gate_object(p, heading):
+    """The boom across the start: the opening camera plays its "Gate Open" state, which lifts it
+    out of the way (the boom hides) a second in."""
+    return {"name": "Gate", "position": rounded(p), "rotation": [0, heading, 0], "children": [
+        look("PostL", "Box", "level_gate_post", position=[-3.5, 0.75, 0], scale=[0.4, 1.5, 0.4]),
+        look("PostR", "Box", "level_gate_post", position=[3.5, 0.75, 0], scale=[0.4, 1.5, 0.4]),
+        {"name": "Boom", "position": [0, 1.2, 0], "components": [
+            {"class": "Animator", "states": [
+                {"name": "Closed"},
+                {"name": "Gate Open", "length": 1.5,
+                 "events": [{"time": 1.0, "function": "DisableThis"}]}]},
+            {"class": "Animation_Event"}],
+         "children": [look("Bar", "Box", "level_gate", scale=[7, 0.25, 0.25])]}]}
+
+
+def opening_flight(start, heading, goal, over):
+    """The opening camera's path: high over the course, past its goal, and down behind the car.
+    Returns (the flight root with its points, the camera's end marker)."""
+    h = math.radians(heading)
+    fwd = [math.sin(h), 0, math.cos(h)]
+    behind = [start[0] - fwd[0] * 6.5, start[1] + 2.6, start[2] - fwd[2] * 6.5]
+    points = [[over[0], 45, over[2]], [goal[0], 22, goal[2] - 10],
+              [start[0] + fwd[0] * 14, 6, start[2] + fwd[2] * 14], [behind[0], behind[1] + 1.5, behind[2]]]
+    # The camera sets out from the flight's own place; its points sit relative to it.
+    origin = [start[0] - 30, 35, start[2] - 30]
+    flight = {"name": "Flight", "position": rounded(origin),
+              "children": [{"name": f"Point{k}", "position": rounded([p[i] - origin[i] for i in range(3)])}
+                           for k, p in enumerate(points)]}
+    return flight, {"name": "CameraEnd", "position": rounded(behind)}
+
+
+def mode_two_level(n):
+    start, d, nodes = mode_two_course(n)
+    sp = node_point(start)
+    sp[2] += 6  # on the street, clear of the crossing behind
+    cps = [node_point(nd) for nd in nodes]
+    mid = [sum(p[0] for p in cps) / len(cps), 0, sum(p[2] for p in cps) / len(cps)]
+    flight, end = opening_flight(sp, heading_of(d), cps[-1], mid)
+    children = [{"name": "Start", "position": rounded(sp), "rotation": [0, heading_of(d), 0]},
+                gate_object([sp[0], 0, sp[2] + 4], heading_of(d)), flight, end]
+    children += [checkpoint_object(k, p) for k, p in enumerate(cps)]
+    return {"name": f"Level{n}", "active": False, "children": children}
+
+
+# The parking lot: one aisle along x, a row of bays on each side facing it.
+BAY_WIDTH, BAY_LENGTH = 3.6, 6.0
+AISLE_HALF = 4.5
+BAY_ROW = AISLE_HALF + BAY_LENGTH / 2
+BAYS_PER_ROW = 14
+BAY_X0 = -20
+LOT_START = (-42, 0, 0)
+
+
+def bay_x(k):
+    return BAY_X0 + BAY_WIDTH * k
+
+
+def parking_layout(n):
+    """Level n's target bay (side +1 north / -1 south, index), its parked cars and its cones."""
+    rng = random.Random(3000 + n)
+    side = 1 if n % 2 == 0 else -1
+    k = 0 if n == 0 else 2 + (n * 5) % (BAYS_PER_ROW - 4)
+    fill = 0.0 if n == 0 else min(0.85, 0.25 + 0.03 * n)
+    parked = []
+    for s in (1, -1):
+        for i in range(BAYS_PER_ROW):
+            if (s, i) == (side, k):
+                continue
+            # From level 5 on, both neighbours of the bay are taken.
+            if (n >= 5 and s == side and abs(i - k) == 1) or rng.random() < fill:
+                parked.append((s, i))
+    cones = []
+    if n >= 1:  # the lot's far end
+        cones += [(bay_x(BAYS_PER_ROW) + 2, z) for z in (-3, -1, 1, 3)]
+    if n >= 8:  # cones narrowing the aisle before the bay, on both sides of the way in
+        cx = (LOT_START[0] + bay_x(k)) / 2 - 4
+        cones += [(cx, side * 1.8), (cx + 5, side * 1.8), (cx + 10, -side * 4.3)]
+    return side, k, parked, cones
+
+
+def parked_car(name, x, z, shade):
+    return {"name": name, "tag": "Obstacle", "layer": LAYER_BUILDING, "position": rounded([x, 0.75, z]),
+            "components": [{"class": "BoxCollider", "size": [1.8, 1.5, 4.3]}],
+            "children": [look("Body", "Box", shade, position=[0, -0.15, 0], scale=[1.8, 0.8, 4.3]),
+                         look("Cabin", "Box", "car_glass", position=[0, 0.5, -0.2], scale=[1.6, 0.55, 2.2])]}
+
+
+def cone(name, x, z):
+    return {"name": name, "tag": "Obstacle", "layer": LAYER_BUILDING, "position": rounded([x, 0.4, z]),
+            "components": [{"class": "BoxCollider", "size": [0.5, 0.8, 0.5]}],
+            "children": [look("Body", "Cylinder", "level_cone", position=[0, 0, 0], scale=[0.45, 0.4, 0.45]),
+                         look("Band", "Cylinder", "level_cone_band", position=[0, 0.1, 0], scale=[0.4, 0.06, 0.4])]}
+
+
+def parking_route(side, k):
+    """Arrows on the lot from the start to the bay's mouth: along the aisle on the far side of
+    it, then a wide turn in."""
+    x = bay_x(k)
+    return [[x - 9, 0, -side * 2.2], [x - 3.5, 0, -side * 0.5], [x - 0.5, 0, side * AISLE_HALF]]
+
+
+def parking_start(n):
+    """Where level n starts: level 0 in the opposite bay, facing its own bay straight ahead; the
+    others at the aisle's end, facing along it."""
+    if n == 0:
+        return [bay_x(0), 0, -BAY_ROW], 0
+    return list(LOT_START), 90
+
+
+def parking_level(n):
+    side, k, parked, cones = parking_layout(n)
+    bx, bz = bay_x(k), side * BAY_ROW
+    start, heading = parking_start(n)
+    h = math.radians(heading)
+    children = [{"name": "Start", "position": rounded(start), "rotation": [0, heading, 0]},
+                gate_object([start[0] + 4 * math.sin(h), 0, start[2] + 4 * math.cos(h)], heading)]
+    flight, end = opening_flight(start, heading, [bx, 0, bz], [(start[0] + bx) / 2, 0, (start[2] + bz) / 2])
+    children += [flight, end]
+    children.append({"name": "Bay", "position": rounded([bx, 0.03, bz]), "scale": [BAY_WIDTH - 0.2, 0.02, BAY_LENGTH],
+                     "components": [{"class": "Model", "primitive": "Box", "material": "level_bay"}]})
+    for i, (s, b) in enumerate(parked):
+        children.append(parked_car(f"ParkedCar{i}", bay_x(b), s * BAY_ROW, "level_parked" if i % 2 else "level_parked2"))
+    for i, (x, z) in enumerate(cones):
+        children.append(cone(f"Cone{i}", x, z))
+    for i, p in enumerate(parking_route(side, k) if n else []):
+        children.append(look(f"Arrow{i}", "Box", "level_arrow", position=[p[0], 0.04, p[2]], scale=[0.6, 0.02, 0.6]))
+    return {"name": f"Level{n}", "active": False, "children": children}
+
+
+def lot_world():
+    objs = [{"name": "Ground", "layer": LAYER_GROUND, "position": [0, -0.5, 0],
+             "components": [{"class": "BoxCollider", "size": [160, 1, 80]}],
+             "children": [look("Look", "Box", "level_ground", scale=[160, 1, 80])]}]
+    for i, (c, s) in enumerate([((0, 1.5, 30), (160, 3, 1)), ((0, 1.5, -30), (160, 3, 1)),
+                                ((60, 1.5, 0), (1, 3, 60)), ((-60, 1.5, 0), (1, 3, 60))]):
+        objs.append(level_box(f"Wall{i}", c, s, "level_gate_post"))
+    marks = [look("Lot", "Box", "level_lot", position=[0, 0.01, 0], scale=[110, 0.02, 2 * (AISLE_HALF + BAY_LENGTH) + 2])]
+    for s in (1, -1):
+        for i in range(BAYS_PER_ROW + 1):
+            x = bay_x(i) - BAY_WIDTH / 2
+            marks.append(look(f"Line{'N' if s > 0 else 'S'}{i}", "Box", "level_line",
+                              position=[x, 0.03, s * BAY_ROW], scale=[0.12, 0.02, BAY_LENGTH]))
+    lamps = [street_lamp(f"Lamp{i}", [x, 0, z]) for i, (x, z) in
+             enumerate([(-40, 12), (-10, 16), (20, 16), (45, 12), (-25, -16), (5, -16), (35, -16)])]
+    for i, (x, z) in enumerate([(-50, 22), (-20, 24), (15, 24), (48, 22), (-35, -24), (0, -24), (38, -24)]):
+        objs.append(level_box(f"Building{i}", (x, 5, z), (14, 10, 8), "level_building" if i % 2 else "level_building2"))
+    return objs, marks, lamps
+
+
+PLAYUI = "UI:playuiController"
+DRIVE = "Level:DriveLevel"
+
+
+def drive_level_canvas(parking):
+    next_op = "NextClickParking" if parking else "NextClick"
+    close_pause = [show("Canvas/PauseCanvas", False), {"target": PLAYUI, "op": "Resume"}]
+    skip = {"target": PLAYUI, "op": "SkipLevel", "arg": {"object": "Canvas/NoCoins"}}
+    hud = [
+        button("PauseBtn", "OnPauseClick", "", 860, 480, 100, 100, target=PLAYUI, face="pause"),
+        text("Timer", "", 0, 480, 300, 80, 56),
+        text("Goal", "", -640, 480, 560, 70, 36),
+        {"name": "ControlBtn", "components": [rect(860, 330, 140, 100), {"class": "Image", "sprite": "button"},
+            {"class": "Button", "onClick": [{"target": "Canvas/ControlBtn:playuiSteering", "op": "ChangeControl"},
+                                            {"target": "Canvas/Hud/CarControls:CarControls", "op": "NextScheme"}]},
+            {"class": "playuiSteering", "ChangeControlButton": "Canvas/ControlBtn:Image",
+             "Steering": "button", "Tilt": "button", "Arrows": "button"}],
+         "children": [caption("CONTROLS", 140, 100, 22)]},
+        car_controls_ui(canvas_path="Canvas/Hud"),
+    ]
+    # The control button sits outside the HUD so the HUD can hide without losing its binding.
+    control_btn = hud.pop(3)
+    return [
+        {"name": "Hud", "components": [rect(0, 0, 1920, 1080)], "children": hud},
+        control_btn,
+        # The opening's letterbox: the fly-through reads as a film, then play begins.
+        {"name": "Fade", "active": False, "components": [rect(0, 0, 1920, 1080)], "children": [
+            decoration("Top", 0, 490, 1920, 100, color=[0, 0, 0, 0.85]),
+            decoration("Bottom", 0, -490, 1920, 100, color=[0, 0, 0, 0.85])]},
+        menu_button("StartButton", [{"target": "IntroCam:LerpCameraAnimation", "op": "SetRccCam"}], "START",
+                    0, -330, 400, 120, active=False),
+        {"name": "Instruction", "active": False, "components": [rect(0, 280, 1300, 300),
+                                                               {"class": "Image", "sprite": "panel",
+                                                                "color": [0, 0, 0, DIALOG_DIM]}],
+         "children": [text("Level", "", 0, 100, 1000, 80, 56, extra=[gradient()]),
+                      text("Text", "", 0, 10, 1200, 100, 32),
+                      menu_button("Ok", [{"target": PLAYUI, "op": "CloseGameObject",
+                                          "arg": {"object": "Canvas/Instruction"}}], "OK", 0, -95, 240, 80)]},
+        panel("PauseCanvas", [
+            text("Title", "PAUSED", 0, 380, 800, 120, 72),
+            menu_button("Resume", close_pause, "RESUME", 0, 180, 400, 110),
+            menu_button("Restart", [{"target": PLAYUI, "op": "Restart"}], "RESTART", 0, 40, 400, 110),
+            menu_button("Home", [{"target": PLAYUI, "op": "HomeClick"}], "HOME", 0, -100, 400, 110),
+            menu_button("Skip", [skip], "SKIP (1000)", 0, -240, 400, 110),
+            {"name": "Music", "components": [rect(-300, -400, 120, 90), {"class": "Image", "sprite": "music"},
+                                             {"class": "Button", "onClick": [{"target": PLAYUI, "op": "MusicSetting"}]}]},
+            {"name": "Sound", "components": [rect(300, -400, 120, 90), {"class": "Image", "sprite": "sound_on"},
+                                             {"class": "Button", "onClick": [{"target": PLAYUI, "op": "SoundSetting"}]}]},
+        ], extra=[slide_in()]),
+        panel("CompleteLvlPart1", [
+            text("Title", "LEVEL COMPLETE", 0, 250, 1200, 140, 80, extra=[gradient()]),
+            coins_text(0, 60, 320, 70, 48),
+            text("Reward", "", 0, -40, 600, 70, 44),
+            menu_button("Continue", [{"target": PLAYUI, "op": "LvlCompleteProceedNext"}], "CONTINUE", 0, -220, 400, 110),
+        ], extra=[slide_in()]),
+        panel("CompleteLvlPart2", [
+            text("Title", "WHAT NEXT?", 0, 300, 1000, 120, 72),
+            menu_button("Next", [{"target": PLAYUI, "op": next_op}], "NEXT", 0, 120, 420, 120),
+            menu_button("Restart", [{"target": PLAYUI, "op": "Restart"}], "RESTART", 0, -30, 420, 110),
+            menu_button("Home", [{"target": PLAYUI, "op": "HomeClick"}], "HOME", 0, -170, 420, 110),
+            menu_button("MoreGames", [{"target": PLAYUI, "op": "OpenUrl", "arg": COMPLETE_PROMOTION[1]}],
+                        "MORE GAMES", 0, -310, 420, 110),
+        ]),
+        panel("FailPanel", [
+            text("Title", "LEVEL FAILED", 0, 280, 1000, 120, 72),
+            text("Why", "", 0, 150, 1200, 80, 44),
+            menu_button("Restart", [{"target": PLAYUI, "op": "Restart"}], "RESTART", 0, 0, 420, 110),
+            menu_button("Skip", [skip], "SKIP (1000)", 0, -140, 420, 110),
+            menu_button("Home", [{"target": PLAYUI, "op": "HomeClick"}], "HOME", 0, -280, 420, 110),
+        ], extra=[slide_in()]),
+        panel("ListDone", [
+            text("Title", "EVERY LEVEL DONE", 0, 250, 1300, 140, 80, extra=[gradient()]),
+            text("Text", "You have driven every level of this list.", 0, 100, 1300, 80, 40),
+            # Past the list's end, Next leads to the level lists.
+            menu_button("Lists", [{"target": PLAYUI, "op": next_op}], "LEVEL LISTS", 0, -60, 460, 120),
+            menu_button("Home", [{"target": PLAYUI, "op": "HomeClick"}], "HOME", 0, -210, 460, 110)]),
+        panel("NoCoins", [text("Text", "Skipping a level costs 1000 coins", 0, 100, 1200, 100, 48),
+                          menu_button("Close", [show("Canvas/NoCoins", False)], "CLOSE", 0, -120)]),
+    ]
+
+
+def drive_level_scene(parking):
+    count = PARKING_LEVELS if parking else MODE_TWO_LEVELS
+    levels = [parking_level(n) if parking else mode_two_level(n) for n in range(count)]
+    world, looks_, lamps = lot_world() if parking else city_world()
+    first = levels[0]["children"]
+    start = next(c for c in first if c["name"] == "Start")
+    car, chase = car_objects(position=start["position"], heading=start["rotation"][1],
+                             controls="Canvas/Hud/CarControls:CarControls")
+    car["components"].append({"class": "Nos_Particles"})
+    next(c for c in car["components"] if c["class"] == "CarController")["onHit"] = [{"target": DRIVE, "op": "CarHit"}]
+    flight = next(c for c in first if c["name"] == "Flight")
+    intro = {"name": "IntroCam", "position": flight["position"], "components": [
+        {"class": "Camera", "fieldOfView": 60, "nearClipPlane": 0.1, "farClipPlane": 500,
+         "backgroundColor": LEVEL_SKY, "depth": 5},
+        {"class": "LerpCameraAnimation", "waypoints": [f"Levels/Level0/Flight/Point{k}" for k in range(4)],
+         "NextEnableObj": "Canvas/StartButton", "Fade": "Canvas/Fade", "animSpeedd": 1.6,
+         "Bus": "Car", "Door": "Levels/Level0/Gate/Boom:Animator", "minStopDistance": 1.0,
+         "finalPosition": "Levels/Level0/CameraEnd"}]}
+    chase["components"][0]["backgroundColor"] = LEVEL_SKY
+    level = {"name": "Level", "components": [{"class": "DriveLevel", "parking": parking,
+        "Levels": [f"Levels/Level{n}" for n in range(count)],
+        "TimeLimits": [0] * count if parking else [mode_two_time_limit(n) for n in range(count)],
+        "Rewards": PARKING_REWARDS if parking else MODE_TWO_REWARDS,
+        "Car": "Car:CarController", "Opening": "IntroCam:LerpCameraAnimation",
+        "OpeningCamera": "IntroCam:Camera",
+        "CompleteLvlPart1": "Canvas/CompleteLvlPart1", "RewardText": "Canvas/CompleteLvlPart1/Reward:Text",
+        "FailPanel": "Canvas/FailPanel", "FailText": "Canvas/FailPanel/Why:Text",
+        "TimerText": "Canvas/Hud/Timer:Text", "GoalText": "Canvas/Hud/Goal:Text",
+        "LevelText": "Canvas/Instruction/Level:Text", "InstructionText": "Canvas/Instruction/Text:Text",
+        "Hud": "Canvas/Hud", "ListDone": "Canvas/ListDone", "Sun": "Sun:Light", "Cameras": ["IntroCam:Camera", "ChaseCamera:Camera"],
+        "StreetLamps": "StreetLamps"}]}
+    ui = {"name": "UI", "components": [{"class": "playuiController",
+        "PauseCanvas": "Canvas/PauseCanvas", "CompleteLvlPart1": "Canvas/CompleteLvlPart1",
+        "CompleteLvlPart2": "Canvas/CompleteLvlPart2", "music_ON": "music", "music_Off": "sound_off",
+        "soundOn": "sound_on", "soundOff": "sound_off", "btnSound": "Canvas/PauseCanvas/Sound:Image",
+        "btnMusic": "Canvas/PauseCanvas/Music:Image", "BackgroundSound": "Music:AudioSource",
+        "Instruction": "Canvas/Instruction"}]}
+    return {"objects": [
+        level,  # first: it places the car and sets up the opening before anything else wakes
+        ui,
+        clicky({"name": "Canvas", "components": [{"class": "Canvas"}], "children": drive_level_canvas(parking)}),
+        {"name": "World", "children": world},
+        {"name": "Marks", "children": looks_},
+        {"name": "StreetLamps", "active": False, "children": lamps},
+        {"name": "Levels", "children": levels},
+        car, chase, intro,
+        {"name": "Sun", "rotation": [50, -30, 0], "components": [
+            {"class": "Light", "type": "Directional", "color": [1.0, 0.96, 0.88, 1], "intensity": 1}]},
+        {"name": "Music", "components": [{"class": "AudioSource", "loop": True, "playOnAwake": True}]},
+        {"name": "Button_Sound", "components": [{"class": "AudioSource", "clip": "click", "playOnAwake": False}]},
+    ]}
+
+
+def levels_outputs():
+    """The family's files: {path: text}."""
+    return {os.path.join(ROOT, LEVELS_SCENE + ".json"): json_text(level_select_scene()),
+            os.path.join(ROOT, MODE_TWO_SCENE + ".json"): json_text(drive_level_scene(False)),
+            os.path.join(ROOT, PARKING_SCENE + ".json"): json_text(drive_level_scene(True))}
+
+
 # ---- the daily reward's panel ------------------------------------------------------------------
 
 def daily_reward_panel(name="DailyReward", x=0, y=0, prize=100, on_claimed=(), active=True):
@@ -1728,10 +2302,11 @@ def outputs():
     out[os.path.join(ROOT, "Splash.json")] = json_text(startup_scene())
     out[os.path.join(ROOT, "Main_Menu.json")] = json_text(menu_scene())
     out[os.path.join(ROOT, "build.json")] = json_text(
-        {"scenes": ["Splash", "Main_Menu", "GameScene"] + list(MISSION_ENV)}, indent=None)
+        {"scenes": ["Splash"] + levels_build_order() + ["Main_Menu", "GameScene"] + list(MISSION_ENV)}, indent=None)
     for name, doc in prefabs().items():
         out[os.path.join(ROOT, "prefabs", name + ".json")] = json_text(doc)
     out[os.path.join(ROOT, "assets.json")] = json_text(assets())
+    out.update(levels_outputs())
     for m in range(20):
         out[os.path.join(TESTS, f"mission_{m:02d}.drive")] = replay_script(m)
     for name in VANTAGE:
