@@ -3,6 +3,7 @@
 #include "platform/core/binding.h"
 
 #include "ads/ads_script.h"
+#include "garage/vehicle_menu_types.h"
 #include "kits/ads/ad_networks.h"
 #include "kits/shooter/shooter_kit.h"
 #include "kits/weapons/weapon_kit.h"
@@ -29,6 +30,7 @@ void register_game_types(TypeRegistry& types) {
     register_missions_types(types);
     register_missions_player_types(types);
     register_menu_types(types);
+    register_vehicle_menu_types(types);
     register_shell_types(types);
     register_ui_widget_types(types);
 }
