@@ -681,6 +681,49 @@ def paint_promo_fixed(c):
     poster(c, (70, 80, 110), (160, 170, 190), (60, 64, 72), "CITY SNIPER", (250, 120, 60), sniper)
 
 
+# ---- the vehicle kit's controls -------------------------------------------------------------------
+
+def paint_car_left(c):
+    face(c)
+    chevron(c, c.w / 2 - c.h * 0.04, c.h / 2 - 1, c.h * 0.42, "left")
+
+
+def paint_car_right(c):
+    face(c)
+    chevron(c, c.w / 2 + c.h * 0.04, c.h / 2 - 1, c.h * 0.42, "right")
+
+
+def paint_car_wheel(c):
+    """A steering wheel seen from the driver's seat: a thick rim, three spokes and a hub."""
+    w, h = c.w, c.h
+    cx, cy, r = w / 2, h / 2, min(w, h) / 2 - 3
+    rim = max(6, r * 0.16)
+    c.ellipse(cx - r, cy - r + 2, cx + r, cy + r + 2, None, (0, 0, 0, 70), rim)  # soft shadow
+    for a in (90, 210, 330):  # the spokes: up to the rim at the top and the two lower sides
+        t = math.radians(a)
+        c.line([(cx, cy), (cx + math.cos(t) * (r - rim / 2), cy + math.sin(t) * (r - rim / 2))], INK, rim * 0.7)
+    c.ellipse(cx - r, cy - r, cx + r, cy + r, None, (60, 64, 72, 255), rim)
+    c.ellipse(cx - r + rim * 0.3, cy - r + rim * 0.3, cx + r - rim * 0.3, cy + r - rim * 0.3, None,
+              (110, 116, 128, 255), max(2, rim * 0.25))
+    hub = r * 0.24
+    c.ellipse(cx - hub, cy - hub, cx + hub, cy + hub, FACE_BOTTOM, BORDER, 3)
+
+
+def paint_car_tilt(c):
+    """A phone held sideways and tipped, with the arrows of its tilt either side."""
+    w, h = c.w, c.h
+    cx, cy = w / 2, h / 2
+    pw, ph = w * 0.34, h * 0.46
+    t = math.radians(-14)
+    corners = [(-pw / 2, -ph / 2), (pw / 2, -ph / 2), (pw / 2, ph / 2), (-pw / 2, ph / 2)]
+    turned = [(cx + x * math.cos(t) - y * math.sin(t), cy + x * math.sin(t) + y * math.cos(t)) for x, y in corners]
+    c.poly(turned, (240, 242, 246, 235), INK)
+    for k in (-1, 1):
+        x = cx + k * w * 0.34
+        c.line([(x - k * w * 0.06, cy - h * 0.16), (x, cy), (x - k * w * 0.06, cy + h * 0.16)],
+               (240, 242, 246, 235), h * 0.06)
+
+
 PAINTERS = {name[len("paint_"):]: f for name, f in globals().items()
             if name.startswith("paint_") and name != "paint_env"}
 

@@ -89,7 +89,7 @@ def material_list():
             out.append((env_material(env_name, part), pal[part]))
         for i, c in enumerate(pal["walls"]):
             out.append((env_material(env_name, "wall", i), c))
-    return out + list(SHARED_MATERIALS.items())
+    return out + list(SHARED_MATERIALS.items()) + vehicle_kit_materials()
 
 
 def rounded(v, digits=3):
@@ -1498,6 +1498,186 @@ def squad_script():
     shot_from(SQUAD_VIEW, hurt=False)
     shot_from(3, hurt=True)
     return "\n".join(lines) + "\n"
+
+
+# ---- the vehicle kit: cars, their chase camera and their on-screen controls ---------------------
+#
+# A level scene builds its car with car_objects() (the car and its chase camera, side by side at
+# the scene's top level or under a parent) and its controls with car_controls_ui() under its
+# Canvas. The three models differ in what they can do and in how they look, so a player tells
+# them apart at a glance: a short green hatchback, a low yellow coupé with a spoiler, and a tall
+# blue pickup with an open bed and big wheels.
+
+CAR_LAYER = 12
+CAR_MODELS = [
+    {"name": "Hatch", "paint": "car_green", "body": [1.7, 0.75, 3.8], "cabin": [1.5, 0.6, 2.0, -0.2],
+     "wheel": 0.34, "axle": 1.25, "clearance": 0.3,
+     "drive": {"topSpeed": 24, "reverseSpeed": 7, "acceleration": 7.5, "brakeDeceleration": 14,
+               "grip": 32, "maxSteerAngle": 38, "steerAngleAtTopSpeed": 9, "wheelBase": 2.5}},
+    {"name": "Coupe", "paint": "car_yellow", "body": [1.9, 0.55, 4.4], "cabin": [1.5, 0.45, 1.8, -0.5],
+     "wheel": 0.36, "axle": 1.45, "clearance": 0.25, "spoiler": True,
+     "drive": {"topSpeed": 34, "reverseSpeed": 8, "acceleration": 10, "brakeDeceleration": 16,
+               "grip": 40, "maxSteerAngle": 34, "steerAngleAtTopSpeed": 6, "wheelBase": 2.9}},
+    {"name": "Pickup", "paint": "car_blue", "body": [2.0, 0.9, 5.0], "cabin": [1.9, 0.75, 1.8, 1.0],
+     "wheel": 0.45, "axle": 1.7, "clearance": 0.4, "bed": True,
+     "drive": {"topSpeed": 26, "reverseSpeed": 7, "acceleration": 6, "brakeDeceleration": 12,
+               "grip": 24, "maxSteerAngle": 36, "steerAngleAtTopSpeed": 8, "wheelBase": 3.4}},
+]
+VEHICLE_MATERIALS = {
+    "car_green": [0.16, 0.60, 0.30], "car_yellow": [0.98, 0.76, 0.08], "car_blue": [0.14, 0.34, 0.80],
+    "car_glass": [0.16, 0.22, 0.30], "car_tyre": [0.08, 0.08, 0.09], "car_rim": [0.70, 0.71, 0.74],
+    "car_headlight": [1.0, 0.97, 0.80], "car_brakelight": [1.0, 0.05, 0.05], "car_trim": [0.12, 0.12, 0.13],
+}
+
+
+def vehicle_kit_materials():
+    return list(VEHICLE_MATERIALS.items())
+
+
+# The controls' pictures (tools/make_assets.py draws them).
+VEHICLE_SPRITES = {"car_left": (220, 200), "car_right": (220, 200), "car_wheel": (380, 380), "car_tilt": (300, 160)}
+SPRITES.update(VEHICLE_SPRITES)
+
+
+def car_looks(m):
+    """The car model's primitives, on children of the car (no colliders)."""
+    w, h, l = m["body"]
+    cw, ch, cl, cz = m["cabin"]
+    y0 = m["clearance"]
+    out = [look("Body", "Box", m["paint"], position=[0, y0 + h / 2, 0], scale=[w, h, l]),
+           look("Cabin", "Box", "car_glass", position=[0, y0 + h + ch / 2, cz], scale=[cw, ch, cl]),
+           look("Roof", "Box", m["paint"], position=[0, y0 + h + ch + 0.04, cz], scale=[cw * 0.96, 0.08, cl * 0.9]),
+           look("Bumper", "Box", "car_trim", position=[0, y0 + 0.12, l / 2 + 0.05], scale=[w * 0.98, 0.22, 0.12]),
+           look("RearBumper", "Box", "car_trim", position=[0, y0 + 0.12, -l / 2 - 0.05], scale=[w * 0.98, 0.22, 0.12])]
+    if m.get("spoiler"):
+        out += [look("Spoiler", "Box", "car_trim", position=[0, y0 + h + 0.3, -l / 2 + 0.2], scale=[w, 0.06, 0.4]),
+                look("SpoilerPostL", "Box", "car_trim", position=[-w * 0.35, y0 + h + 0.14, -l / 2 + 0.2],
+                     scale=[0.06, 0.28, 0.1]),
+                look("SpoilerPostR", "Box", "car_trim", position=[w * 0.35, y0 + h + 0.14, -l / 2 + 0.2],
+                     scale=[0.06, 0.28, 0.1])]
+    if m.get("bed"):
+        bed_l = l / 2 + cz - cl / 2 - 0.1
+        bed_z = -l / 2 + bed_l / 2
+        out += [look("BedSideL", "Box", m["paint"], position=[-w / 2 + 0.06, y0 + h + 0.2, bed_z], scale=[0.12, 0.4, bed_l]),
+                look("BedSideR", "Box", m["paint"], position=[w / 2 - 0.06, y0 + h + 0.2, bed_z], scale=[0.12, 0.4, bed_l]),
+                look("Tailgate", "Box", m["paint"], position=[0, y0 + h + 0.2, -l / 2 + 0.06], scale=[w, 0.4, 0.12])]
+    return out
+
+
+def car_wheel(name, x, z, r):
+    """A wheel's centre (the car reads the ground straight below it) with its tyre and hub."""
+    return {"name": name, "position": rounded([x, r, z]), "children": [
+        look("Tyre", "Cylinder", "car_tyre", rotation=[0, 0, 90], scale=[r * 2, 0.14, r * 2]),
+        look("Hub", "Cylinder", "car_rim", position=[0.02 if x > 0 else -0.02, 0, 0], rotation=[0, 0, 90],
+             scale=[r * 1.1, 0.15, r * 1.1])]}
+
+
+def car_objects(name="Car", model=0, position=(0, 0, 0), heading=0, controls="Canvas/CarControls:CarControls",
+                parent_path="", camera_name="ChaseCamera", camera_depth=-1, lights_on=False, kinematic=False):
+    """[the car, its chase camera]: objects for a scene, at `parent_path` ("" for the top level).
+
+    `model` is 0, 1 or 2 (CAR_MODELS). The car is tagged "Player" with its body on CAR_LAYER; its
+    origin is where its wheels meet the ground, so `position` is a point on the road. `controls`
+    names the CarControls component the car drives by (None: keyboard and code only). A camera
+    with a higher depth (an intro fly-through) shows instead of the chase camera while it is on.
+    """
+    m = CAR_MODELS[model]
+    w, h, l = m["body"]
+    r, axle, y0 = m["wheel"], m["axle"], m["clearance"]
+    at = (parent_path + "/" if parent_path else "") + name
+    track = w / 2 - 0.12
+    wheels = [car_wheel("WheelFL", -track, axle, r), car_wheel("WheelFR", track, axle, r),
+              car_wheel("WheelRL", -track, -axle, r), car_wheel("WheelRR", track, -axle, r)]
+    lamp_y = y0 + h * 0.6
+    headlights = [{"name": f"Headlight{side}", "active": False, "position": rounded([sx * w * 0.32, lamp_y, l / 2 + 0.03]),
+                   "children": [look("Lamp", "Sphere", "car_headlight", scale=[0.28, 0.2, 0.1]),
+                                point_light("Beam", VEHICLE_MATERIALS["car_headlight"], 2.5, 18, position=[0, 0, 3])]}
+                  for side, sx in (("L", -1), ("R", 1))]
+    brake_lights = [{"name": f"BrakeLight{side}", "active": False,
+                     "position": rounded([sx * w * 0.36, lamp_y, -l / 2 - 0.03]),
+                     "children": [look("Lamp", "Box", "car_brakelight", scale=[0.3, 0.14, 0.06])]}
+                    for side, sx in (("L", -1), ("R", 1))]
+    car_fields = {"class": "CarController", **m["drive"], "wheelRadius": r, "suspension": 0.25,
+                  "wheels": [f"{at}/{wh['name']}" for wh in wheels],
+                  "headlights": [f"{at}/{o['name']}" for o in headlights],
+                  "brakeLights": [f"{at}/{o['name']}" for o in brake_lights],
+                  "lightsOn": lights_on}
+    if controls:
+        car_fields["controls"] = controls
+    car = {"name": name, "tag": "Player", "layer": CAR_LAYER, "position": rounded(list(position)),
+           "rotation": [0, heading, 0],
+           "components": [{"class": "RigidBody", "mass": 1200, "useGravity": True, "kinematic": kinematic},
+                          {"class": "BoxCollider", "center": rounded([0, y0 + (h + m["cabin"][1]) / 2, 0]),
+                           "size": rounded([w, h + m["cabin"][1], l + 0.2])},
+                          car_fields],
+           "children": car_looks(m) + wheels + headlights + brake_lights}
+    camera = {"name": camera_name, "position": rounded([position[0], position[1] + 2.6, position[2] - 6.5]),
+              "components": [{"class": "Camera", "fieldOfView": 60, "nearClipPlane": 0.1, "farClipPlane": 400,
+                              "backgroundColor": SKY, "depth": camera_depth},
+                             {"class": "CarCamera", "target": at}]}
+    return [car, camera]
+
+
+def car_button(name, x, y, w, h, label=None, face="button"):
+    return {"name": name, "components": [rect(x, y, w, h), {"class": "Image", "sprite": face},
+                                         {"class": "CarButton"}],
+            "children": [caption(label, w, h, 30)] if label else []}
+
+
+def car_controls_ui(name="CarControls", canvas_path="Canvas", scheme=0, active=True):
+    """The on-screen controls of the three schemes, for under the Canvas at `canvas_path`.
+
+    Pedals (gas, brake, handbrake) sit on the right in every scheme; the left thumb has the
+    arrows, the steering wheel or nothing (tilt). CarControls.SetScheme / NextScheme switch."""
+    at = f"{canvas_path}/{name}"
+    wheel = {"name": "Wheel", "components": [rect(-610, -250, 380, 380), {"class": "Image", "sprite": "car_wheel"},
+                                             {"class": "SteeringWheel", "knob": f"{at}/WheelPanel/Wheel/Knob",
+                                              "knobRadius": 150, "maxAngle": 135}],
+             "children": [decoration("Knob", 0, 150, 70, 70, sprite="coin")]}
+    o = {"name": name,
+         "components": [{"class": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1],
+                         "anchoredPosition": [0, 0], "sizeDelta": [0, 0]},
+                        {"class": "CarControls", "scheme": scheme,
+                         "arrowsPanel": f"{at}/ArrowsPanel", "wheelPanel": f"{at}/WheelPanel",
+                         "tiltPanel": f"{at}/TiltPanel",
+                         "gas": f"{at}/Gas:CarButton", "brake": f"{at}/Brake:CarButton",
+                         "handbrake": f"{at}/Handbrake:CarButton",
+                         "left": f"{at}/ArrowsPanel/Left:CarButton", "right": f"{at}/ArrowsPanel/Right:CarButton",
+                         "wheel": f"{at}/WheelPanel/Wheel:SteeringWheel"}],
+         "children": [
+             car_button("Gas", 800, -300, 200, 280, "GAS"),
+             car_button("Brake", 570, -340, 200, 200, "BRAKE"),
+             car_button("Handbrake", 570, -120, 200, 120, "HAND"),
+             {"name": "ArrowsPanel", "active": scheme == 0, "components": [rect(0, 0, 1920, 1080)],
+              "children": [car_button("Left", -780, -340, 220, 200, face="car_left"),
+                           car_button("Right", -520, -340, 220, 200, face="car_right")]},
+             {"name": "WheelPanel", "active": scheme == 1, "components": [rect(0, 0, 1920, 1080)],
+              "children": [wheel]},
+             {"name": "TiltPanel", "active": scheme == 2, "components": [rect(0, 0, 1920, 1080)],
+              "children": [decoration("Phone", -620, -250, 300, 160, sprite="car_tilt"),
+                           text("Hint", "Tilt to steer", -620, -380, 420, 70, 36)]},
+         ]}
+    if not active:
+        o["active"] = False
+    return o
+
+
+# ---- the daily reward's panel ------------------------------------------------------------------
+
+def daily_reward_panel(name="DailyReward", x=0, y=0, prize=100, on_claimed=(), active=True):
+    """A small panel with the prize's text and a claim button, for under a Canvas at the top
+    level of the scene (its paths start at `Canvas/`). `on_claimed`: listeners called after the
+    coins are saved, e.g. [{"target": "LevelSelect:LevelSelect", "op": "UpdateCoinstext"}]."""
+    at = f"Canvas/{name}"
+    o = {"name": name,
+         "components": [rect(x, y, 520, 220), {"class": "Image", "sprite": "panel", "color": [0.1, 0.12, 0.2, 0.85]},
+                        {"class": "DailyReward", "prize": prize, "prizeText": f"{at}/Prize:Text",
+                         "claimButton": f"{at}/Claim:Button", "onClaimed": list(on_claimed)}],
+         "children": [text("Prize", f"Daily reward: {prize} coins", 0, 50, 480, 60, 34),
+                      button("Claim", "Claim", "Claim", 0, -50, 260, 80, target=f"{at}:DailyReward")]}
+    if not active:
+        o["active"] = False
+    return o
 
 
 def json_text(doc, indent=1):
