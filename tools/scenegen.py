@@ -1805,10 +1805,10 @@ def vehicle_menu_scene(controller):
     if first:
         bar_children.append({"name": "Progress", "components": [
             rect(0, -70, 400, 50), {"class": "Text", "text": "0%", "fontSize": 34, "alignment": "MiddleCenter", **NO_TAPS},
-            {"class": "LoadingProgress", "PeakValue": 100, "nextScene": 2, "LoadingLine": "Canvas/Loading/Progress:Slider"},
-            {"class": "Slider", "min": 0, "max": 1, "value": 0}]})
+            {"class": "LoadingProgress", "PeakValue": 100, "nextScene": 2, "LoadingLine": "Canvas/Loading:Slider"}]})
     loading = {"name": "Loading", "active": False,
-               "components": [rect(0, -300, 900, 40), {"class": "Image", "sprite": "bar", "fill": 0, **NO_TAPS}],
+               "components": [rect(0, -300, 900, 40), {"class": "Image", "sprite": "bar", "fill": 0}]
+                             + ([{"class": "Slider", "min": 0, "max": 1, "value": 0}] if first else []),
                "children": bar_children}
     coins_panel = screen("WatchVideo", [
         text("Message", "Not enough coins for this car", 0, 80, 1200, 80, 48, color=[1, 1, 1, 1]),
