@@ -21,6 +21,7 @@ namespace {
 
 class Garage : public GarageGame {
 protected:
+    bool keeps_save() const override { return true; }
     void SetUp() override {
         GarageGame::SetUp();
         open("Garage");

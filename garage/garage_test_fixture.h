@@ -186,12 +186,16 @@ protected:
         restart();
     }
 
-    // A new game on the same scenes and the same save file, as the executable started again.
+    // A new game on the same scenes and the same save, as the executable started again. Only a
+    // fixture that keeps its save on disk can restart; the others play on a save in memory,
+    // which spares them a disk commit per write.
     void restart() {
         rt.reset();
-        rt = make_game_runtime(*types, lib.get(), open_file_store(dir / "save.db", {}));
+        rt = make_game_runtime(*types, lib.get(),
+                               keeps_save() ? open_file_store(dir / "save.db", {}) : nullptr);
         test::quiet_log(*rt);
     }
+    virtual bool keeps_save() const { return false; }
 
     Store& save() { return rt->store(); }
     Device& device() { return *rt->module<Device>(); }

@@ -11,6 +11,7 @@ namespace {
 
 class TruckMenu : public GarageGame {
 protected:
+    bool keeps_save() const override { return true; }
     void press(std::string_view op, const Arg& arg = {}) { GarageGame::press("Menu", op, arg); }
     std::vector<bool> trucks() {
         return {shown("Trucks/Truck1"), shown("Trucks/Truck2"), shown("Trucks/Truck3")};
