@@ -4,6 +4,7 @@
 
 #include "ads/ads_script.h"
 #include "garage/garage_types.h"
+#include "garage/vehicle_menu_types.h"
 #include "kits/ads/ad_networks.h"
 #include "kits/analytics/analytics.h"
 #include "kits/daily_reward/daily_reward.h"
@@ -38,6 +39,7 @@ void register_game_types(TypeRegistry& types) {
     register_missions_player_types(types);
     register_menu_types(types);
     register_garage_types(types);
+    register_vehicle_menu_types(types);
     register_shell_types(types);
     register_ui_widget_types(types);
 }

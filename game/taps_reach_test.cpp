@@ -11,6 +11,7 @@
 
 #include "game/game.h"
 #include "game/shipped_game.h"
+#include "platform/core/test_support.h"
 #include "platform/modules/ui.h"
 #include "shell/game_names.h"
 
@@ -162,6 +163,21 @@ TEST_F(TapsReach, EveryShownControlOfTheLevelListsAndTheLevelsTakesATapAtItsCent
         ASSERT_TRUE(rt->load_scene(scene));
         frames(3);
         EXPECT_EQ(sweep(scene), std::vector<std::string>{});
+    }
+}
+
+// The vehicle menus and the garage, not yet in the build list, from a copy that has them.
+TEST_F(TapsReach, EveryShownControlOfTheVehicleMenusAndTheGarageTakesATapAtItsCentre) {
+    test::TempDir dir;
+    const std::vector<std::string> scenes = {"Cars_Menu", "Cars_Menu_Two", "Garage"};
+    game = test::shipped_game_with(dir.path(), scenes);
+    ASSERT_TRUE(game);
+    rt = &game->runtime();
+    ui = rt->module<UiModule>();
+    for (const std::string& s : scenes) {
+        ASSERT_TRUE(rt->load_scene(s));
+        frames(3);
+        EXPECT_EQ(sweep(s), std::vector<std::string>{});
     }
 }
 

@@ -724,6 +724,136 @@ def paint_car_tilt(c):
                (240, 242, 246, 235), h * 0.06)
 
 
+# ---- the garage: body paints, number plates, rims, sirens ----------------------------------------
+
+GARAGE_PAINTS = [  # base, accent, pattern
+    ((200, 40, 36), (250, 250, 250), "stripes"),
+    ((30, 34, 40), (250, 120, 20), "flames"),
+    ((88, 104, 60), (54, 64, 40), "camo"),
+    ((240, 240, 240), (20, 20, 24), "checker"),
+]
+
+
+def garage_paint(c, k):
+    """A body paint: its base colour and its pattern, tileable across the body."""
+    base, accent, pattern = GARAGE_PAINTS[k]
+    w, h = c.w, c.h
+    c.rect(0, 0, w, h, base + (255,))
+    if pattern == "stripes":
+        for x in (w * 0.36, w * 0.56):
+            c.rect(x, 0, x + w * 0.08, h, accent + (255,))
+    elif pattern == "flames":
+        for i in range(5):
+            x = i * w / 5
+            c.poly([(x, h), (x + w / 10, h * 0.25), (x + w / 5, h)], accent + (255,))
+            c.poly([(x + w / 20, h), (x + w / 10, h * 0.55), (x + w * 0.15, h)], (250, 220, 60, 255))
+    elif pattern == "camo":
+        rng = random.Random(k)
+        for _ in range(14):
+            x, y, r = rng.uniform(0, w), rng.uniform(0, h), rng.uniform(w * 0.06, w * 0.16)
+            c.ellipse(x - r, y - r * 0.7, x + r, y + r * 0.7, accent + (255,))
+    else:
+        n = 8
+        for i in range(n):
+            for j in range(n):
+                if (i + j) % 2:
+                    c.rect(i * w / n, j * h / n, (i + 1) * w / n, (j + 1) * h / n, accent + (255,))
+
+
+def paint_car_paint_0(c):
+    garage_paint(c, 0)
+
+
+def paint_car_paint_1(c):
+    garage_paint(c, 1)
+
+
+def paint_car_paint_2(c):
+    garage_paint(c, 2)
+
+
+def paint_car_paint_3(c):
+    garage_paint(c, 3)
+
+
+def paint_paint_swatch_0(c):
+    garage_paint(c, 0)
+    c.rect(1.5, 1.5, c.w - 1.5, c.h - 1.5, None, 10, BORDER, 3)
+
+
+def paint_paint_swatch_1(c):
+    garage_paint(c, 1)
+    c.rect(1.5, 1.5, c.w - 1.5, c.h - 1.5, None, 10, BORDER, 3)
+
+
+def paint_paint_swatch_2(c):
+    garage_paint(c, 2)
+    c.rect(1.5, 1.5, c.w - 1.5, c.h - 1.5, None, 10, BORDER, 3)
+
+
+def paint_paint_swatch_3(c):
+    garage_paint(c, 3)
+    c.rect(1.5, 1.5, c.w - 1.5, c.h - 1.5, None, 10, BORDER, 3)
+
+
+def number_plate(c, ground, band):
+    """A plate's background: its ground, a band at the left for the country, a dark rim."""
+    w, h = c.w, c.h
+    c.rect(1, 1, w - 1, h - 1, ground + (255,), h * 0.12, INK, 3)
+    c.rect(4, 4, w * 0.12, h - 4, band + (255,), h * 0.08)
+
+
+def paint_plate_white(c):
+    number_plate(c, (246, 246, 240), (30, 60, 170))
+
+
+def paint_plate_yellow(c):
+    number_plate(c, (250, 206, 40), (30, 60, 170))
+
+
+def paint_plate_blue(c):
+    number_plate(c, (60, 110, 200), (240, 240, 240))
+
+
+def rim(c, spokes, width, ring_inner, holes=False):
+    """A wheel seen from its side: the tyre, the rim's ring, its spokes and the hub."""
+    w, h = c.w, c.h
+    cx, cy, r = w / 2, h / 2, min(w, h) / 2 - 2
+    c.ellipse(cx - r, cy - r, cx + r, cy + r, (24, 24, 26, 255))
+    rr = r * 0.78
+    c.ellipse(cx - rr, cy - rr, cx + rr, cy + rr, (196, 200, 208, 255), (120, 124, 132, 255), 3)
+    ri = rr * ring_inner
+    c.ellipse(cx - ri, cy - ri, cx + ri, cy + ri, (46, 48, 54, 255))
+    for k in range(spokes):
+        t = 2 * math.pi * k / spokes
+        c.line([(cx, cy), (cx + math.cos(t) * ri, cy + math.sin(t) * ri)], (196, 200, 208, 255), width)
+        if holes:
+            hx, hy = cx + math.cos(t + math.pi / spokes) * ri * 0.6, cy + math.sin(t + math.pi / spokes) * ri * 0.6
+            c.ellipse(hx - ri * 0.12, hy - ri * 0.12, hx + ri * 0.12, hy + ri * 0.12, (196, 200, 208, 255))
+    hub = r * 0.16
+    c.ellipse(cx - hub, cy - hub, cx + hub, cy + hub, (150, 154, 162, 255), INK, 2)
+
+
+def paint_rim_0(c):
+    rim(c, 5, c.w * 0.09, 0.86)
+
+
+def paint_rim_1(c):
+    rim(c, 6, c.w * 0.05, 0.88, holes=True)
+
+
+def paint_rim_2(c):
+    rim(c, 10, c.w * 0.03, 0.9)
+
+
+def paint_rim_3(c):
+    rim(c, 3, c.w * 0.14, 0.8)
+
+
+def paint_rim_4(c):
+    rim(c, 16, c.w * 0.02, 0.92, holes=True)
+
+
 PAINTERS = {name[len("paint_"):]: f for name, f in globals().items()
             if name.startswith("paint_") and name != "paint_env"}
 
@@ -952,6 +1082,28 @@ def sound_car_engine(rng, n):
     out = mix((1.0, lowpass(buzz, 900)), (0.5, rumble))
     centre = sum(out) / len(out) if out else 0.0  # no offset: a speaker at rest starts at rest
     return [v - centre for v in out]
+
+
+# The garage's sirens: a slow wail, a quick yelp and a two-tone hi-lo, each a rich tone (odd
+# harmonics) sweeping as a siren's rotor does.
+def siren(n, pitch_at):
+    out, phase = [], 0.0
+    for i in range(n):
+        phase += 2 * math.pi * pitch_at(i / RATE) / RATE
+        out.append(math.sin(phase) + 0.3 * math.sin(3 * phase) + 0.12 * math.sin(5 * phase))
+    return out
+
+
+def sound_siren_0(rng, n):
+    return siren(n, lambda t: 650 + 450 * (0.5 - 0.5 * math.cos(2 * math.pi * t / 2.0)))
+
+
+def sound_siren_1(rng, n):
+    return siren(n, lambda t: 700 + 600 * ((t * 4) % 1))
+
+
+def sound_siren_2(rng, n):
+    return siren(n, lambda t: 960 if (t * 2) % 1 < 0.5 else 720)
 
 
 SOUNDS = {name[len("sound_"):]: f for name, f in globals().items() if name.startswith("sound_")}

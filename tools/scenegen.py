@@ -1045,7 +1045,7 @@ def assets():
                       [{"name": n, "kind": "sprite", "width": w, "height": h, "file": f"sprites/{n}.png"}
                        for n, (w, h) in SPRITES.items()] +
                        [{"name": n, "kind": "material", "color": list(c) + [1]} for n, c in material_list()] +
-                       [FONT]}
+                       garage_assets() + [FONT]}
 
 
 # Every text is laid out with this font, and the window draws it (DejaVu Sans, from Debian's
@@ -2232,6 +2232,7 @@ def daily_reward_panel(name="DailyReward", x=0, y=0, prize=100, on_claimed=(), a
         o["active"] = False
     return o
 
+
 def squad_script():
     """A driver script of the squad's mission as a player would meet it: from the squad's blind
     street, turned and aimed by the look axes, one pistol shot at the barrel takes the three
@@ -2285,6 +2286,276 @@ def squad_script():
     shot_from(3, hurt=True)
     return "\n".join(lines) + "\n"
 
+# ---- the vehicle menus and the garage --------------------------------------------------------------
+#
+# Two vehicle menu scenes, one per controller class (MainMenuController: the rate-us prompt and a
+# free mode that counts its own bar; MainUiController: opens on the car last chosen), and the
+# garage. They are not in the build list yet: the build order decides where they sit.
+
+VEHICLE_MENU_SCENES = {"Cars_Menu": "MainMenuController", "Cars_Menu_Two": "MainUiController"}
+CAR_PRICES = {2: 5000, 3: 8500}
+CAR_HANDLING = ["Hatch  -  nimble, grips well", "Coupe  -  fastest, light at the back",
+                "Pickup  -  sure-footed, slow to turn"]
+VEHICLE_LINKS = {"RateUsUrl": "https://sortie.example/store/rate", "MoreGamesUrl": "https://sortie.example/store/developer",
+                 "PrivacyUrl": "https://sortie.example/privacy"}
+VEHICLE_LEVELS = 5  # buttons in each mode's level list
+GARAGE_PAINTS = 4
+GARAGE_PLATES = ["plate_white", "plate_yellow", "plate_blue"]
+GARAGE_RIMS = 5
+GARAGE_SIRENS = [("siren_0", 2.0), ("siren_1", 2.0), ("siren_2", 2.0)]
+GARAGE_EYE = [0, 1.7, -7]
+GARAGE_HEADING = 150  # the car on the turntable, its front turned towards the viewer's left
+STAND = [0, 0.2, 0]  # the turntable's top, where the car stands
+
+
+def garage_assets():
+    """The pictures and sounds of the vehicle menus and the garage, for assets.json."""
+    pictures = ([(f"car_paint_{k}", "texture", 128, 128) for k in range(GARAGE_PAINTS)] +
+                [(f"paint_swatch_{k}", "sprite", 120, 120) for k in range(GARAGE_PAINTS)] +
+                [(p, "sprite", 320, 80) for p in GARAGE_PLATES] +
+                [(f"rim_{k}", "sprite", 128, 128) for k in range(GARAGE_RIMS)])
+    return ([{"name": n, "kind": k, "width": w, "height": h, "file": f"sprites/{n}.png"} for n, k, w, h in pictures] +
+            [{"name": n, "kind": "clip", "length": l, "file": f"sounds/{n}.wav"} for n, l in GARAGE_SIRENS])
+
+
+def car_on_stand(name, model, active=True, parent_path=""):
+    """A car of the kit standing still on the turntable: frozen, driven by nothing."""
+    car = car_objects(name, model=model, position=STAND, heading=GARAGE_HEADING, controls=None, kinematic=True,
+                      parent_path=parent_path)[0]
+    if not active:
+        car["active"] = False
+    return car
+
+
+def turntable():
+    return [look("Turntable", "Cylinder", "menu_building", position=[0, 0.1, 0], scale=[7, 0.1, 7]),
+            look("Floor", "Plane", "menu_ground", position=[0, 0, 10], scale=[6, 1, 6]),
+            {"name": "Sun", "rotation": [45, -30, 0], "components": [
+                {"class": "Light", "type": "Directional", "color": [1.0, 0.95, 0.88, 1], "intensity": 1.0}]}]
+
+
+def screen(name, children, active=False, dim=None):
+    """A screen of the vehicle menus: the whole canvas, see-through unless `dim` shades it."""
+    comps = [rect(0, 0, 1920, 1080)]
+    if dim is not None:
+        comps.append({"class": "Image", "sprite": "panel", "color": [0, 0, 0, dim]})
+    o = {"name": name, "components": comps, "children": children}
+    if not active:
+        o["active"] = False
+    return o
+
+
+def vehicle_menu_scene(controller):
+    menu = "VehicleMenu:" + controller
+    first = controller == "MainMenuController"
+
+    def op(name, arg=None):
+        listener = {"target": menu, "op": name}
+        if arg is not None:
+            listener["arg"] = arg
+        return listener
+
+    def go(frm, to):
+        return [show(f"Canvas/{frm}", False), show(f"Canvas/{to}")]
+
+    backgrounds = [decoration(f"BG{k + 1}", 0, 0, 1920, 1080, active=k == 0, sprite=f"env_{e}")
+                   for k, e in enumerate(["SandCity", "ShipReck", "Brazil"])]
+    main = screen("MainScreen", [
+        {"name": "Background", "components": [rect(0, 0, 1920, 1080),
+                                              {"class": "MainBackGroundChage", "BG1": "./BG1", "BG2": "./BG2",
+                                               "BG3": "./BG3"}], "children": backgrounds},
+        text("Title", "CARS", 0, 360, 1000, 160, 110, extra=[gradient()]),
+        menu_button("Play", go("MainScreen", "CarSelection"), "PLAY", 0, 80, 420, 120),
+        menu_button("RateUs", [op("RateUs")], "RATE US", -480, -330, 300, 90),
+        menu_button("MoreGames", [op("MoreGames")], "MORE GAMES", -160, -330, 300, 90),
+        menu_button("Privacy", [op("ClickPrivacy")], "PRIVACY", 160, -330, 300, 90),
+        menu_button("Controls", [op("MainContrller")], "CONTROLS", 480, -330, 300, 90),
+        menu_button("Quit", [op("QuitGame")], "QUIT", 0, -80, 300, 90),
+    ], active=True)
+
+    locks = []
+    for car, price in CAR_PRICES.items():
+        locks.append({"name": f"Lock{car}", "active": False,
+                      "components": [rect(0, 120, 140, 140), {"class": "Image", "sprite": "lock", **NO_TAPS}]})
+        locks.append(menu_button(f"Buy{car}", [op("UnlockCar")], f"BUY  {price}", 0, -250, 360, 100, active=False,
+                                 face="button_buy"))
+    car_panel = screen("CarSelection", [
+        text("Heading", "CHOOSE YOUR CAR", 0, 440, 1200, 100, 64, extra=[gradient()]),
+        *[text(f"Handling{k}", CAR_HANDLING[k], 0, 340, 1200, 60, 36, active=k == 0, color=[1, 1, 1, 1])
+          for k in range(3)],
+        menu_button("Back", [op("BackClick")], "", -760, 0, 160, 160, face="button_back"),
+        menu_button("Next", [op("NextClick")], "", 760, 0, 160, 160, face="button_next"),
+        *locks,
+        menu_button("Select", [op("SelectClick")], "SELECT", 0, -400, 360, 100),
+        menu_button("Home", [op("CarPanelBackButton"), show("Canvas/CarSelection", False)], "HOME", -760, -400, 240, 90),
+    ])
+    modes = screen("ModeSelection", [
+        text("Heading", "CHOOSE A MODE", 0, 380, 1200, 100, 64, extra=[gradient()]),
+        menu_button("Free", [op("OnFreeMoodClick")], "FREE DRIVE", -520, 0, 440, 160),
+        menu_button("Checkpoint", [op("OnCheckPointClick")], "CHECKPOINTS", 0, 0, 440, 160),
+        menu_button("Radar", [op("OnRadarPointClick")], "RADAR", 520, 0, 440, 160),
+        menu_button("Home", go("ModeSelection", "MainScreen"), "HOME", -760, -400, 240, 90),
+    ], dim=0.3)
+
+    def level_list(name, title):
+        return screen(name, [
+            text("Heading", title, 0, 380, 1200, 100, 64, extra=[gradient()]),
+            *[menu_button(f"Level{k}", [op("OnLevelClick", k)], str(k + 1), -560 + 280 * k, 0, 220, 160)
+              for k in range(VEHICLE_LEVELS)],
+            menu_button("Home", [op("LevelPanelBackButton")], "HOME", -760, -400, 240, 90),
+        ], dim=0.3)
+
+    # The first menu's free mode only shows this panel: a bar of its own (counting to 100) goes
+    # on to the drive scene.
+    bar_children = [text("Label", "LOADING", 0, 70, 600, 60, 40, color=[1, 1, 1, 1])]
+    if first:
+        bar_children.append({"name": "Progress", "components": [
+            rect(0, -70, 400, 50), {"class": "Text", "text": "0%", "fontSize": 34, "alignment": "MiddleCenter", **NO_TAPS},
+            {"class": "LoadingProgress", "PeakValue": 100, "nextScene": 2, "LoadingLine": "Canvas/Loading:Slider"}]})
+    loading = {"name": "Loading", "active": False,
+               "components": [rect(0, -300, 900, 40), {"class": "Image", "sprite": "bar", "fill": 0}]
+                             + ([{"class": "Slider", "min": 0, "max": 1, "value": 0}] if first else []),
+               "children": bar_children}
+    coins_panel = screen("WatchVideo", [
+        text("Message", "Not enough coins for this car", 0, 80, 1200, 80, 48, color=[1, 1, 1, 1]),
+        menu_button("Close", [show("Canvas/WatchVideo", False)], "CLOSE", 0, -120, 300, 90),
+    ], dim=0.6)
+    canvas = [main, car_panel, modes, level_list("LevelPanel", "CHECKPOINT LEVELS"),
+              level_list("LevelPanelRadar", "RADAR LEVELS"), coins_panel]
+    fields = {"class": controller,
+              "LevelPanel": "Canvas/LevelPanel", "LevelPanelRadar": "Canvas/LevelPanelRadar",
+              "MainScreenPanel": "Canvas/MainScreen", "ModeSelection": "Canvas/ModeSelection",
+              "CarSelectionPanel": "Canvas/CarSelection",
+              "Cars": [f"Cars/Car{k + 1}" for k in range(3)],
+              "HandlingImage": [f"Canvas/CarSelection/Handling{k}" for k in range(3)],
+              "LoadingPanel": "Canvas/Loading",
+              "PurchaseCar2Button": "Canvas/CarSelection/Buy2", "LockCar2": "Canvas/CarSelection/Lock2",
+              "PurchaseCar3Button": "Canvas/CarSelection/Buy3", "LockCar3": "Canvas/CarSelection/Lock3",
+              "WatchVideoToGetCoinsPenal": "Canvas/WatchVideo", **VEHICLE_LINKS}
+    if first:
+        fields["RateUsStartPenal"] = "Canvas/RateUsPrompt"
+        canvas.append(screen("RateUsPrompt", [
+            text("Message", "Enjoying the drive? Rate us!", 0, 80, 1200, 80, 52, color=[1, 1, 1, 1]),
+            menu_button("Rate", [op("RateUs"), show("Canvas/RateUsPrompt", False)], "RATE", -200, -120, 300, 90),
+            menu_button("Later", [show("Canvas/RateUsPrompt", False)], "LATER", 200, -120, 300, 90),
+        ], dim=0.6))
+    canvas.append(loading)
+    return {"objects": [
+        {"name": "VehicleMenu", "components": [fields]},
+        clicky({"name": "Canvas", "components": [{"class": "Canvas"}], "children": canvas}),
+        {"name": "MenuCamera", "tag": "MainCamera", "position": [0, 1.8, -7.5], "rotation": [8, 0, 0], "components": [
+            {"class": "Camera", "fieldOfView": 50, "nearClipPlane": 0.1, "farClipPlane": 200,
+             "backgroundColor": MENU_SKY}]},
+        {"name": "Stand", "children": turntable()},
+        {"name": "Cars", "children": [car_on_stand(f"Car{k + 1}", k, active=k == 0, parent_path="Cars") for k in range(3)]},
+        {"name": "Button_Sound", "components": [{"class": "AudioSource", "clip": "click", "playOnAwake": False}]},
+    ]}
+
+
+def garage_scene():
+    """The garage: the car on its turntable, the orbiting car view, and the customisation."""
+    model = CAR_MODELS[0]
+    car = car_on_stand("Car", 0)
+    w, _, l = model["body"]
+    r = model["wheel"]
+    track = w / 2 - 0.12
+    # The rim's picture on the outer face of the front left wheel (the side the garage looks at).
+    for wheel in car["children"]:
+        if wheel["name"] == "WheelFL":
+            wheel.setdefault("children", []).append(
+                {"name": "Rim", "position": [-0.16, 0, 0], "rotation": [0, 90, 0], "scale": [r * 1.6, r * 1.6, 1],
+                 "components": [{"class": "SpriteRenderer", "sprite": "rim_0"},
+                                {"class": "Wheel_Rim_Assistance", "Rim_Png": [f"rim_{k}" for k in range(GARAGE_RIMS)]}]})
+    cust = "Customizer:Car_Customization"
+    focus = "Focus:Upgrade_Focus"
+
+    def option_row(name, op, pictures, label=None):
+        return screen(name, [
+            menu_button(f"Option{k}", [{"target": op[0], "op": op[1], "arg": k}], label(k) if label else "",
+                        -480 + 240 * k, -380, 200, 200 if not label else 90,
+                        children=[] if label else [decoration("Picture", 0, 0, 160, 160, sprite=p)])
+            for k, p in enumerate(pictures)])
+
+    # The viewpoints follow the car as it stands: turned by GARAGE_HEADING on the turntable.
+    h = math.radians(GARAGE_HEADING)
+    fwd, right = (math.sin(h), 0, math.cos(h)), (math.cos(h), 0, -math.sin(h))
+
+    def at_car(side, ahead, up):
+        return rounded([STAND[0] + right[0] * side + fwd[0] * ahead, STAND[1] + up,
+                        STAND[2] + right[2] * side + fwd[2] * ahead])
+
+    views = [
+        {"name": "Rim", "position": at_car(-(track + 2.0), model["axle"], r + 0.15), "rotation": [4, GARAGE_HEADING + 90, 0]},
+        {"name": "Body", "position": at_car(5.5, 0.5, 1.9), "rotation": [12, GARAGE_HEADING - 90, 0]},
+        {"name": "Plate", "position": at_car(0, -(l / 2 + 2.4), 1.0), "rotation": [8, GARAGE_HEADING, 0]},
+        {"name": "Siren", "position": at_car(0, -3.0, 4.4), "rotation": [45, GARAGE_HEADING, 0]},
+        {"name": "Default", "position": GARAGE_EYE, "rotation": [8, 0, 0]},
+    ]
+    focus_buttons = [("RIMS", "Rim", "RimOptions"), ("BODY", "BodyTexture", "BodyOptions"),
+                     ("PLATE", "NamePlate", "PlateOptions"), ("SIREN", "Siren", "SirenOptions")]
+    panels = [k[2] for k in focus_buttons]
+    left = [menu_button(f"Focus{label.title()}",
+                        [{"target": focus, "op": "ButtonFocus", "arg": kind}] +
+                        [show(f"Canvas/{p}", p == panel) for p in panels],
+                        label, -800, 300 - 130 * i, 260, 100)
+            for i, (label, kind, panel) in enumerate(focus_buttons)]
+    left.append(menu_button("Done", [{"target": focus, "op": "ResetToDefaultPosition"}] +
+                            [show(f"Canvas/{p}", False) for p in panels], "DONE", -800, -260, 260, 100))
+    plate = lambda side, y: {"name": side, "components": [rect(620, y, 400, 100), {"class": "Image", "sprite": GARAGE_PLATES[0], **NO_TAPS}],
+                             "children": [text("Text", "", 20, 0, 340, 90, 56, color=[0.08, 0.08, 0.1, 1])]}
+    plates = option_row("PlateOptions", (cust, "ChangeNumberPlateBackground"), GARAGE_PLATES)
+    plates["children"].append({"name": "PlateField", "components": [
+        rect(0, -230, 600, 90), {"class": "Image", "sprite": "panel", "color": [1, 1, 1, 0.9]},
+        {"class": "InputField", "textComponent": "Canvas/PlateOptions/PlateField/Text",
+         "onEndEdit": [{"target": cust, "op": "StoreNumberText"}]}],
+        "children": [text("Text", "", 0, 0, 560, 80, 48, color=[0.08, 0.08, 0.1, 1])]})
+    canvas = left + [
+        text("Title", "GARAGE", 0, 470, 800, 110, 80, extra=[gradient()]),
+        plate("FrontPlate", 430), plate("BackPlate", 310),
+        decoration("SoundPlaying", 620, 190, 100, 80, active=False, sprite="sound_on"),
+        option_row("RimOptions", ("Car/WheelFL/Rim:Wheel_Rim_Assistance", "SelectWheelRim"),
+                   [f"rim_{k}" for k in range(GARAGE_RIMS)]),
+        option_row("BodyOptions", (cust, "ChangeTex"), [f"paint_swatch_{k}" for k in range(GARAGE_PAINTS)]),
+        plates,
+        option_row("SirenOptions", (cust, "ChangeSirenSound"), [None] * len(GARAGE_SIRENS),
+                   label=lambda k: ["WAIL", "YELP", "HI-LO"][k]),
+    ]
+    for o in canvas:
+        if o["name"] in panels:
+            o["active"] = False
+    return {"objects": [
+        {"name": "CarRoot", "position": [0, 0, 0]},
+        car,
+        {"name": "Stand", "children": turntable()},
+        {"name": "CarView", "tag": "MainCamera", "position": GARAGE_EYE, "rotation": [8, 0, 0], "components": [
+            {"class": "Camera", "fieldOfView": 60, "nearClipPlane": 0.1, "farClipPlane": 200, "backgroundColor": MENU_SKY},
+            {"class": "CameraMove2", "vehicleRoot": "CarRoot"}]},
+        {"name": "Views", "children": views},
+        {"name": "Focus", "components": [{"class": "Upgrade_Focus", "CarViewCamera": "CarView:Camera",
+                                          "RimPosition": "Views/Rim", "BodyTexturePosition": "Views/Body",
+                                          "NamePlatePosition": "Views/Plate", "defaultPosition": "Views/Default",
+                                          "SirenPosition": "Views/Siren", "Cam_Move": "CarView:CameraMove2"}]},
+        {"name": "Customizer", "components": [
+            {"class": "AudioSource", "playOnAwake": False},
+            {"class": "Car_Customization", "NumberPlateText": "SORTIE",
+             "FrontNumberPlateDisplayText": "Canvas/FrontPlate/Text", "BackNumberPlateDisplayText": "Canvas/BackPlate/Text",
+             "FrontNumberPlate": "Canvas/FrontPlate:Image", "BackNumberPlate": "Canvas/BackPlate:Image",
+             "NumberPlateBg": GARAGE_PLATES, "CarBodyMat": model["paint"],
+             "BodyText": [f"car_paint_{k}" for k in range(GARAGE_PAINTS)],
+             "PliceSirenSound": [n for n, _ in GARAGE_SIRENS],
+             "SoundPlayingPng": "Canvas/SoundPlaying", "MagicParticle": "Magic"}]},
+        {"name": "Magic", "position": [0, 1.2, 0], "active": False, "components": [{"class": "ParticleBurst", "count": 40}]},
+        clicky({"name": "Canvas", "components": [{"class": "Canvas"}], "children": canvas}),
+        {"name": "Button_Sound", "components": [{"class": "AudioSource", "clip": "click", "playOnAwake": False}]},
+    ]}
+
+
+def garage_outputs():
+    """The vehicle menus' and the garage's scene files: {path: text}."""
+    out = {os.path.join(ROOT, f"{name}.json"): json_text(vehicle_menu_scene(c)) for name, c in VEHICLE_MENU_SCENES.items()}
+    out[os.path.join(ROOT, "Garage.json")] = json_text(garage_scene())
+    return out
+
 
 def json_text(doc, indent=1):
     """A JSON file's text, marked at its top with the tool that wrote it."""
@@ -2312,6 +2583,7 @@ def outputs():
     for name in VANTAGE:
         out[os.path.join(TESTS, f"climbs_{name}.drive")] = climb_script(name)
     out[os.path.join(TESTS, "barrel_squad.drive")] = squad_script()
+    out.update(garage_outputs())
     return out
 
 

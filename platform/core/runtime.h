@@ -218,6 +218,8 @@ public:
     void stop_sequence(SequenceHandle h);
     void stop_sequences(const Behaviour& b);
     std::size_t running_sequences() const;
+    // Whether that sequence is still under way (false once it finished or was stopped).
+    bool sequence_running(SequenceHandle h) const;
     std::size_t pending_invokes() const { return invokes_.size() + new_invokes_.size(); }
 
     // ---- modules ---------------------------------------------------------------------------

@@ -203,6 +203,12 @@ std::size_t Runtime::running_sequences() const {
     return n;
 }
 
+bool Runtime::sequence_running(SequenceHandle h) const {
+    for (const auto& s : sequences_)
+        if (s.id == h.id && s.handle) return !s.stop;
+    return false;
+}
+
 void Runtime::resume_sequences(bool end_of_frame) {
     in_end_of_frame_ = end_of_frame;
     const std::uint64_t frame = time_.frame;

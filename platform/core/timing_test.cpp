@@ -147,6 +147,21 @@ TEST_F(TimingTest, SequencesStopByHandleAndWithTheirObject) {
     EXPECT_EQ(g.rt.running_sequences(), 0u);
 }
 
+// A caller that keeps one move under way asks its handle, not the count of every sequence.
+TEST_F(TimingTest, AHandleTellsWhetherItsSequenceIsStillUnderWay) {
+    SequenceHandle waiting = t->start_sequence(t->wait_game(0.5), "waiting");
+    SequenceHandle stopped = t->start_sequence(t->ticker(), "stopped");
+    SequenceHandle other = t->start_sequence(t->ticker(), "other");
+    EXPECT_TRUE(g.rt.sequence_running(waiting));
+    EXPECT_TRUE(g.rt.sequence_running(stopped));
+    t->stop_sequence(stopped);
+    EXPECT_FALSE(g.rt.sequence_running(stopped));
+    g.step(40);  // past the half second
+    EXPECT_FALSE(g.rt.sequence_running(waiting));
+    EXPECT_TRUE(g.rt.sequence_running(other));
+    EXPECT_FALSE(g.rt.sequence_running(SequenceHandle{}));
+}
+
 TEST_F(TimingTest, UntilWaitsForItsCondition) {
     t->flag = true;
     t->start_sequence(t->wait_flag(), "flag");

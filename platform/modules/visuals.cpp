@@ -1,5 +1,8 @@
 #include "platform/modules/visuals.h"
 
+#include "platform/modules/particle_burst.h"
+#include "platform/modules/sprite_renderer.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -25,6 +28,27 @@ Camera* Visuals::main_camera() const {
     for (Camera* c : cameras_)
         if (!best || c->depth() >= best->depth()) best = c;
     return best;
+}
+
+void Visuals::set_material_texture(MaterialRef material, std::string_view slot,
+                                   TextureRef texture) {
+    auto it = std::find_if(
+        material_textures_.begin(), material_textures_.end(),
+        [&](const MaterialTexture& t) { return t.material == material.asset && t.slot == slot; });
+    if (!texture) {
+        if (it != material_textures_.end()) material_textures_.erase(it);
+        return;
+    }
+    if (it != material_textures_.end())
+        it->texture = texture.asset;
+    else
+        material_textures_.push_back({material.asset, std::string(slot), texture.asset});
+}
+
+TextureRef Visuals::material_texture(MaterialRef material, std::string_view slot) const {
+    for (const MaterialTexture& t : material_textures_)
+        if (t.material == material.asset && t.slot == slot) return TextureRef{t.texture};
+    return {};
 }
 
 template <class Self>
@@ -139,6 +163,8 @@ void register_visual_types(TypeRegistry& types) {
     types.add<Camera>("Camera");
     types.add<Model>("Model");
     types.add<Light>("Light");
+    types.add<SpriteRenderer>("SpriteRenderer");
+    types.add<ParticleBurst>("ParticleBurst");
 }
 
 }  // namespace sortie

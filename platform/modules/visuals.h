@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/assets.h"
@@ -31,6 +33,13 @@ public:
     // Null when no camera is shown.
     Camera* main_camera() const;
 
+    // Materials are shared assets: giving one a texture in a slot ("_MainTex") changes every
+    // model drawn with it, for the rest of this game (scene loads keep it; a new game starts
+    // from the asset list again). A null texture puts the asset list's picture back.
+    void set_material_texture(MaterialRef material, std::string_view slot, TextureRef texture);
+    // The texture given to that slot in this game; null when none was.
+    TextureRef material_texture(MaterialRef material, std::string_view slot) const;
+
 private:
     template <class>
     friend class VisualComponent;
@@ -42,6 +51,12 @@ private:
     std::vector<Camera*> cameras_;
     std::vector<Model*> models_;
     std::vector<Light*> lights_;
+    struct MaterialTexture {
+        const Asset* material;
+        std::string slot;
+        const Asset* texture;
+    };
+    std::vector<MaterialTexture> material_textures_;
 };
 
 // Base for the three components: joins the module's list while enabled on a shown object.
@@ -156,7 +171,7 @@ private:
     float range_ = 10;
 };
 
-// Registers Camera, Model and Light.
+// Registers Camera, Model and Light, and SpriteRenderer and ParticleBurst (their own headers).
 void register_visual_types(TypeRegistry& types);
 
 }  // namespace sortie

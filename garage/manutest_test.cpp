@@ -1,0 +1,87 @@
+// The truck test menu and the changing menu background in a small scene built from scene data.
+
+#include <string>
+#include <vector>
+
+#include "garage/garage_test_fixture.h"
+#include "garage/manutest.h"
+
+namespace sortie::garage_testing {
+namespace {
+
+class TruckMenu : public GarageGame {
+protected:
+    bool keeps_save() const override { return true; }
+    void press(std::string_view op, const Arg& arg = {}) { GarageGame::press("Menu", op, arg); }
+    std::vector<bool> trucks() {
+        return {shown("Trucks/Truck1"), shown("Trucks/Truck2"), shown("Trucks/Truck3")};
+    }
+    std::vector<bool> backgrounds() {
+        return {shown("Background/BG1"), shown("Background/BG2"), shown("Background/BG3")};
+    }
+    void show_background_again() {
+        at("Background").set_active(false);
+        at("Background").set_active(true);
+    }
+};
+
+TEST_F(TruckMenu, EveryVisitStartsFromTruckOneAndThePressesTurnThroughTheThree) {
+    save().set_int(keys::Vehicle, 2);
+    open("TruckMenu");
+    EXPECT_EQ(save().get_int(keys::Vehicle), 0);
+    EXPECT_EQ(trucks(), (std::vector<bool>{true, false, false}));
+    struct Press {
+        int vehicle;
+        std::vector<bool> shown;
+    };
+    const Press presses[] = {
+        {1, {false, true, false}}, {2, {false, false, true}}, {0, {true, false, false}}};
+    for (const Press& p : presses) {
+        press("nextTruck");
+        EXPECT_EQ(save().get_int(keys::Vehicle), p.vehicle);
+        EXPECT_EQ(trucks(), p.shown);
+    }
+    press("nextTruck");
+    open("TruckMenu");  // the earlier choice is not restored
+    EXPECT_EQ(save().get_int(keys::Vehicle), 0);
+    EXPECT_EQ(component<ManuTest>("Menu").truck(), 0);
+}
+
+TEST_F(TruckMenu, ALevelButtonStoresItsLevelAndLoadsTheLevelSceneAtOnce) {
+    open("TruckMenu");
+    press("Play");
+    EXPECT_FALSE(shown("Canvas/Main"));
+    EXPECT_TRUE(shown("Canvas/Levels"));
+    press("SelectLevel", Arg::of(7));
+    EXPECT_EQ(save().get_int(keys::Level), 7);
+    EXPECT_TRUE(shown("Canvas/Loading"));
+    EXPECT_FALSE(shown("Canvas/Levels"));
+    step();
+    EXPECT_EQ(scenes(), std::vector<std::string>{"Level"});
+}
+
+TEST_F(TruckMenu, TheBackgroundsComeInTurnAtEachShowingAcrossVisitsAndGames) {
+    open("TruckMenu");
+    EXPECT_EQ(backgrounds(), (std::vector<bool>{true, false, false}));
+    show_background_again();
+    EXPECT_EQ(backgrounds(), (std::vector<bool>{false, true, false}));
+    open("TruckMenu");
+    EXPECT_EQ(backgrounds(), (std::vector<bool>{false, false, true}));
+    restart();
+    open("TruckMenu");
+    EXPECT_EQ(backgrounds(), (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(save().get_int(keys::MainBg), 1);
+    show_background_again();
+    EXPECT_EQ(count_logged("MainBg : 2"), 1);
+}
+
+TEST_F(TruckMenu, ABackgroundCountOutsideTheThreeSwitchesNothingAndIsLoggedAsItIs) {
+    save().set_int(keys::MainBg, 5);
+    open("TruckMenu");
+    EXPECT_EQ(backgrounds(), (std::vector<bool>{true, true, true}));  // as the scene has them
+    EXPECT_EQ(save().get_int(keys::MainBg), 5);
+    EXPECT_EQ(count_logged("MainBg : 5"), 1);
+}
+
+}  // namespace
+}  // namespace sortie::garage_testing
