@@ -113,6 +113,7 @@ std::optional<Vec2> Camera::world_to_screen(Vec3 world, float width, float heigh
 void Model::bind(Binder<Model>& b) {
     b.field("primitive", &Model::primitive_);
     b.field("material", &Model::material_);
+    b.field("emission", &Model::emission_);
 }
 
 Color Model::color() const {
