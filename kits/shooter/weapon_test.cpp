@@ -23,6 +23,9 @@ struct Motion : Behaviour, PlayerMotion {
     bool motion_running() const override { return running; }
     bool motion_climbing() const override { return false; }
     void set_motion_responds_to_input(bool) override {}
+    bool motion_grounded() const override { return true; }
+    float motion_speed() const override { return 0; }
+    float motion_health() const override { return 1; }
 };
 
 // Counts its own object's destruction.
