@@ -74,7 +74,6 @@ void Weapon::awake() {
 
 void Weapon::on_enable() {
     // The HUD shows the gun in hand: a gun drawn shows its own rounds at once.
-    ammo_shown_ = -1;
     show_ammo();
 }
 
@@ -133,20 +132,17 @@ void Weapon::pose_model() {
 void Weapon::show_ammo() {
     Text* t = ammo_text_.get();
     if (!t || !is_active_and_enabled()) return;
-    if (ammo_ == ammo_shown_ && reloading_ == reload_shown_) return;
-    ammo_shown_ = ammo_;
-    reload_shown_ = reloading_;
-    if (reloading_) {
-        t->set_text("RELOADING");
-        return;
-    }
-    // Formatted in place: a shot must not allocate.
+    // Every gun the scene wakes writes here once; the one in hand keeps it right, frame by frame,
+    // writing only when what it shows is not already there (formatted in place: no allocation).
     char line[32];
-    const int n = std::snprintf(line, sizeof line, "%d / %d", static_cast<int>(ammo_),
-                                static_cast<int>(magazine_size_));
-    t->set_text(std::string_view(line, n > 0 ? static_cast<std::size_t>(n) : 0));
+    std::string_view want = "RELOADING";
+    if (!reloading_) {
+        const int n = std::snprintf(line, sizeof line, "%d / %d", static_cast<int>(ammo_),
+                                    static_cast<int>(magazine_size_));
+        want = std::string_view(line, n > 0 ? static_cast<std::size_t>(n) : 0);
+    }
+    if (t->text() != want) t->set_text(want);
 }
-
 void Weapon::on_gui(Overlay& overlay) {
     const Image* c = crosshair_.get();
     if (!c || !c->is_active_and_enabled()) return;

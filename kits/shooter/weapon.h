@@ -115,8 +115,6 @@ private:
     double last_shot_ = -1e9;
     Vec3 model_rest_position_{0, 0, 0};
     Quat model_rest_rotation_{1, 0, 0, 0};
-    int ammo_shown_ = -1;
-    bool reload_shown_ = false;
     double next_fire_ = -std::numeric_limits<double>::infinity();  // never fired
     int shots_fired_ = 0;
 };
