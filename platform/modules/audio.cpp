@@ -11,6 +11,9 @@ namespace {
 // Real time is summed from float frame times; a clip is over once it is within this of its
 // end, so sixty frames of 1/60 s finish a one-second clip.
 constexpr double kEndSlack = 1e-7;
+// One-shots a source overlaps without touching the heap: a gun firing fast, a voice over a step.
+// Made room for when the source is enabled, so that a first shot in a fight does not allocate.
+constexpr std::size_t kOneShotRoom = 8;
 
 float clamp_volume(float v, float keep) {
     if (std::isnan(v)) return keep;
@@ -213,6 +216,7 @@ void AudioSource::advance(double seconds) {
 }
 
 void AudioSource::on_enable() {
+    shots_.reserve(kOneShotRoom);
     module_ = runtime().module<Audio>();
     if (module_) module_->add(*this);
     if (play_on_awake_ && clip_) play();
