@@ -602,8 +602,8 @@ def hud():
     ] + crosshair_feel()}
     return [
         controls,
-        low_health_edges(),
         decoration("PainFlash", 0, 0, 1920, 1080, color=[1, 0, 0, 1], sprite="pain"),
+        low_health_edges(),
         text("MissionComplete", "MISSION ACCOMPLISHED", 0, 200, 1200, 120, 72, active=False),
         text("MissionFailed", "MISSION FAILED", 0, 200, 1200, 120, 72, active=False),
         panel("InstructionPenal", [text("Text", "", 0, 100, 1400, 400, 40),
@@ -751,15 +751,15 @@ def muzzle_of(name):
 def muzzle_flash(size, light, reach):
     """A flash: two bright crossed quads facing the eye and a warm light, hidden until a shot."""
     return {"name": "Flash", "active": False, "children": [
-        glow("Star", "Quad", "muzzle_flash", scale=[size, size, size]),
-        glow("Star2", "Quad", "muzzle_flash", rotation=[0, 0, 45], scale=[size * 0.7, size * 0.7, size * 0.7]),
+        glow("Star", "Quad", "muzzle_flash", rotation=[0, 0, 45], scale=[size, size, size]),
+        glow("Core", "Sphere", "muzzle_flash", scale=[size * 0.8, size * 0.8, size * 1.6]),
         point_light("Light", FLASH_LIGHT, light, reach)]}
 
 
 def gun_in_hand(name):
     """The gun as the player holds it: its looks under one object that the reload dips and a shot
     kicks back, and the flash at its muzzle."""
-    flash = muzzle_flash(0.16 if name != "Shotgun" else 0.24, 2.5, 7)
+    flash = muzzle_flash(0.07 if name != "Shotgun" else 0.1, 2.5, 7)
     flash["position"] = muzzle_of(name)
     return [{"name": "Model", "children": gun_looks(name)}, flash]
 
@@ -819,7 +819,7 @@ def soldier_feel(soldier):
     """The enemy's gun, muzzle flash and alert mark, its shots heard from where it stands, and
     what shows its flinch, fall and fade."""
     gun = look("Gun", "Box", "enemy_gun", position=[0.3, 1.15, 0.35], scale=[0.07, 0.1, 0.55])
-    flash = muzzle_flash(0.3, 2, 6)
+    flash = muzzle_flash(0.22, 2, 6)
     flash["position"] = [0.3, 1.17, 0.68]
     alert = {"name": "Alert", "active": False, "position": [0, 2.25, 0], "children": [
         glow("Bar", "Box", "alert_mark", position=[0, 0.12, 0], scale=[0.08, 0.3, 0.08]),

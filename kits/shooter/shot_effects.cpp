@@ -8,8 +8,9 @@
 namespace sortie {
 namespace {
 
-// A mark sits this far off its wall, so that the wall never shows through it.
-constexpr float kMarkLift = 0.01f;
+// A mark sits this far off what the shot struck, so that neither the wall nor the road drawn a
+// little above the ground it hit shows through it.
+constexpr float kMarkLift = 0.04f;
 
 }  // namespace
 
@@ -18,6 +19,7 @@ void ShotEffects::bind(Binder<ShotEffects>& b) {
     b.field("marks", &ShotEffects::mark_objects_);
     b.field("tracerTime", &ShotEffects::tracer_time_);
     b.field("tracerWidth", &ShotEffects::tracer_width_);
+    b.field("tracerGap", &ShotEffects::tracer_gap_);
     b.field("markTime", &ShotEffects::mark_time_);
     b.field("fadeTime", &ShotEffects::fade_time_);
     b.field("markSize", &ShotEffects::mark_size_);
@@ -53,9 +55,14 @@ ShotEffects::Slot* ShotEffects::next(std::vector<Slot>& slots, std::size_t& curs
 }
 
 void ShotEffects::tracer(Vec3 from, Vec3 to) {
+    const Vec3 whole = to - from;
+    const float full = glm::length(whole);
+    if (!(full > 1e-3f)) return;
+    // A shot shorter than the gap still shows its last half.
+    const float gap = std::min(std::max(tracer_gap_, 0.0f), full * 0.5f);
+    from += whole / full * gap;
     const Vec3 along = to - from;
-    const float length = glm::length(along);
-    if (!(length > 1e-3f)) return;
+    const float length = full - gap;
     Slot* s = next(tracers_, next_tracer_);
     if (!s) return;
     Transform& t = s->object->transform();

@@ -22,7 +22,8 @@ class ShotEffects : public Behaviour {
 public:
     static void bind(Binder<ShotEffects>& b);
 
-    // A streak from `from` to `to`, shown for tracerTime.
+    // A streak from `from` to `to`, shown for tracerTime. It starts tracerGap along the way, so
+    // that the player's own shots streak away from the eye instead of filling it.
     void tracer(Vec3 from, Vec3 to);
     // A mark at `point` on a surface facing `normal`, which fades out over its last fadeTime of
     // markTime.
@@ -49,10 +50,11 @@ private:
     std::vector<Ref<GameObject>> tracer_objects_;
     std::vector<Ref<GameObject>> mark_objects_;
     float tracer_time_ = 0.06f;
-    float tracer_width_ = 0.025f;
+    float tracer_width_ = 0.012f;
+    float tracer_gap_ = 1;
     float mark_time_ = 4;
     float fade_time_ = 1.5f;
-    float mark_size_ = 0.18f;
+    float mark_size_ = 0.22f;
 
     std::vector<Slot> tracers_;
     std::vector<Slot> marks_;

@@ -61,7 +61,7 @@ TEST_F(ShotEffectsTest, AMarkShowsOnTheWallFacingOut) {
     fx->mark({2, 1, 5}, {0, 0, -1});
     ASSERT_TRUE(marks[0]->active_self());
     const Transform& t = marks[0]->transform();
-    EXPECT_NEAR(glm::length(t.position() - Vec3(2, 1, 4.99f)), 0, 1e-4);
+    EXPECT_NEAR(glm::length(t.position() - Vec3(2, 1, 4.96f)), 0, 1e-4);
     // A quad shows its face towards -z: that face looks out of the wall, along the normal.
     EXPECT_NEAR(glm::dot(t.forward(), Vec3(0, 0, 1)), 1, 1e-4);
     EXPECT_EQ(fx->marks_shown(), 1u);
@@ -98,17 +98,26 @@ TEST_F(ShotEffectsTest, AMarkFadesOverTheEndOfItsLifeAndIsHidden) {
     EXPECT_FLOAT_EQ(alpha(*marks[0]), 1);
 }
 
-// A tracer runs from the muzzle to the hit as one thin box, for a moment only.
+// A tracer runs from a metre past the muzzle to the hit as one thin box, for a moment only; a shot
+// shorter than two metres shows its far half.
 TEST_F(ShotEffectsTest, ATracerSpansItsShotForAMoment) {
     g.step();
-    fx->tracer({0, 1, 0}, {0, 1, 10});
-    const Transform& t = tracers[0]->transform();
-    EXPECT_TRUE(tracers[0]->active_self());
-    EXPECT_NEAR(glm::length(t.position() - Vec3(0, 1, 5)), 0, 1e-4);
-    EXPECT_NEAR(t.local_scale().z, 10, 1e-4);
-    EXPECT_NEAR(glm::dot(t.forward(), Vec3(0, 0, 1)), 1, 1e-4);
-    seconds(0.12f);
-    EXPECT_FALSE(tracers[0]->active_self());
+    struct Case {
+        float hit_at;  // metres along +z from the muzzle at z = 0
+        float centre, length;
+    };
+    for (Case c : {Case{10, 5.5f, 9}, Case{1.5f, 1.125f, 0.75f}}) {
+        SCOPED_TRACE(testing::Message() << "hit at " << c.hit_at);
+        fx->tracer({0, 1, 0}, {0, 1, c.hit_at});
+        const Transform& t = tracers[0]->transform();
+        EXPECT_TRUE(tracers[0]->active_self());
+        EXPECT_NEAR(glm::length(t.position() - Vec3(0, 1, c.centre)), 0, 1e-4);
+        EXPECT_NEAR(t.local_scale().z, c.length, 1e-4);
+        EXPECT_NEAR(glm::dot(t.forward(), Vec3(0, 0, 1)), 1, 1e-4);
+        seconds(0.12f);
+        EXPECT_FALSE(tracers[0]->active_self());
+        fx->tracer({0, 1, 0}, {0, 1, 1});  // the second slot: the first one comes round again
+    }
 }
 
 // What cannot be drawn is not: a shot of no length, a wall without a facing.

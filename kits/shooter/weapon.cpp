@@ -54,6 +54,7 @@ void Weapon::bind(Binder<Weapon>& b) {
     b.field("model", &Weapon::model_);
     b.field("reloadDip", &Weapon::reload_dip_);
     b.field("reloadTilt", &Weapon::reload_tilt_);
+    b.field("reloadRoll", &Weapon::reload_roll_);
     b.field("kickBack", &Weapon::kick_back_);
     b.field("ammoText", &Weapon::ammo_text_);
     b.field("effects", &Weapon::effects_);
@@ -116,8 +117,8 @@ void Weapon::update() {
     show_ammo();
 }
 
-// The gun in hand dips down and turns its muzzle away over the reload and comes back up as it
-// ends; a shot jumps it back a little, settling at once.
+// The gun in hand dips, tips its muzzle up and rolls onto its side over the reload, staying in
+// view, and comes back as it ends; a shot jumps it back a little, settling at once.
 void Weapon::pose_model() {
     GameObject* m = model_.get();
     if (!m) return;
@@ -126,7 +127,7 @@ void Weapon::pose_model() {
     const float kick = since >= 0 ? kick_back_ * std::exp(-since / kKickSettle) : 0.0f;
     m->transform().set_local_position(model_rest_position_ + Vec3(0, -reload_dip_ * dip, -kick));
     m->transform().set_local_rotation(model_rest_rotation_ *
-                                      euler_to_quat({reload_tilt_ * dip, 0, 0}));
+                                      euler_to_quat({reload_tilt_ * dip, 0, reload_roll_ * dip}));
 }
 
 void Weapon::show_ammo() {

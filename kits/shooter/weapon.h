@@ -99,8 +99,9 @@ private:
     Ref<GameObject> muzzle_flash_;
     float flash_time_ = 0.05f;
     Ref<GameObject> model_;
-    float reload_dip_ = 0.12f;  // metres down at the bottom of the reload
-    float reload_tilt_ = 40;    // degrees the muzzle turns down with it
+    float reload_dip_ = 0.05f;  // metres down at the bottom of the reload
+    float reload_tilt_ = -20;   // degrees the muzzle turns down (negative: up) with it
+    float reload_roll_ = 35;    // degrees the gun rolls onto its side to show its magazine
     float kick_back_ = 0.03f;   // metres the gun jumps back at a shot
     Ref<Text> ammo_text_;
     Ref<ShotEffects> effects_;
