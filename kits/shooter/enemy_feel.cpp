@@ -34,8 +34,9 @@ void EnemyFeel::bind(Binder<EnemyFeel>& b) {
     b.field("fadeAfter", &EnemyFeel::fade_after_);
     b.field("fadeTime", &EnemyFeel::fade_time_);
     b.field("missSpread", &EnemyFeel::miss_spread_);
-    // Read by scripts and tests: how the enemy stands now.
+    // Read by scripts and tests: how the enemy stands now, and how far it has faded.
     b.field("pose", &EnemyFeel::pose_);
+    b.field("opacity", &EnemyFeel::opacity_);
 }
 
 void EnemyFeel::collect_models(Transform& t) {
