@@ -56,6 +56,8 @@ Runtime::Runtime(RuntimeOptions options)
     destroy_components_.reserve(64);
     flushing_components_.reserve(64);
     trees_.reserve(512);
+    // Transforms of colliders that moved this frame: a whole fight's worth.
+    moved_.reserve(1024);
 }
 
 Runtime::~Runtime() {

@@ -12,8 +12,12 @@ namespace {
 // end, so sixty frames of 1/60 s finish a one-second clip.
 constexpr double kEndSlack = 1e-7;
 // One-shots a source overlaps without touching the heap: a gun firing fast, a voice over a step.
-// Made room for when the source is enabled, so that a first shot in a fight does not allocate.
+// Made room for as the scene is built, so that neither a first shot in a fight nor a source that
+// shows in play (a wreck, a panel) allocates.
 constexpr std::size_t kOneShotRoom = 8;
+// Sources enabled at once, and listeners, before the lists have to grow.
+constexpr std::size_t kSourceRoom = 256;
+constexpr std::size_t kListenerRoom = 8;
 
 float clamp_volume(float v, float keep) {
     if (std::isnan(v)) return keep;
@@ -22,6 +26,11 @@ float clamp_volume(float v, float keep) {
 }  // namespace
 
 // ---- the module ------------------------------------------------------------------------------
+
+Audio::Audio(Runtime& rt) : Module(rt) {
+    sources_.reserve(kSourceRoom);
+    listeners_.reserve(kListenerRoom);
+}
 
 void Audio::set_master_volume(float volume) {
     master_volume_ = clamp_volume(volume, master_volume_);
@@ -215,8 +224,11 @@ void AudioSource::advance(double seconds) {
         shots_.end());
 }
 
-void AudioSource::on_enable() {
+AudioSource::AudioSource() {
     shots_.reserve(kOneShotRoom);
+}
+
+void AudioSource::on_enable() {
     module_ = runtime().module<Audio>();
     if (module_) module_->add(*this);
     if (play_on_awake_ && clip_) play();

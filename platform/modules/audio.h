@@ -44,7 +44,7 @@ struct Voice {
 
 class Audio : public Module {
 public:
-    explicit Audio(Runtime& rt) : Module(rt) {}
+    explicit Audio(Runtime& rt);
 
     // 0 to 1; values outside are clamped, a NaN is ignored.
     float master_volume() const { return master_volume_; }
@@ -102,6 +102,7 @@ private:
 
 class AudioSource : public Behaviour {
 public:
+    AudioSource();
     static void bind(Binder<AudioSource>& b);
 
     ClipRef clip() const { return clip_; }

@@ -9,6 +9,14 @@ namespace sortie {
 
 // ---- the module ------------------------------------------------------------------------------
 
+// Room for a busy mission's worth of each, so that what shows in play (a flash, a wreck, a spark)
+// joins its list without the list growing.
+Visuals::Visuals(Runtime& rt) : Module(rt) {
+    cameras_.reserve(16);
+    models_.reserve(8192);
+    lights_.reserve(256);
+}
+
 template <class T>
 void Visuals::add(std::vector<T*>& list, T& item) {
     if (std::find(list.begin(), list.end(), &item) == list.end()) list.push_back(&item);

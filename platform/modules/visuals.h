@@ -20,7 +20,7 @@ class Light;
 
 class Visuals : public Module {
 public:
-    explicit Visuals(Runtime& rt) : Module(rt) {}
+    explicit Visuals(Runtime& rt);
 
     // Enabled on shown objects, in the order they were enabled.
     std::span<Camera* const> cameras() const { return cameras_; }
