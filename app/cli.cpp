@@ -19,6 +19,7 @@
 #include "app/scenes_check.h"
 #include "app/script.h"
 #include "game/game.h"
+#include "kits/analytics/analytics.h"
 #include "platform/core/text_file.h"
 
 namespace sortie {
@@ -234,6 +235,15 @@ std::uint64_t play_seed(const std::optional<std::uint64_t>& given) {
     return static_cast<std::uint64_t>(steady_seconds() * 1e6);
 }
 
+// The player's own sessions send their analytics to a file in the data folder, beside the
+// player's save (`analytics.jsonl`, appended to); a bot's runs and driven scripts keep their
+// events in memory, where the driver's `expect event` reads them.
+void route_analytics(Game& game) {
+    Analytics* a = analytics(game.runtime());
+    const std::optional<std::filesystem::path> save = default_save_path();
+    if (a && save) a->set_output(save->parent_path() / "analytics.jsonl");
+}
+
 int run_play(const PlayArgs& a, const WindowMaker& make_window) {
     WindowOptions wo;
     if (!window_options("play", a.window, wo)) return 2;
@@ -249,6 +259,7 @@ int run_play(const PlayArgs& a, const WindowMaker& make_window) {
     if (!game) return 1;
     std::unique_ptr<Window> window = open_window("play", make_window, wo, game->scenes().assets());
     if (!window) return 1;
+    route_analytics(*game);
     play_in_window(*game, *window);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "kits/ads/ad_networks.h"
+#include "kits/analytics/analytics.h"
 #include "platform/core/scene_library.h"
 #include "platform/modules/audio.h"
 #include "platform/modules/device.h"
@@ -130,6 +131,11 @@ std::string DriverModules::execute(const Command& c, const Resolve& resolve) {
         const std::string& name = c.arg(1);
         if (kind == "axis") {
             in->set_axis(name, float_word(c.arg(2)));
+        } else if (kind == "acceleration") {
+            in->set_acceleration(
+                {float_word(c.arg(1)), float_word(c.arg(2)), float_word(c.arg(3))});
+        } else if (kind == "touch") {
+            touch(*in, c);
         } else if (kind == "button") {
             if (c.arg(2) == "down")
                 in->press_button(name);
@@ -297,6 +303,7 @@ const char* const kSoundKinds[] = {"volume",      "audio-paused", "playing",
                                    "not-playing", "audible",      "inaudible"};
 const char* const kDeviceKinds[] = {"url", "quit", "overlay", "quality", "pointer", "fps-target"};
 const char* const kAdKinds[] = {"banner", "ad-shown"};
+const char* const kAnalyticsKinds[] = {"event"};
 
 template <std::size_t N>
 bool listed(const std::string& s, const char* const (&list)[N]) {
@@ -316,13 +323,14 @@ std::string compare(double got, const std::string& op, const std::string& word,
 
 bool DriverModules::expects(const std::string& kind) {
     return listed(kind, kUiKinds) || listed(kind, kSoundKinds) || listed(kind, kDeviceKinds) ||
-           listed(kind, kAdKinds);
+           listed(kind, kAdKinds) || listed(kind, kAnalyticsKinds);
 }
 
 std::string DriverModules::expect(const std::vector<std::string>& w, const Resolve& resolve) {
     if (listed(w[0], kUiKinds)) return expect_ui(w, resolve);
     if (listed(w[0], kSoundKinds)) return expect_sound(w, resolve);
     if (listed(w[0], kDeviceKinds)) return expect_device(w);
+    if (listed(w[0], kAnalyticsKinds)) return expect_event(w);
     return expect_ads(w);
 }
 
@@ -484,6 +492,54 @@ std::string DriverModules::expect_ads(const std::vector<std::string>& w) {
              w[2] + "\"");
     const int got = ads->shows(k);
     return got == want ? std::string() : w[1] + " shown " + std::to_string(got) + " times";
+}
+
+// event NAME [N]: sent at least once, or exactly N times.
+std::string DriverModules::expect_event(const std::vector<std::string>& w) {
+    const Analytics* a = analytics(rt_);
+    if (!a) fail("this game has no analytics");
+    const int got = a->count(w[1]);
+    if (w.size() == 2 ? got > 0 : got == std::stoi(w[2])) return {};
+    std::string sent;
+    for (const AnalyticsEvent& e : a->events()) {
+        if (sent.size() > 200) {
+            sent += ", ...";
+            break;
+        }
+        sent += (sent.empty() ? "" : ", ") + detail::quote(e.name);
+    }
+    return detail::quote(w[1]) + " was sent " + std::to_string(got) +
+           " times; sent: " + (sent.empty() ? std::string("nothing") : sent);
+}
+
+// touch ID down|move X Y, touch ID up: a finger of its own, held between commands, so that
+// several can be on the screen at once (a thumb on the gas, the other on the wheel).
+void DriverModules::touch(Input& in, const Command& c) {
+    long long id = 0;
+    if (!parse_whole(c.arg(1), 0, 9, id))
+        fail("a finger is a number from 0 to 9, not \"" + c.arg(1) + "\"");
+    const int finger = static_cast<int>(id);
+    if (c.arg(2) == "up") {
+        if (!fingers_[finger]) fail("finger " + c.arg(1) + " is not down");
+        fingers_[finger] = false;
+        in.touch_end(finger, finger_at_[finger]);
+        return;
+    }
+    UiModule* ui = rt_.module<UiModule>();
+    const Vec2 at =
+        ui ? pixel(*ui, c.arg(3), c.arg(4)) : Vec2{float_word(c.arg(3)), float_word(c.arg(4))};
+    if (c.arg(2) == "down") {
+        if (fingers_[finger]) fail("finger " + c.arg(1) + " is down already");
+        fingers_[finger] = true;
+        in.touch_begin(finger, at);
+        // As on a phone, a finger that lands on a control taps it too.
+        if (ui && !ui->covered())
+            if (GameObject* taker = ui->tap_target(at)) ui->tap(*taker);
+    } else {
+        if (!fingers_[finger]) fail("finger " + c.arg(1) + " is not down");
+        in.touch_move(finger, at);
+    }
+    finger_at_[finger] = at;
 }
 
 std::string DriverModules::overlay_listing() const {

@@ -3,6 +3,7 @@
 // networks, device settings, and the expectations about what the screen and the speaker show
 // (controls a finger can reach, the overlay, opacity, sound, quality, the pointer, ads).
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 namespace sortie {
 
 class UiModule;
+class Input;
 
 // Number comparisons as scripts write them: = and != within 1e-4 (a float field read back is
 // never exact), the others by more than that.
@@ -59,8 +61,12 @@ private:
     std::string expect_sound(const std::vector<std::string>& w, const Resolve& resolve);
     std::string expect_device(const std::vector<std::string>& w);
     std::string expect_ads(const std::vector<std::string>& w);
+    std::string expect_event(const std::vector<std::string>& w);
+    void touch(Input& in, const Command& c);
     Vec2 screen_centre() const;
     Runtime& rt_;
+    std::array<bool, 10> fingers_{};
+    std::array<Vec2, 10> finger_at_{};
 };
 
 }  // namespace sortie

@@ -163,6 +163,11 @@ std::string check_condition(const std::vector<Word>& w, std::size_t from) {
                "(POSITION: Top, Bottom, TopLeft, TopRight, BottomLeft, BottomRight; SIZE: "
                "Standard, MediumRectangle, Smart)";
     }
+    if (kind == "event") {
+        long long times = 0;
+        if (n == 2 || (n == 3 && parse_whole(at(2), 0, INT32_MAX, times))) return {};
+        return "usage: expect event \"NAME\" [N] (N from 0 to 2147483647)";
+    }
     if (kind == "ad-shown") {
         long long times = 0;
         if (n == 3 && is_one_of(at(1), {"interstitial", "video", "rewarded"}) &&
@@ -255,7 +260,13 @@ std::string check_command(const Command& c) {
         if (c.args() == 3 && (c.arg(0) == "button" || c.arg(0) == "key") &&
             (c.arg(2) == "down" || c.arg(2) == "up"))
             return {};
-        return "usage: input axis NAME VALUE | input button|key NAME down|up";
+        if (c.args() == 4 && c.arg(0) == "acceleration") return {};
+        if (c.args() >= 3 && c.arg(0) == "touch") {
+            if (c.args() == 5 && (c.arg(2) == "down" || c.arg(2) == "move")) return {};
+            if (c.args() == 3 && c.arg(2) == "up") return {};
+        }
+        return "usage: input axis NAME VALUE | input button|key NAME down|up | input "
+               "acceleration X Y Z | input touch ID down|move X Y | input touch ID up";
     }
     if (n == "ads") {
         if (c.args() == 2 && c.arg(0) == "delay") return {};

@@ -4,7 +4,10 @@
 
 #include "ads/ads_script.h"
 #include "kits/ads/ad_networks.h"
+#include "kits/analytics/analytics.h"
+#include "kits/daily_reward/daily_reward.h"
 #include "kits/shooter/shooter_kit.h"
+#include "kits/vehicle/vehicle_kit.h"
 #include "kits/weapons/weapon_kit.h"
 #include "menu/menu_types.h"
 #include "missions/missions_types.h"
@@ -26,6 +29,8 @@ void register_game_types(TypeRegistry& types) {
     register_visual_types(types);
     register_weapon_kit_types(types);
     register_shooter_kit_types(types);
+    register_vehicle_kit_types(types);
+    register_daily_reward_types(types);
     register_missions_types(types);
     register_missions_player_types(types);
     register_menu_types(types);
@@ -39,6 +44,7 @@ void add_game_modules(Runtime& rt) {
     add_service_modules(rt);
     rt.add_module<Physics>();
     rt.add_module<Visuals>();
+    rt.add_module<Analytics>();
     auto& ui = rt.add_module<UiModule>();
     ui.add_cover(rt.add_module<AdNetworks>());
 }

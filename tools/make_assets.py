@@ -736,6 +736,49 @@ def paint_edges(c):
     return px
 
 
+# ---- the vehicle kit's controls -------------------------------------------------------------------
+
+def paint_car_left(c):
+    face(c)
+    chevron(c, c.w / 2 - c.h * 0.04, c.h / 2 - 1, c.h * 0.42, "left")
+
+
+def paint_car_right(c):
+    face(c)
+    chevron(c, c.w / 2 + c.h * 0.04, c.h / 2 - 1, c.h * 0.42, "right")
+
+
+def paint_car_wheel(c):
+    """A steering wheel seen from the driver's seat: a thick rim, three spokes and a hub."""
+    w, h = c.w, c.h
+    cx, cy, r = w / 2, h / 2, min(w, h) / 2 - 3
+    rim = max(6, r * 0.16)
+    c.ellipse(cx - r, cy - r + 2, cx + r, cy + r + 2, None, (0, 0, 0, 70), rim)  # soft shadow
+    for a in (90, 210, 330):  # the spokes: up to the rim at the top and the two lower sides
+        t = math.radians(a)
+        c.line([(cx, cy), (cx + math.cos(t) * (r - rim / 2), cy + math.sin(t) * (r - rim / 2))], INK, rim * 0.7)
+    c.ellipse(cx - r, cy - r, cx + r, cy + r, None, (60, 64, 72, 255), rim)
+    c.ellipse(cx - r + rim * 0.3, cy - r + rim * 0.3, cx + r - rim * 0.3, cy + r - rim * 0.3, None,
+              (110, 116, 128, 255), max(2, rim * 0.25))
+    hub = r * 0.24
+    c.ellipse(cx - hub, cy - hub, cx + hub, cy + hub, FACE_BOTTOM, BORDER, 3)
+
+
+def paint_car_tilt(c):
+    """A phone held sideways and tipped, with the arrows of its tilt either side."""
+    w, h = c.w, c.h
+    cx, cy = w / 2, h / 2
+    pw, ph = w * 0.34, h * 0.46
+    t = math.radians(-14)
+    corners = [(-pw / 2, -ph / 2), (pw / 2, -ph / 2), (pw / 2, ph / 2), (-pw / 2, ph / 2)]
+    turned = [(cx + x * math.cos(t) - y * math.sin(t), cy + x * math.sin(t) + y * math.cos(t)) for x, y in corners]
+    c.poly(turned, (240, 242, 246, 235), INK)
+    for k in (-1, 1):
+        x = cx + k * w * 0.34
+        c.line([(x - k * w * 0.06, cy - h * 0.16), (x, cy), (x - k * w * 0.06, cy + h * 0.16)],
+               (240, 242, 246, 235), h * 0.06)
+
+
 PAINTERS = {name[len("paint_"):]: f for name, f in globals().items()
             if name.startswith("paint_") and name != "paint_env"}
 
@@ -1126,11 +1169,28 @@ def sound_music_mission(rng, n):
     return tune(n, 0.5, [(-7, -4, 0), (-11, -7, -4), (-7, -4, 0), (-12, -8, -5)], 0.6, 0.3, 0.08)
 
 
+def sound_car_engine(rng, n):
+    """An engine's steady note, for a loop the car plays faster as it speeds up: the firing of
+    four cylinders at 55 Hz under a rough, low rumble. A whole number of cycles fills the clip,
+    so the loop wraps in step."""
+    base = 55.0
+    phase, buzz = 0.0, []
+    for i in range(n):
+        phase = (phase + base / RATE) % 1.0
+        # A pulse each firing, brightest on one cylinder in four (uneven, as engines are).
+        pulse = math.exp(-((phase * 4) % 1.0) * 6) * (1.0 if phase < 0.25 else 0.7)
+        buzz.append(pulse)
+    rumble = lowpass(lowpass(noise(rng, n), 180), 180)
+    out = mix((1.0, lowpass(buzz, 900)), (0.5, rumble))
+    centre = sum(out) / len(out) if out else 0.0  # no offset: a speaker at rest starts at rest
+    return [v - centre for v in out]
+
+
 SOUNDS = {name[len("sound_"):]: f for name, f in globals().items() if name.startswith("sound_")}
 # Peak levels against each other: the shot is the loudest thing in the game, a footstep sits
 # under the voice, a crouched step is near silent.
 PEAK = {"shot": 0.95, "land": 0.8, "hurt": 0.8, "jump": 0.7, "run": 0.6, "walk": 0.5, "crouch": 0.35,
-        "climb": 0.55, "tick": 0.6, "click": 0.6,
+        "climb": 0.55, "tick": 0.6, "click": 0.6, "car_engine": 0.4,
         # Each gun as loud as the old shot; the marks sit under it, the loops well under everything.
         **{f"shot_{g}": 0.95 for g in ("Pistol", "Uzi", "Shotgun", "Rifle", "Sniper", "Minigun")},
         "enemy_shot": 0.85, "marker_hit": 0.5, "marker_head": 0.6, "marker_kill": 0.65, "sparks": 0.5,

@@ -70,6 +70,7 @@ SHARED_MATERIALS = {
     "menu_ground": [0.42, 0.46, 0.38], "menu_building": [0.46, 0.49, 0.56],
     "lamp_bulb": [1.0, 0.86, 0.55],
     "barrel": [0.80, 0.16, 0.06], "barrel_band": [0.95, 0.80, 0.10], "fireball": [1.0, 0.55, 0.10],
+    "crate": [0.55, 0.40, 0.22],
 }
 # The sky, which is also the colour distance fades into.
 SKY = [0.62, 0.74, 0.86, 1]
@@ -88,7 +89,7 @@ def material_list():
             out.append((env_material(env_name, part), pal[part]))
         for i, c in enumerate(pal["walls"]):
             out.append((env_material(env_name, "wall", i), c))
-    return out + list(SHARED_MATERIALS.items()) + list(FEEL_MATERIALS.items())
+    return out + list(SHARED_MATERIALS.items()) + list(FEEL_MATERIALS.items()) + vehicle_kit_materials()
 
 
 def rounded(v, digits=3):
@@ -442,10 +443,6 @@ COUNTDOWN = {5: 300, 14: 300, 19: 420}
 CAMERA_RELAY = {9}
 # Environments lit by worn street lamps that flicker.
 FLICKERING_LAMPS = {"Industrail"}
-# Explosive barrels beside the standing guards of a mission (by enemy index): a pistol needs four
-# shots to drop a guard, and one to set off the barrel at his side, whose blast takes him.
-BARRELS = {0: (1, 2)}
-BARREL_BESIDE = 1.5  # from the guard, across his street: clear of a shot along the street
 
 GUNS = [  # name, damage, interval, range, magazine, reload, recoil
     ("Pistol", 25, 0.35, 60, 12, 1.2, 0.6),
@@ -605,7 +602,7 @@ def hud():
         decoration("PainFlash", 0, 0, 1920, 1080, color=[1, 0, 0, 1], sprite="pain"),
         low_health_edges(),
         text("MissionComplete", "MISSION ACCOMPLISHED", 0, 200, 1200, 120, 72, active=False),
-        text("MissionFailed", "MISSION FAILED", 0, 200, 1200, 120, 72, active=False),
+        text("MissionFailed", "MISSION FAILED", 0, 200, 1200, 120, 72, active=False, extra=[hud_hider()]),
         panel("InstructionPenal", [text("Text", "", 0, 100, 1400, 400, 40),
                                    button("OK", "oktoMissionInstruction", "OK", 0, -300)]),
         panel("CompletePenal", [
@@ -957,6 +954,7 @@ def mission_level(m):
         info.append("reach the marked point and pick up the package")
     if m in COUNTDOWN:
         info.append(f"within {COUNTDOWN[m] // 60} minutes")
+    info += barrel_hint(m)
     children.append({"name": "MissionStart", "components": [{"class": "EndMission",
         "MissionStartInfoCam": f"Levels/Level{m}/IntroCam", "InstructionPenal": "Canvas/InstructionPenal",
         "Player_Directional_Arrow": "PlayerRoot/Player/Arrow",
@@ -970,11 +968,7 @@ def mission_level(m):
             children.append({"name": f"Enemy{i}Way", "position": list(e["patrol"])})
             enemy["set"] = {":Enemy.waypoints": [f"Levels/Level{m}/Enemy{i}Way", f"Levels/Level{m}/Enemy{i}/WayA"]}
         children.append(enemy)
-        if i in BARRELS.get(m, ()):
-            k = 2 if e["view"][0] != e["position"][0] else 0  # across the street the guard stands on
-            b = list(e["position"])
-            b[k] = round(b[k] + BARREL_BESIDE, 2)
-            children.append({"prefab": "ExplosiveBarrel", "name": f"Barrel{i}", "position": b})
+    children += mission_barrels(m, placed, spots)
     # Surveillance cameras: on a building corner looking down a street; shot from outside the view.
     for c in range(CAMERAS.get(m, 0)):
         gx, gz = spots[-1 - c]
@@ -1088,9 +1082,81 @@ def prefabs():
     return {"Soldier": soldier, "SurveillanceCamera": camera, "Deadplayer": dead, "ExplosiveBarrel": barrel()}
 
 
+# ---- explosive barrels ----------------------------------------------------------------------
+#
+# Fuel barrels stand in the streets where the fights are. A shot sets one off: its blast throws
+# the crate beside it, takes every guard in reach and hurts a player who stands too close. The
+# first mission in each city has barrels beside two of its standing guards (a pistol needs four
+# shots to drop a guard, the barrel at his side one). One mission gathers a squad round a barrel
+# at a crossing: three guards who watch three streets and shoot back together, whom one shot at
+# the barrel takes at once.
+
+BARREL_MISSIONS = range(5)  # the first mission in each city
+BARREL_GUARDS = 2  # standing guards with a barrel beside them, in each of those missions
+BARREL_BESIDE = 1.5  # from the guard, across his street: clear of a shot along the street
+CRATE_BESIDE = 0.8  # the loose crate beside a barrel (its +z), on the side away from the shots
+SQUAD_MISSION = 6
+SQUAD = (1, 2, 4)  # the squad's guards, by enemy index
+SQUAD_RING = 1.6  # from the barrel to each guard: all well inside the blast's reach of 5
+# Where a player who takes the squad man by man sees each one: down his street, out of the
+# blast's reach.
+SQUAD_VIEW = 9
+# Each guard faces out along a street and sees 70 degrees to either side: the fourth street
+# (-z) is the squad's blind side.
+SQUAD_FACES = ((1, 0), (-1, 0), (0, 1))
+
+
+def squad_centre(env, spots):
+    """The crossing the squad holds: the first inner crossing among the squad's own spots, so
+    that no other guard of the mission stands near it."""
+    n = len(env.lines())
+    for i in SQUAD:
+        gx, gz = spots[i % len(spots)]
+        if 2 <= gx <= n - 3 and 2 <= gz <= n - 3:
+            return env.street_point(gx, gz)
+    raise AssertionError(f"no inner crossing for the squad of mission {SQUAD_MISSION}")
+
+
+def gather_squad(m, env, placed, spots):
+    """Moves the squad's guards round the barrel at their crossing, each standing, facing out."""
+    if m != SQUAD_MISSION:
+        return
+    c = squad_centre(env, spots)
+    for i, (dx, dz) in zip(SQUAD, SQUAD_FACES):
+        placed[i] = {"position": (round(c[0] + dx * SQUAD_RING, 2), 0.0, round(c[2] + dz * SQUAD_RING, 2)),
+                     "yaw": yaw_of([dx, 0, dz]), "patrol": None,
+                     "view": [round(c[0] + dx * SQUAD_VIEW, 2), 0.0, round(c[2] + dz * SQUAD_VIEW, 2)]}
+
+
+def mission_barrels(m, placed, spots):
+    """The barrels of mission m's level content."""
+    out = []
+    if m in BARREL_MISSIONS:
+        standing = [i for i, e in enumerate(placed) if not e["patrol"]][:BARREL_GUARDS]
+        for i in standing:
+            e = placed[i]
+            across_z = e["view"][0] != e["position"][0]  # his street runs along x
+            b = list(e["position"])
+            b[2 if across_z else 0] = round(b[2 if across_z else 0] + BARREL_BESIDE, 2)
+            barrel = {"prefab": "ExplosiveBarrel", "name": f"Barrel{i}", "position": b}
+            if not across_z:
+                barrel["rotation"] = [0, 90, 0]  # the crate further across his street, by the wall
+            out.append(barrel)
+    if m == SQUAD_MISSION:
+        c = squad_centre(ENVS[MISSION_ENV[m % 5]], spots)
+        # The crate between the two guards on the blind side, clear of a shot up that street.
+        out.append({"prefab": "ExplosiveBarrel", "name": "SquadBarrel", "position": list(c), "rotation": [0, 225, 0]})
+    return out
+
+
+def barrel_hint(m):
+    return ["the squad at the crossing stands round a fuel barrel"] if m == SQUAD_MISSION else []
+
+
 def barrel():
     """A barrel that one shot sets off: its blast, beside it and hidden, shows as the barrel goes
-    (a child would go with it), throws a fireball for a moment and clears itself away."""
+    (a child would go with it), throws a fireball and a flash for a moment and clears itself
+    away. A loose crate stands beside it for the blast to throw."""
     return {"name": "ExplosiveBarrel", "children": [
         {"name": "Barrel", "components": [
             {"class": "BoxCollider", "size": [0.7, 1.1, 0.7], "center": [0, 0.55, 0]},
@@ -1103,7 +1169,27 @@ def barrel():
             {"class": "explosionForce", "radius": 5, "power": 200, "damage": 150, "waitTime": 1.2,
              "explodeSounds": ["explode1", "explode2", "explode3"]}],
          "children": [look("Fireball", "Sphere", "fireball", scale=[3, 3, 3]),
-                      point_light("Flash", SHARED_MATERIALS["fireball"], 3, 12)]}]}
+                      point_light("Flash", SHARED_MATERIALS["fireball"], 3, 12)]},
+        {"name": "Crate", "position": [0, 0.25, CRATE_BESIDE], "components": [
+            {"class": "BoxCollider", "size": [0.5, 0.5, 0.5]},
+            {"class": "RigidBody", "mass": 0.5, "drag": 2}],
+         "children": [look("Look", "Box", "crate", scale=[0.5, 0.5, 0.5])]}]}
+
+
+# ---- leaving: the menu's exit, the HUD's end --------------------------------------------------
+
+def exit_button():
+    """The main panel's way out, under the coins: it quits at once (everything the player earned
+    is saved as it is earned; the back key still asks first)."""
+    o = menu_button("Exit", [{"target": "Canvas/MainPenal/Exit:closedemo", "op": "CloseDemo"}], "EXIT", 790, 380, 200, 80)
+    o["components"].append({"class": "closedemo"})
+    return o
+
+
+def hud_hider():
+    """On the failed banner: the moment a mission fails, by death, a camera or the clock, the HUD's
+    controls go, as they do under every panel; a dead player has nothing to aim or pause."""
+    return {"class": "DisableMainUiCanvas", "MainUiCanvas": "Canvas/Controls"}
 
 
 # The pictures of the menu and the HUD, at about the shape of the rectangles that show them (a
@@ -1124,7 +1210,7 @@ SPRITES = {
 def assets():
     clips = [("walk", 0.5), ("run", 0.4), ("crouch", 0.7), ("climb", 0.6), ("jump", 0.3), ("land", 0.25),
              ("hurt1", 0.4), ("hurt2", 0.45), ("hurt3", 0.5), ("tick", 0.1), ("click", 0.15), ("shot", 0.2),
-             *((f"explode{k}", 1.6) for k in (1, 2, 3)), *feel_clips()]
+             *((f"explode{k}", 1.6) for k in (1, 2, 3)), *feel_clips(), *vehicle_kit_clips()]
     return {"assets": [{"name": n, "kind": "clip", "length": l, "file": f"sounds/{n}.wav"} for n, l in clips] +
                       [{"name": n, "kind": "sprite", "width": w, "height": h, "file": f"sprites/{n}.png"}
                        for n, (w, h) in SPRITES.items()] +
@@ -1305,6 +1391,7 @@ def menu_scene():
             menu_button("Rate", [{"target": MENU, "op": "OpenUrl", "arg": "https://sortie.example/store"}], "RATE", -600, -420),
             menu_button("Privacy", [{"target": MENU, "op": "OpenUrl", "arg": "https://sortie.example/privacy"}], "PRIVACY", 600, -420),
             menu_button("MoreGames", [show("Canvas/PromoPenal")], "MORE GAMES", 0, -420),
+            exit_button(),
             {"name": "Music", "components": [rect(-760, 480, 120, 80), {"class": "Image", "sprite": "music"},
                 {"class": "Toggle", "on": True, "onValueChanged": [{"target": MENU, "op": "SetMusic"}]}]},
             {"name": "Sensitivity", "components": [rect(-760, 380, 300, 40), {"class": "Image", "sprite": "bar"},
@@ -1445,6 +1532,7 @@ def enemy_layout(m):
         view = list(p)
         view[k] = round(view[k] + (6 if p[k] < 0 else -6), 2)
         placed.append({"position": p, "yaw": yaw, "patrol": patrol, "view": view})
+    gather_squad(m, env, placed, spots)
     return placed, spots
 
 
@@ -1554,6 +1642,248 @@ def climb_script(env_name):
     return "\n".join(lines) + "\n"
 
 
+# ---- the vehicle kit: cars, their chase camera and their on-screen controls ---------------------
+#
+# A level scene builds its car with car_objects() (the car and its chase camera, side by side at
+# the scene's top level or under a parent) and its controls with car_controls_ui() under its
+# Canvas. The three models differ in what they can do and in how they look, so a player tells
+# them apart at a glance: a short green hatchback, a low yellow coupé with a spoiler, and a tall
+# blue pickup with an open bed and big wheels.
+
+CAR_LAYER = 12
+CAR_MODELS = [
+    {"name": "Hatch", "paint": "car_green", "body": [1.7, 0.75, 3.8], "cabin": [1.5, 0.6, 2.0, -0.2],
+     "wheel": 0.34, "axle": 1.25, "clearance": 0.3,
+     "drive": {"topSpeed": 24, "reverseSpeed": 7, "acceleration": 7.5, "brakeDeceleration": 14,
+               "grip": 32, "maxSteerAngle": 38, "steerAngleAtTopSpeed": 9, "wheelBase": 2.5}},
+    {"name": "Coupe", "paint": "car_yellow", "body": [1.9, 0.55, 4.4], "cabin": [1.5, 0.45, 1.8, -0.5],
+     "wheel": 0.36, "axle": 1.45, "clearance": 0.25, "spoiler": True,
+     "drive": {"topSpeed": 34, "reverseSpeed": 8, "acceleration": 10, "brakeDeceleration": 16,
+               "grip": 40, "maxSteerAngle": 34, "steerAngleAtTopSpeed": 6, "wheelBase": 2.9}},
+    {"name": "Pickup", "paint": "car_blue", "body": [2.0, 0.9, 5.0], "cabin": [1.9, 0.75, 1.8, 1.0],
+     "wheel": 0.45, "axle": 1.7, "clearance": 0.4, "bed": True,
+     "drive": {"topSpeed": 26, "reverseSpeed": 7, "acceleration": 6, "brakeDeceleration": 12,
+               "grip": 24, "maxSteerAngle": 36, "steerAngleAtTopSpeed": 8, "wheelBase": 3.4}},
+]
+VEHICLE_MATERIALS = {
+    "car_green": [0.16, 0.60, 0.30], "car_yellow": [0.98, 0.76, 0.08], "car_blue": [0.14, 0.34, 0.80],
+    "car_glass": [0.16, 0.22, 0.30], "car_tyre": [0.08, 0.08, 0.09], "car_rim": [0.70, 0.71, 0.74],
+    "car_headlight": [1.0, 0.97, 0.80], "car_brakelight": [1.0, 0.05, 0.05], "car_trim": [0.12, 0.12, 0.13],
+}
+
+
+def vehicle_kit_materials():
+    return list(VEHICLE_MATERIALS.items())
+
+
+def vehicle_kit_clips():
+    """The car's sounds: (name, seconds). The engine's loop holds a whole number of its cycles."""
+    return [("car_engine", 1.0)]
+
+
+# The controls' pictures (tools/make_assets.py draws them).
+VEHICLE_SPRITES = {"car_left": (220, 200), "car_right": (220, 200), "car_wheel": (380, 380), "car_tilt": (300, 160)}
+SPRITES.update(VEHICLE_SPRITES)
+
+
+def car_looks(m):
+    """The car model's primitives, on children of the car (no colliders)."""
+    w, h, l = m["body"]
+    cw, ch, cl, cz = m["cabin"]
+    y0 = m["clearance"]
+    out = [look("Body", "Box", m["paint"], position=[0, y0 + h / 2, 0], scale=[w, h, l]),
+           look("Cabin", "Box", "car_glass", position=[0, y0 + h + ch / 2, cz], scale=[cw, ch, cl]),
+           look("Roof", "Box", m["paint"], position=[0, y0 + h + ch + 0.04, cz], scale=[cw * 0.96, 0.08, cl * 0.9]),
+           look("Bumper", "Box", "car_trim", position=[0, y0 + 0.12, l / 2 + 0.05], scale=[w * 0.98, 0.22, 0.12]),
+           look("RearBumper", "Box", "car_trim", position=[0, y0 + 0.12, -l / 2 - 0.05], scale=[w * 0.98, 0.22, 0.12])]
+    if m.get("spoiler"):
+        out += [look("Spoiler", "Box", "car_trim", position=[0, y0 + h + 0.3, -l / 2 + 0.2], scale=[w, 0.06, 0.4]),
+                look("SpoilerPostL", "Box", "car_trim", position=[-w * 0.35, y0 + h + 0.14, -l / 2 + 0.2],
+                     scale=[0.06, 0.28, 0.1]),
+                look("SpoilerPostR", "Box", "car_trim", position=[w * 0.35, y0 + h + 0.14, -l / 2 + 0.2],
+                     scale=[0.06, 0.28, 0.1])]
+    if m.get("bed"):
+        bed_l = l / 2 + cz - cl / 2 - 0.1
+        bed_z = -l / 2 + bed_l / 2
+        out += [look("BedSideL", "Box", m["paint"], position=[-w / 2 + 0.06, y0 + h + 0.2, bed_z], scale=[0.12, 0.4, bed_l]),
+                look("BedSideR", "Box", m["paint"], position=[w / 2 - 0.06, y0 + h + 0.2, bed_z], scale=[0.12, 0.4, bed_l]),
+                look("Tailgate", "Box", m["paint"], position=[0, y0 + h + 0.2, -l / 2 + 0.06], scale=[w, 0.4, 0.12])]
+    return out
+
+
+def car_wheel(name, x, z, r):
+    """A wheel's centre (the car reads the ground straight below it) with its tyre and hub."""
+    return {"name": name, "position": rounded([x, r, z]), "children": [
+        look("Tyre", "Cylinder", "car_tyre", rotation=[0, 0, 90], scale=[r * 2, 0.14, r * 2]),
+        look("Hub", "Cylinder", "car_rim", position=[0.02 if x > 0 else -0.02, 0, 0], rotation=[0, 0, 90],
+             scale=[r * 1.1, 0.15, r * 1.1])]}
+
+
+def car_objects(name="Car", model=0, position=(0, 0, 0), heading=0, controls="Canvas/CarControls:CarControls",
+                parent_path="", camera_name="ChaseCamera", camera_depth=-1, lights_on=False, kinematic=False):
+    """[the car, its chase camera]: objects for a scene, at `parent_path` ("" for the top level).
+
+    `model` is 0, 1 or 2 (CAR_MODELS). The car is tagged "Player" with its body on CAR_LAYER; its
+    origin is where its wheels meet the ground, so `position` is a point on the road. `controls`
+    names the CarControls component the car drives by (None: keyboard and code only). A camera
+    with a higher depth (an intro fly-through) shows instead of the chase camera while it is on.
+    """
+    m = CAR_MODELS[model]
+    w, h, l = m["body"]
+    r, axle, y0 = m["wheel"], m["axle"], m["clearance"]
+    at = (parent_path + "/" if parent_path else "") + name
+    track = w / 2 - 0.12
+    wheels = [car_wheel("WheelFL", -track, axle, r), car_wheel("WheelFR", track, axle, r),
+              car_wheel("WheelRL", -track, -axle, r), car_wheel("WheelRR", track, -axle, r)]
+    lamp_y = y0 + h * 0.6
+    headlights = [{"name": f"Headlight{side}", "active": False, "position": rounded([sx * w * 0.32, lamp_y, l / 2 + 0.03]),
+                   "children": [look("Lamp", "Sphere", "car_headlight", scale=[0.28, 0.2, 0.1]),
+                                point_light("Beam", VEHICLE_MATERIALS["car_headlight"], 2.5, 18, position=[0, 0, 3])]}
+                  for side, sx in (("L", -1), ("R", 1))]
+    brake_lights = [{"name": f"BrakeLight{side}", "active": False,
+                     "position": rounded([sx * w * 0.36, lamp_y, -l / 2 - 0.03]),
+                     "children": [look("Lamp", "Box", "car_brakelight", scale=[0.3, 0.14, 0.06])]}
+                    for side, sx in (("L", -1), ("R", 1))]
+    engine = {"name": "Engine", "position": [0, y0 + h / 2, l / 4],
+              "components": [{"class": "AudioSource", "clip": "car_engine", "loop": True, "playOnAwake": True,
+                              "volume": 0.5}]}
+    car_fields = {"class": "CarController", **m["drive"], "wheelRadius": r, "suspension": 0.25,
+                  "engineSound": f"{at}/Engine:AudioSource",
+                  "wheels": [f"{at}/{wh['name']}" for wh in wheels],
+                  "headlights": [f"{at}/{o['name']}" for o in headlights],
+                  "brakeLights": [f"{at}/{o['name']}" for o in brake_lights],
+                  "lightsOn": lights_on}
+    if controls:
+        car_fields["controls"] = controls
+    car = {"name": name, "tag": "Player", "layer": CAR_LAYER, "position": rounded(list(position)),
+           "rotation": [0, heading, 0],
+           "components": [{"class": "RigidBody", "mass": 1200, "useGravity": True, "kinematic": kinematic},
+                          {"class": "BoxCollider", "center": rounded([0, y0 + (h + m["cabin"][1]) / 2, 0]),
+                           "size": rounded([w, h + m["cabin"][1], l + 0.2])},
+                          car_fields],
+           "children": car_looks(m) + wheels + headlights + brake_lights + [engine]}
+    camera = {"name": camera_name, "position": rounded([position[0], position[1] + 2.6, position[2] - 6.5]),
+              "components": [{"class": "Camera", "fieldOfView": 60, "nearClipPlane": 0.1, "farClipPlane": 400,
+                              "backgroundColor": SKY, "depth": camera_depth},
+                             {"class": "CarCamera", "target": at}]}
+    return [car, camera]
+
+
+def car_button(name, x, y, w, h, label=None, face="button"):
+    return {"name": name, "components": [rect(x, y, w, h), {"class": "Image", "sprite": face},
+                                         {"class": "CarButton"}],
+            "children": [caption(label, w, h, 30)] if label else []}
+
+
+def car_controls_ui(name="CarControls", canvas_path="Canvas", scheme=0, active=True):
+    """The on-screen controls of the three schemes, for under the Canvas at `canvas_path`.
+
+    Pedals (gas, brake, handbrake) sit on the right in every scheme; the left thumb has the
+    arrows, the steering wheel or nothing (tilt). CarControls.SetScheme / NextScheme switch."""
+    at = f"{canvas_path}/{name}"
+    wheel = {"name": "Wheel", "components": [rect(-610, -250, 380, 380), {"class": "Image", "sprite": "car_wheel"},
+                                             {"class": "SteeringWheel", "knob": f"{at}/WheelPanel/Wheel/Knob",
+                                              "knobRadius": 150, "maxAngle": 135}],
+             "children": [decoration("Knob", 0, 150, 70, 70, sprite="coin")]}
+    o = {"name": name,
+         "components": [{"class": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1],
+                         "anchoredPosition": [0, 0], "sizeDelta": [0, 0]},
+                        {"class": "CarControls", "scheme": scheme,
+                         "arrowsPanel": f"{at}/ArrowsPanel", "wheelPanel": f"{at}/WheelPanel",
+                         "tiltPanel": f"{at}/TiltPanel",
+                         "gas": f"{at}/Gas:CarButton", "brake": f"{at}/Brake:CarButton",
+                         "handbrake": f"{at}/Handbrake:CarButton",
+                         "left": f"{at}/ArrowsPanel/Left:CarButton", "right": f"{at}/ArrowsPanel/Right:CarButton",
+                         "wheel": f"{at}/WheelPanel/Wheel:SteeringWheel"}],
+         "children": [
+             car_button("Gas", 800, -300, 200, 280, "GAS"),
+             car_button("Brake", 570, -340, 200, 200, "BRAKE"),
+             car_button("Handbrake", 570, -120, 200, 120, "HAND"),
+             {"name": "ArrowsPanel", "active": scheme == 0, "components": [rect(0, 0, 1920, 1080)],
+              "children": [car_button("Left", -780, -340, 220, 200, face="car_left"),
+                           car_button("Right", -520, -340, 220, 200, face="car_right")]},
+             {"name": "WheelPanel", "active": scheme == 1, "components": [rect(0, 0, 1920, 1080)],
+              "children": [wheel]},
+             {"name": "TiltPanel", "active": scheme == 2, "components": [rect(0, 0, 1920, 1080)],
+              "children": [decoration("Phone", -620, -250, 300, 160, sprite="car_tilt"),
+                           text("Hint", "Tilt to steer", -620, -380, 420, 70, 36)]},
+         ]}
+    if not active:
+        o["active"] = False
+    return o
+
+
+# ---- the daily reward's panel ------------------------------------------------------------------
+
+def daily_reward_panel(name="DailyReward", x=0, y=0, prize=100, on_claimed=(), active=True):
+    """A small panel with the prize's text and a claim button, for under a Canvas at the top
+    level of the scene (its paths start at `Canvas/`). `on_claimed`: listeners called after the
+    coins are saved, e.g. [{"target": "LevelSelect:LevelSelect", "op": "UpdateCoinstext"}]."""
+    at = f"Canvas/{name}"
+    o = {"name": name,
+         "components": [rect(x, y, 520, 220), {"class": "Image", "sprite": "panel", "color": [0.1, 0.12, 0.2, 0.85]},
+                        {"class": "DailyReward", "prize": prize, "prizeText": f"{at}/Prize:Text",
+                         "claimButton": f"{at}/Claim:Button", "onClaimed": list(on_claimed)}],
+         "children": [text("Prize", f"Daily reward: {prize} coins", 0, 50, 480, 60, 34),
+                      button("Claim", "Claim", "Claim", 0, -50, 260, 80, target=f"{at}:DailyReward")]}
+    if not active:
+        o["active"] = False
+    return o
+
+def squad_script():
+    """A driver script of the squad's mission as a player would meet it: from the squad's blind
+    street, turned and aimed by the look axes, one pistol shot at the barrel takes the three
+    guards round it; then, anew, a player who shoots it from too close is hurt by the blast."""
+    m = SQUAD_MISSION
+    env_name = MISSION_ENV[m % 5]
+    env = ENVS[env_name]
+    c = squad_centre(env, enemy_layout(m)[1])
+    level = f"/Levels/Level{m}"
+    barrel = f"{level}/SquadBarrel"
+    start_yaw = 45  # the level's Start faces the block
+    sensitivity = 2  # degrees a frame per unit of a look axis, the look script's own
+    eye = 1.79  # the camera's height, the walk's bob included
+    aim = 0.55  # the barrel's middle
+    lines = [f"# generated by {GENERATOR}",
+             f"# Mission {m}: the squad round the fuel barrel at a crossing of {env_name}."]
+
+    def shot_from(back, hurt):
+        at = (c[0], round(c[2] - back, 2))  # down the blind street (-z), facing the barrel
+        pitch = math.degrees(math.atan2(eye - aim, back))
+        lines.extend(["boot", f"pref set SelectedLevel int {m}", f"load {env_name}", "load GameScene additive",
+                      "frames 1", "wait-until shown /Canvas/InstructionPenal 5",
+                      "click /Canvas/InstructionPenal/OK",
+                      f"expect {barrel}/Crate.position.y < 0.3",
+                      f"set /PlayerRoot/Player.position \"{at[0]}, 0.05, {at[1]}\"", "frames 1",
+                      f"expect /PlayerRoot/Player.rotation.y > {start_yaw - 0.1}",
+                      f"expect /PlayerRoot/Player.rotation.y < {start_yaw + 0.1}",
+                      "# Three short swipes left to face up the street, one down onto the barrel (a look axis is",
+                      "# the movement since the last frame: each setting turns the view once).",
+                      *[w for _ in range(3) for w in (f"input axis \"Mouse X\" {-start_yaw / 3 / sensitivity}", "frames 1")],
+                      "input axis \"Mouse X\" 0",
+                      f"input axis \"Mouse Y\" {round(-pitch / sensitivity, 2)}", "frames 1", "input axis \"Mouse Y\" 0",
+                      "input button Fire1 down", f"wait-until gone {barrel}/Barrel 2", "input button Fire1 up",
+                      # The blast shows as the barrel goes, and goes off as its first frame starts.
+                      "frames 1", f"expect shown {barrel}/Blast/Fireball", f"expect shown {barrel}/Blast/Flash",
+                      f"expect playing {barrel}/Blast",
+                      "# One shot, the whole squad: nobody else is near.",
+                      f"expect Level_Manager.EnemiesCount = {len(SQUAD)}"]
+                     + [f"expect {level}/Enemy{i}:Enemy.state = Dead" for i in SQUAD] +
+                     [f"expect {level}/Enemy0:Enemy.state != Dead",
+                      "# The crate beside it is thrown.", "frames 10", f"expect {barrel}/Crate.position.y > 0.5"])
+        if hurt:
+            lines.extend(["# Three metres off, the blast reaches the player too.",
+                          "expect /PlayerRoot/Player:playercontroller.hitpoints < 1000",
+                          "expect /PlayerRoot/Player:playercontroller.hitpoints > 0", "expect hidden /Canvas/MissionFailed"])
+        else:
+            lines.extend(["# Nine metres off, out of its reach.", "expect /PlayerRoot/Player:playercontroller.hitpoints = 1000"])
+        lines.extend(["wait 1.5", f"expect gone {barrel}/Blast"])
+
+    shot_from(SQUAD_VIEW, hurt=False)
+    shot_from(3, hurt=True)
+    return "\n".join(lines) + "\n"
+
+
 def json_text(doc, indent=1):
     """A JSON file's text, marked at its top with the tool that wrote it."""
     return json.dumps({"generated_by": GENERATOR, **doc}, indent=indent) + "\n"
@@ -1578,6 +1908,7 @@ def outputs():
         out[os.path.join(TESTS, f"mission_{m:02d}.drive")] = replay_script(m)
     for name in VANTAGE:
         out[os.path.join(TESTS, f"climbs_{name}.drive")] = climb_script(name)
+    out[os.path.join(TESTS, "barrel_squad.drive")] = squad_script()
     return out
 
 

@@ -165,11 +165,15 @@ void InputMap::key(const SDL_KeyboardEvent& k, bool down, Runtime& rt) {
         moving_ = down ? (moving_ | m) : (moving_ & ~m);
         walk(rt);
     }
+    // Space jumps on foot and pulls the handbrake in a car; each game part reads its own name.
     if (code == SDLK_SPACE) {
-        if (down)
+        if (down) {
             in->press_button("Jump");
-        else
+            in->press_button("Handbrake");
+        } else {
             in->release_button("Jump");
+            in->release_button("Handbrake");
+        }
     }
     if (const std::uint8_t c = crouch_of(code)) {
         const bool was = crouch_keys_ != 0;

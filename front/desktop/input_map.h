@@ -2,7 +2,8 @@
 // Mouse, keyboard and touch as a player of a desktop shooter expects them, fed into the
 // runtime's input: W/A/S/D and the arrows walk ("Horizontal", "Vertical"), the mouse looks
 // ("Mouse X", "Mouse Y"), the left button fires ("Fire1") and taps what is under the pointer,
-// the right button runs ("Fire2"), Space jumps, C or Left Ctrl crouches, Escape is the back key.
+// the right button runs ("Fire2"), Space jumps (and is a car's "Handbrake"), C or Left Ctrl
+// crouches, Escape is the back key.
 // Fingers on a touch screen are fingers, and tap what is under them.
 
 #include <SDL.h>

@@ -105,9 +105,9 @@ TEST_F(InputMapTest, KeysPressTheGamesButtonsAndEscapeIsTheBackKey) {
         const char* key_name;
     };
     const Case cases[] = {
-        {SDLK_SPACE, "Jump", "space"},     {SDLK_c, "Crouch", "c"},
-        {SDLK_LCTRL, "Crouch", nullptr},   {SDLK_ESCAPE, nullptr, "escape"},
-        {SDLK_AC_BACK, nullptr, "escape"},
+        {SDLK_SPACE, "Jump", "space"},    {SDLK_SPACE, "Handbrake", "space"},
+        {SDLK_c, "Crouch", "c"},          {SDLK_LCTRL, "Crouch", nullptr},
+        {SDLK_ESCAPE, nullptr, "escape"}, {SDLK_AC_BACK, nullptr, "escape"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(SDL_GetKeyName(c.key));

@@ -497,5 +497,41 @@ TEST_P(EnemiesInSight, ShowTheirHeadsWhereTheCameraProjectsThem) {
 
 INSTANTIATE_TEST_SUITE_P(OnePerEnvironment, EnemiesInSight, ::testing::Range(0, 5));
 
+// The squad's barrel, seen from the squad's blind street, shows its red; set off (its own
+// "Damage", as a shot delivers it), it is gone and a fireball shows where it stood.
+TEST_F(GameScreens, ABarrelSetOffShowsItsFireball) {
+    constexpr int kSquadMission = 6;
+    open_mission(kSquadMission);
+    const std::string barrel = "Levels/Level" + std::to_string(kSquadMission) + "/SquadBarrel";
+    GameObject* body = rt_->find(barrel + "/Barrel");
+    ASSERT_TRUE(body);
+    const Vec3 at = body->transform().position();
+    Camera* camera = rt_->module<Visuals>()->main_camera();
+    ASSERT_TRUE(camera);
+    std::vector<RaycastHit> hits;
+    const Vec3 eye = at + Vec3(0, 1.7f, -9);
+    const Model* red = model_of(*body);
+    ASSERT_TRUE(red);
+    const Vec3 middle = red->game_object().transform().position();
+    ASSERT_TRUE(look_at_from(*camera, *rt_->module<Physics>(), eye, middle, *body, hits));
+    const auto before = camera->world_to_screen(middle, kWidth, kHeight);
+    ASSERT_TRUE(before);
+    EXPECT_TRUE(test::lit_like(render("barrel_squad").at(*before), red->color()));
+
+    rt_->send_message(*body, "Damage", Arg::of(1000.0f));
+    frames(2);  // destroyed at the frame's end, the blast shown and started in the next
+    EXPECT_FALSE(rt_->find(barrel + "/Barrel"));
+    GameObject* fireball = rt_->find(barrel + "/Blast/Fireball");
+    ASSERT_TRUE(fireball && fireball->active_in_hierarchy()) << "the blast does not show";
+    const Model* looks = model_of(*fireball);
+    ASSERT_TRUE(looks);
+    const Vec3 centre = fireball->transform().position();
+    look_at_from(*camera, *rt_->module<Physics>(), eye, centre, *fireball, hits);
+    const auto p = camera->world_to_screen(centre, kWidth, kHeight);
+    ASSERT_TRUE(p);
+    const test::Frame f = render("barrel_blast");
+    EXPECT_TRUE(test::lit_like(f.at(*p), looks->color()));
+}
+
 }  // namespace
 }  // namespace sortie

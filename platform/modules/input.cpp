@@ -167,6 +167,12 @@ void Input::pointer_move(Vec2 position) {
     fed_pointer_position_ = position;
 }
 
+void Input::set_acceleration(Vec3 g) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(g[i])) g[i] = 0;
+    fed_acceleration_ = g;
+}
+
 void Input::release_all() {
     for (Switch& s : buttons_)
         release(s);
@@ -201,6 +207,7 @@ void Input::frame_begin() {
     pointer_down_ = fed_pointer_down_;
     pointer_up_ = fed_pointer_up_;
     pointer_position_ = fed_pointer_position_;
+    acceleration_ = fed_acceleration_;
     fed_pointer_down_ = fed_pointer_up_ = false;
 
     touches_.clear();

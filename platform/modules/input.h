@@ -38,7 +38,7 @@ struct InputNames {
     // Movement axes read as the movement since the last frame: they fall back to 0 in a frame
     // for which the front end fed nothing.
     std::vector<std::string> delta_axes = {"Mouse X", "Mouse Y"};
-    std::vector<std::string> buttons = {"Jump", "Crouch", "Fire1", "Fire2"};
+    std::vector<std::string> buttons = {"Jump", "Crouch", "Fire1", "Fire2", "Handbrake"};
 };
 
 class Input : public Module {
@@ -65,6 +65,10 @@ public:
     void pointer_press(Vec2 position);
     void pointer_release(Vec2 position);
     void pointer_move(Vec2 position);
+    // The device's accelerometer, in g along the screen's axes held in landscape: x to the
+    // right, y up the screen, z out of it (a phone lying flat reads (0, 0, -1)). Non-finite
+    // parts are taken as 0. It keeps its value until fed again.
+    void set_acceleration(Vec3 g);
     // Releases everything held (e.g. when the window loses focus).
     void release_all();
 
@@ -84,6 +88,7 @@ public:
     bool pointer_went_up() const { return pointer_up_; }
     bool pointer_held() const { return pointer_held_; }
     Vec2 pointer_position() const { return pointer_position_; }
+    Vec3 acceleration() const { return acceleration_; }
 
     void frame_begin() override;
 
@@ -128,6 +133,8 @@ private:
     bool fed_pointer_held_ = false, fed_pointer_down_ = false, fed_pointer_up_ = false;
     Vec2 pointer_position_{0, 0};
     Vec2 fed_pointer_position_{0, 0};
+    Vec3 acceleration_{0, 0, -1};
+    Vec3 fed_acceleration_{0, 0, -1};
 
     mutable std::unordered_set<std::string> reported_;
 };
