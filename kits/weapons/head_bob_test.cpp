@@ -131,12 +131,13 @@ TEST_F(HeadBobTest, TheSettingShowsTheSavedChoiceAndSavesTheChange) {
         Toggle& t = o.add_component<Toggle>();
         t.set_on(!c.shown);
         HeadBobSetting& s = o.add_component<HeadBobSetting>();
+        // As the settings panel binds it: every change of the toggle saves.
+        t.on_value_changed().add_listener([&s](const Arg&) { s.Save(); });
         o.set_active(true);
         g.step();
         EXPECT_EQ(t.on(), c.shown);
         EXPECT_EQ(g.rt.store().has_key(kHeadBobKey), c.saved.has_value()) << "nothing written";
         t.set_on(!c.shown);
-        s.Save();
         EXPECT_EQ(g.rt.store().get_int(kHeadBobKey, -1), c.shown ? 0 : 1);
         g.rt.destroy(o);
         g.step();
