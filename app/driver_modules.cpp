@@ -299,7 +299,8 @@ namespace {
 
 const char* const kUiKinds[] = {
     "interactable", "not-interactable", "pressable", "not-pressable", "hit", "alpha"};
-const char* const kSoundKinds[] = {"volume", "audio-paused", "playing", "not-playing", "audible"};
+const char* const kSoundKinds[] = {"volume",      "audio-paused", "playing",
+                                   "not-playing", "audible",      "inaudible"};
 const char* const kDeviceKinds[] = {"url", "quit", "overlay", "quality", "pointer", "fps-target"};
 const char* const kAdKinds[] = {"banner", "ad-shown"};
 const char* const kAnalyticsKinds[] = {"event"};
@@ -375,6 +376,15 @@ std::string DriverModules::expect_ui(const std::vector<std::string>& w, const Re
     return why;
 }
 
+namespace {
+// A tenth of the way off the middle already reads as a side.
+const char* side_of(float pan) {
+    if (pan < -0.1f) return "left";
+    if (pan > 0.1f) return "right";
+    return "centre";
+}
+}  // namespace
+
 std::string DriverModules::expect_sound(const std::vector<std::string>& w, const Resolve& resolve) {
     Audio* a = rt_.module<Audio>();
     if (!a) fail("this game has no audio");
@@ -386,15 +396,22 @@ std::string DriverModules::expect_sound(const std::vector<std::string>& w, const
                    ? std::string()
                    : std::string("audio is ") + (a->paused() ? "paused" : "not paused");
     }
-    if (kind == "audible") {
+    if (kind == "audible" || kind == "inaudible") {
         const SceneLibrary* lib = rt_.library();
         const Asset* clip = lib ? lib->assets().find(w[1]) : nullptr;
         if (!clip || clip->kind != "clip") fail("no clip \"" + w[1] + "\" in the asset list");
+        const std::string side = w.size() > 2 ? w[2] : std::string();
         std::string heard;
         for (const Voice& v : a->audible()) {
-            if (v.clip == clip) return {};
+            if (v.clip == clip) {
+                if (kind == "inaudible") return "\"" + w[1] + "\" is audible";
+                if (side.empty() || side == side_of(v.pan)) return {};
+                return "\"" + w[1] + "\" is heard " + side_of(v.pan) + " (pan " +
+                       detail::format_float(v.pan) + ")";
+            }
             if (v.clip) heard += (heard.empty() ? "" : ", ") + v.clip->name;
         }
+        if (kind == "inaudible") return {};
         return heard.empty() ? "nothing is audible" : "audible: " + heard;
     }
     // playing, not-playing

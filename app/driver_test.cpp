@@ -417,7 +417,9 @@ TEST_F(DriverTest, SyntaxErrorsFailBeforeAnythingRuns) {
         {"expect quality 2\n", "fail 1: usage: expect quality OP VALUE"},
         {"expect fps-target = \n", "fail 1: usage: expect fps-target OP VALUE"},
         {"expect pointer hidden\n", "fail 1: usage: expect pointer locked|confined|free"},
-        {"expect audible\n", "fail 1: usage: expect audible CLIP"},
+        {"expect audible\n", "fail 1: usage: expect audible CLIP [left|right|centre]"},
+        {"expect audible theme up\n", "fail 1: usage: expect audible CLIP [left|right|centre]"},
+        {"expect inaudible\n", "fail 1: usage: expect inaudible CLIP"},
         {"expect overlay a b\n", "fail 1: usage: expect overlay \"TEXT\""},
         {"expect log \"x\" -1\n",
          "fail 1: usage: expect log \"TEXT\" [N] (N from 0 to 2147483647)"},
@@ -569,6 +571,8 @@ TEST_F(ScreenTest, TheScreenAndTheSpeakerAreRead) {
 expect playing /Speaker
 expect not-playing /Quiet
 expect audible theme
+expect audible theme centre
+expect inaudible click
 expect alpha /Canvas/Group/Inner = 0.25
 expect alpha /Canvas/Play >= 1
 set Stage.drawing true
@@ -593,7 +597,7 @@ tap 960 840
 expect hidden /Canvas/Played
 )");
     EXPECT_EQ(out,
-              "ok\nok\nok\nok\nok\nok\nok\nok\nok\n"
+              "ok\nok\nok\nok\nok\nok\nok\nok\nok\nok\nok\n"
               "ok \"Mission complete\" at (10, 20, 300, 40) size 24 colour (1, 0.5, 0, 1)\n"
               "ok\nok\nok\nok\nok\nok\nok\nok\nok\nok\nok\nok\nok\n"
               "ok ignored: under an ad\nok ignored: under an ad\nok\n");
@@ -641,6 +645,9 @@ TEST_F(ScreenTest, ScreenExpectationsNameWhatIsThere) {
         {"boot\nexpect playing /Quiet\n", "fail 2: \"/Quiet\" is not playing \"click\""},
         {"boot\nexpect not-playing /Speaker\n", "fail 2: \"/Speaker\" is playing \"theme\""},
         {"boot\nexpect audible click\n", "fail 2: audible: theme"},
+        {"boot\nexpect audible theme left\n", "fail 2: \"theme\" is heard centre (pan 0)"},
+        {"boot\nexpect inaudible theme\n", "fail 2: \"theme\" is audible"},
+        {"boot\nexpect inaudible nosuch\n", "fail 2: no clip \"nosuch\" in the asset list"},
         {"boot\nexpect audible nosuch\n", "fail 2: no clip \"nosuch\" in the asset list"},
         {"boot\nexpect overlay \"Paused\"\n",
          "fail 2: no overlay text has \"Paused\"; the overlay shows nothing"},

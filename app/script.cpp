@@ -143,7 +143,11 @@ std::string check_condition(const std::vector<Word>& w, std::size_t from) {
         return "usage: expect log \"TEXT\" [N] (N from 0 to 2147483647)";
     }
     if (is_one_of(kind, {"no-log", "url", "overlay"})) return need(2, kind + " \"TEXT\"");
-    if (kind == "audible") return need(2, "audible CLIP");
+    if (kind == "audible") {
+        if (n == 2 || (n == 3 && is_one_of(at(2), {"left", "right", "centre"}))) return {};
+        return "usage: expect audible CLIP [left|right|centre]";
+    }
+    if (kind == "inaudible") return need(2, "inaudible CLIP");
     if (kind == "hit") return need(4, "hit X Y TARGET");
     if (kind == "pointer") {
         if (n == 2 && is_one_of(at(1), {"locked", "confined", "free"})) return {};

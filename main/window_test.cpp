@@ -178,7 +178,7 @@ TEST_F(WindowSoundTest, TheGunInHandIsHeardWhenTheLeftButtonFiresIt) {
     const Audio* audio = rt_->module<Audio>();
     const auto shot_playing = [&] {
         for (const Voice& v : audio->audible())
-            if (v.clip && v.clip->name == "shot") return true;
+            if (v.clip && v.clip->name == "shot_Pistol") return true;
         return false;
     };
     for (int i = 0; i < 60; ++i)
@@ -186,7 +186,8 @@ TEST_F(WindowSoundTest, TheGunInHandIsHeardWhenTheLeftButtonFiresIt) {
     EXPECT_FALSE(shot_playing());
     const int rate = window_->sound()->rate();
     std::size_t before = 0;
-    // What the speaker played in the last half second before the shot: the settled player.
+    // What the speaker played in the last half second before the shot: the settled player, under
+    // the city's ambient loop and the mission's music.
     const double quiet = loudest_since(0, rate, before, true);
 
     SDL_Event e{};
@@ -212,7 +213,9 @@ TEST_F(WindowSoundTest, TheGunInHandIsHeardWhenTheLeftButtonFiresIt) {
     std::size_t all = 0;
     const double loud = loudest_since(before, rate, all);
     ASSERT_GT(all, before) << "the speaker played nothing after the shot";
-    EXPECT_GT(loud, std::max(4 * quiet, 0.02)) << "quiet " << quiet << ", after the shot " << loud;
+    // The shot stands out well over the loops that play under it.
+    EXPECT_GT(quiet, 0.005) << "the loops under play are silent";
+    EXPECT_GT(loud, std::max(2 * quiet, 0.02)) << "quiet " << quiet << ", after the shot " << loud;
 }
 
 TEST_F(WindowTest, TheGameSeesTheWindowsSizeAndItsResizes) {

@@ -91,6 +91,11 @@ public:
     bool motion_running() const override { return running; }
     bool motion_climbing() const override { return climbladder; }
     void set_motion_responds_to_input(bool on) override { respondstoInput = on; }
+    bool motion_grounded() const override { return prevGrounded; }
+    float motion_speed() const override { return glm::length(localvelocity); }
+    float motion_health() const override {
+        return maxhitpoints > 0 ? hitpoints / maxhitpoints : 0.0f;
+    }
 
     void awake() override;
     void start() override;

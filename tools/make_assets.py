@@ -681,6 +681,61 @@ def paint_promo_fixed(c):
     poster(c, (70, 80, 110), (160, 170, 190), (60, 64, 72), "CITY SNIPER", (250, 120, 60), sniper)
 
 
+# ---- the HUD's answers to a shot and a hit ---------------------------------------------------------
+
+def marker_cross(c, colour, rim, gap, arm, width):
+    """Four short strokes on the diagonals around the crosshair, dark-rimmed so that they read on
+    any wall or sky."""
+    w, h = c.w, c.h
+    cx, cy = w / 2, h / 2
+    for col, wd in ((rim, width + 3), (colour, width)):
+        for dx, dy in ((1, 1), (-1, 1), (1, -1), (-1, -1)):
+            c.line([(cx + dx * gap, cy + dy * gap), (cx + dx * arm, cy + dy * arm)], col, wd)
+
+
+def paint_hit_mark(c):
+    marker_cross(c, (255, 255, 255, 255), (0, 0, 0, 140), c.w * 0.16, c.w * 0.36, 3)
+
+
+def paint_head_mark(c):
+    """Bigger, in the head-shot gold, with a ring: a hit that counts for more."""
+    marker_cross(c, (255, 214, 60, 255), (60, 30, 0, 160), c.w * 0.18, c.w * 0.44, 4)
+    c.ellipse(c.w * 0.3, c.h * 0.3, c.w * 0.7, c.h * 0.7, None, (255, 214, 60, 230), 2.5)
+
+
+def paint_kill_mark(c):
+    """Red, heavy and closed in a ring: the enemy is down."""
+    marker_cross(c, (236, 40, 30, 255), (40, 0, 0, 170), c.w * 0.12, c.w * 0.46, 5)
+    c.ellipse(c.w * 0.2, c.h * 0.2, c.w * 0.8, c.h * 0.8, None, (236, 40, 30, 230), 3.5)
+
+
+def paint_hit_dir(c):
+    """A red glow with a hot core: where on the ring around the crosshair a shot came from."""
+    from PIL import Image
+    px = Image.new("RGBA", (c.w, c.h))
+    for y in range(c.h):
+        for x in range(c.w):
+            d = math.hypot((x + 0.5) / c.w * 2 - 1, (y + 0.5) / c.h * 2 - 1)
+            a = max(0.0, 1 - d) ** 1.5
+            core = max(0.0, 1 - d * 2.2)
+            px.putpixel((x, y), (255, round(60 + 150 * core), round(40 + 120 * core), round(255 * min(1.0, a * 1.4))))
+    return px
+
+
+def paint_edges(c):
+    """Clear in the middle, near black at the rim with a little blood in it: the screen closing in
+    as health runs low."""
+    from PIL import Image
+    px = Image.new("RGBA", (c.w, c.h))
+    for y in range(c.h):
+        for x in range(c.w):
+            dx, dy = (x + 0.5) / c.w * 2 - 1, (y + 0.5) / c.h * 2 - 1
+            d = math.hypot(dx * 0.85, dy)
+            a = min(1.0, max(0.0, (d - 0.45) / 0.75)) ** 1.3
+            px.putpixel((x, y), (40, 0, 0, round(235 * a)))
+    return px
+
+
 # ---- the vehicle kit's controls -------------------------------------------------------------------
 
 def paint_car_left(c):
@@ -1067,6 +1122,183 @@ def sound_explode3(rng, n):
     return blast(rng, n, 200, 0.006)
 
 
+# ---- how a shooter sounds: each gun's shot, the crosshair's marks, loops under play ---------------
+
+def gunshot(rng, n, crack_hz, crack_tau, blast_hz, blast_tau, boom, boom_tau, tail, reflections):
+    """A shot: a supersonic crack, the muzzle's blast, a low boom, and the street giving it back."""
+    crack = times(highpass(noise(rng, n), crack_hz), env_exp(n, 0.0004, crack_tau))
+    blast_ = times(lowpass(noise(rng, n), blast_hz), env_exp(n, 0.001, blast_tau))
+    thump = times(sweep(n, boom[0], boom[1], boom_tau), env_exp(n, 0.001, boom_tau * 2))
+    return echo(mix((0.8, crack), (1.0, blast_), (0.9, thump)), reflections, tail)
+
+
+def sound_shot_Pistol(rng, n):
+    return gunshot(rng, n, 2800, 0.005, 2200, 0.03, (180, 60), 0.025, 0.3, (0.05, 0.09))
+
+
+def sound_shot_Uzi(rng, n):
+    return gunshot(rng, n, 3500, 0.003, 3000, 0.018, (220, 90), 0.015, 0.15, (0.03,))
+
+
+def sound_shot_Shotgun(rng, n):
+    return gunshot(rng, n, 1800, 0.008, 1200, 0.09, (110, 35), 0.06, 0.35, (0.07, 0.13, 0.2))
+
+
+def sound_shot_Rifle(rng, n):
+    return gunshot(rng, n, 3200, 0.007, 2600, 0.04, (160, 55), 0.03, 0.3, (0.055, 0.1))
+
+
+def sound_shot_Sniper(rng, n):
+    return gunshot(rng, n, 2500, 0.012, 1600, 0.08, (120, 40), 0.05, 0.45, (0.09, 0.18, 0.3))
+
+
+def sound_shot_Minigun(rng, n):
+    buzz = times(sweep(n, 900, 600, 0.02), env_exp(n, 0.0005, 0.02))
+    return mix((1.0, gunshot(rng, n, 4000, 0.002, 3500, 0.012, (260, 120), 0.01, 0.1, (0.02,))), (0.3, buzz))
+
+
+def sound_enemy_shot(rng, n):
+    """Duller than the player's own guns: heard from down the street, not at the ear."""
+    return lowpass(gunshot(rng, n, 2000, 0.006, 1400, 0.04, (150, 50), 0.03, 0.4, (0.08, 0.15)), 3000)
+
+
+def ping(n, partials, start=0):
+    out = [0.0] * n
+    for f, g, tau in partials:
+        out = [a + g * b for a, b in zip(out, times(sweep(n, f, f, 1), env_exp(n, 0.0005, tau, start)))]
+    return out
+
+
+def sound_marker_hit(rng, n):
+    """A dry tick: the shot landed."""
+    snap = times(bandpass(noise(rng, n), 3500, 2), env_exp(n, 0.0003, 0.006))
+    return mix((0.7, snap), (0.6, ping(n, ((2600, 1.0, 0.012),))))
+
+
+def sound_marker_head(rng, n):
+    """A bright metallic ding, unlike any other sound in the game."""
+    return ping(n, ((1760, 1.0, 0.08), (2640, 0.6, 0.06), (4400, 0.3, 0.03)))
+
+
+def sound_marker_kill(rng, n):
+    """A low knock under a two-note chime: the enemy is down."""
+    knock = times(sweep(n, 200, 90, 0.02), env_exp(n, 0.001, 0.04))
+    return mix((0.8, knock), (0.6, ping(n, ((880, 1.0, 0.1), (1320, 0.5, 0.08)))),
+               (0.6, ping(n, ((1175, 1.0, 0.12), (1760, 0.4, 0.08)), 0.09)))
+
+
+def sound_sparks(rng, n):
+    """Crackles thinning out over a fizzing buzz: a broken camera shorting out."""
+    out = [0.0] * n
+    t = 0.0
+    while t < n / RATE:
+        i = int(t * RATE)
+        for k in range(min(n - i, int(0.004 * RATE))):
+            out[i + k] += rng.uniform(-1, 1) * math.exp(-k / (0.0008 * RATE))
+        t += rng.uniform(0.005, 0.03) * (1 + 6 * t / (n / RATE))
+    buzz = times(highpass([math.copysign(1, math.sin(2 * math.pi * 120 * i / RATE)) for i in range(n)], 400),
+                 env_exp(n, 0.01, 0.35))
+    return mix((1.0, highpass(out, 1500)), (0.15, buzz))
+
+
+def slow(n, period, phase=0.0):
+    """0 to 1 and back, `period` seconds a turn: a swell that loops with the clip."""
+    return [0.5 - 0.5 * math.cos(2 * math.pi * (i / RATE / period + phase)) for i in range(n)]
+
+
+def chirps(rng, n, count, f0, f1, length, gain):
+    out = [0.0] * n
+    for _ in range(count):
+        at = rng.uniform(0, n / RATE - length)
+        m = int(length * RATE)
+        s = int(at * RATE)
+        phase = 0.0
+        for k in range(m):
+            u = k / m
+            phase += 2 * math.pi * (f0 + (f1 - f0) * u) / RATE
+            out[s + k] += gain * math.sin(phase) * math.sin(math.pi * u)
+    return out
+
+
+def sound_ambient_SandCity(rng, n):
+    """Dry desert wind rising and falling."""
+    wind = bandpass(noise(rng, n), 500, 0.7)
+    return mix((1.0, times(wind, [0.4 + 0.6 * v for v in slow(n, 3.0)])), (0.3, lowpass(noise(rng, n), 150)))
+
+
+def sound_ambient_Industrail(rng, n):
+    """A factory's hum, a hiss of steam and a clank every so often."""
+    hum = [math.sin(2 * math.pi * 50 * i / RATE) + 0.5 * math.sin(2 * math.pi * 100 * i / RATE) for i in range(n)]
+    hiss = times(highpass(noise(rng, n), 3000), slow(n, 2.0))
+    clank = ping(n, ((420, 1.0, 0.15), (1130, 0.5, 0.08)), 1.3)
+    clank2 = ping(n, ((510, 1.0, 0.12), (1370, 0.4, 0.06)), 4.1)
+    return mix((0.35, hum), (0.15, hiss), (0.5, clank), (0.4, clank2))
+
+
+def sound_ambient_Mid_West(rng, n):
+    """A quiet town: a breeze and birds."""
+    breeze = times(lowpass(noise(rng, n), 400), [0.5 + 0.5 * v for v in slow(n, 6.0)])
+    return mix((1.0, breeze), (0.25, chirps(rng, n, 7, 3200, 4200, 0.09, 1.0)))
+
+
+def sound_ambient_ShipReck(rng, n):
+    """Waves on the hull and gulls over the harbour."""
+    surf = times(lowpass(noise(rng, n), 700), slow(n, 3.0))
+    return mix((1.0, surf), (0.2, chirps(rng, n, 3, 1500, 900, 0.3, 1.0)))
+
+
+def sound_ambient_Brazil(rng, n):
+    """A busy quarter: traffic rumble, the murmur of voices and a far horn."""
+    rumble = lowpass(noise(rng, n), 120)
+    murmur = times(bandpass(noise(rng, n), 900, 1.2), [0.6 + 0.4 * v for v in slow(n, 1.5)])
+    horn = times(ping(n, ((392, 1.0, 0.5), (494, 0.8, 0.5)), 2.5), [1.0] * n)
+    return mix((1.0, rumble), (0.5, murmur), (0.12, horn))
+
+
+def note(n, at, length, hz, gain, bright=0.3):
+    """A soft synth note: a sine with a little of its octave, a short attack and a fade."""
+    out = [0.0] * n
+    s, m = int(at * RATE), int(length * RATE)
+    for k in range(min(m, n - s)):
+        t = k / RATE
+        e = min(1.0, t / 0.02) * math.exp(-t / (length * 0.5))
+        out[s + k] = gain * e * (math.sin(2 * math.pi * hz * t) + bright * math.sin(4 * math.pi * hz * t))
+    return out
+
+
+def hz(semitones):
+    return 440.0 * 2 ** (semitones / 12)
+
+
+def tune(n, beat, chords, bass_gain, pad_gain, arp_gain):
+    """Four bars of chords, one bar each: a bass note a beat, a pad a bar, an arpeggio in eighths.
+    Every note ends within the clip, so the loop wraps cleanly."""
+    parts = []
+    bar = beat * 4
+    for b, chord in enumerate(chords):
+        root = chord[0]
+        for k in range(4):
+            parts.append(note(n, b * bar + k * beat, beat * 0.9, hz(root - 24), bass_gain, 0.1))
+        for tone in chord:
+            parts.append(note(n, b * bar, bar * 0.98, hz(tone - 12), pad_gain, 0.05))
+        for k in range(8):
+            parts.append(note(n, b * bar + k * beat / 2, beat * 0.45, hz(chord[k % len(chord)]), arp_gain, 0.5))
+    out = [0.0] * n
+    for p in parts:
+        out = [a + b for a, b in zip(out, p)]
+    return out
+
+
+def sound_music_menu(rng, n):
+    """An upbeat four-chord loop for the menu (A minor, F, C, G at 120 beats a minute)."""
+    return tune(n, 0.5, [(0, 3, 7), (-4, 0, 3), (3, 7, 10), (-2, 2, 5)], 0.5, 0.25, 0.2)
+
+
+def sound_music_mission(rng, n):
+    """A tense low pulse under play (D minor, B flat, D minor, A, slow)."""
+    return tune(n, 0.5, [(-7, -4, 0), (-11, -7, -4), (-7, -4, 0), (-12, -8, -5)], 0.6, 0.3, 0.08)
+
+
 def sound_car_engine(rng, n):
     """An engine's steady note, for a loop the car plays faster as it speeds up: the firing of
     four cylinders at 55 Hz under a rough, low rumble. A whole number of cycles fills the clip,
@@ -1110,7 +1342,12 @@ SOUNDS = {name[len("sound_"):]: f for name, f in globals().items() if name.start
 # Peak levels against each other: the shot is the loudest thing in the game, a footstep sits
 # under the voice, a crouched step is near silent.
 PEAK = {"shot": 0.95, "land": 0.8, "hurt": 0.8, "jump": 0.7, "run": 0.6, "walk": 0.5, "crouch": 0.35,
-        "climb": 0.55, "tick": 0.6, "click": 0.6, "car_engine": 0.4}
+        "climb": 0.55, "tick": 0.6, "click": 0.6, "car_engine": 0.4,
+        # Each gun as loud as the old shot; the marks sit under it, the loops well under everything.
+        **{f"shot_{g}": 0.95 for g in ("Pistol", "Uzi", "Shotgun", "Rifle", "Sniper", "Minigun")},
+        "enemy_shot": 0.85, "marker_hit": 0.5, "marker_head": 0.6, "marker_kill": 0.65, "sparks": 0.5,
+        **{f"ambient_{e}": 0.5 for e in ("SandCity", "Industrail", "Mid_West", "ShipReck", "Brazil")},
+        "music_menu": 0.6, "music_mission": 0.6}
 
 
 def synthesise(entry):

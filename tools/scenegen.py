@@ -89,7 +89,7 @@ def material_list():
             out.append((env_material(env_name, part), pal[part]))
         for i, c in enumerate(pal["walls"]):
             out.append((env_material(env_name, "wall", i), c))
-    return out + list(SHARED_MATERIALS.items()) + vehicle_kit_materials() + levels_materials()
+    return out + list(SHARED_MATERIALS.items()) + list(FEEL_MATERIALS.items()) + vehicle_kit_materials() + levels_materials()
 
 
 def rounded(v, digits=3):
@@ -195,6 +195,7 @@ class Env:
             {"name": "Sun", "rotation": [50, -30, 0], "components": [
                 {"class": "Light", "type": "Directional", "color": pal["sun"] + [1], "intensity": 1}]},
         ]}
+        doc["objects"].append(ambient_loop(self.name))
         if self.climbs:
             doc["objects"].append({"name": "Climbs", "children": [climb_object(self, c) for c in self.climbs]})
         if self.name in FLICKERING_LAMPS:
@@ -619,10 +620,11 @@ def hud():
                 {"target": "LevelManager:Level_Manager", "op": "AutoFireToggle"}]}]},
         # The face draws the pause bars, so the label stays empty.
         button("PauseBtn", "Pause", "", 860, 480, 100, 100, face="pause"),
-    ]}
+    ] + crosshair_feel()}
     return [
         controls,
         decoration("PainFlash", 0, 0, 1920, 1080, color=[1, 0, 0, 1], sprite="pain"),
+        low_health_edges(),
         text("MissionComplete", "MISSION ACCOMPLISHED", 0, 200, 1200, 120, 72, active=False),
         text("MissionFailed", "MISSION FAILED", 0, 200, 1200, 120, 72, active=False, extra=[hud_hider()]),
         panel("InstructionPenal", [text("Text", "", 0, 100, 1400, 400, 40),
@@ -686,6 +688,194 @@ GUN_SHAPES = {
 }
 
 
+# ---- how a shooter feels: what answers a shot, a hit and a step -----------------------------------
+
+# What glows (flashes, tracers, sparks, the alert mark) and what marks a wall; what sets each gun
+# apart in the hand.
+FEEL_MATERIALS = {
+    "muzzle_flash": [1.0, 0.85, 0.45], "tracer": [1.0, 0.92, 0.60], "bullet_hole": [0.06, 0.06, 0.06],
+    "alert_mark": [1.0, 0.82, 0.10], "spark": [1.0, 0.75, 0.30], "enemy_gun": [0.12, 0.12, 0.13],
+    "gun_wood": [0.50, 0.30, 0.15], "gun_scope": [0.05, 0.06, 0.08], "gun_steel": [0.55, 0.57, 0.60],
+    "camera_wreck": [0.10, 0.10, 0.11],
+}
+FLASH_LIGHT = [1.0, 0.75, 0.35]
+# The HUD's marks around the crosshair, and the screen's dark edges.
+FEEL_SPRITES = {"hit_mark": (64, 64), "head_mark": (64, 64), "kill_mark": (64, 64), "hit_dir": (64, 64),
+                "edges": (256, 144)}
+# Loops under play: quiet enough that a footstep and a shot stay on top.
+AMBIENT_VOLUME = 0.35
+MENU_MUSIC_VOLUME = 0.6
+MISSION_MUSIC_VOLUME = 0.18
+# Each gun's own crack: (clip length); the sounds themselves are tools/make_assets.py's.
+GUN_SHOT_LENGTHS = {"Pistol": 0.3, "Uzi": 0.16, "Shotgun": 0.55, "Rifle": 0.3, "Sniper": 0.8, "Minigun": 0.12}
+TRACERS = 16
+WALL_MARKS = 32
+SPARKS = 6
+
+
+def feel_clips():
+    """The clips of the feel: every gun's shot, the crosshair's three marks, the enemies' shots,
+    a wreck's sparks, an ambient loop per environment and the two music loops."""
+    return ([(f"shot_{g}", GUN_SHOT_LENGTHS[g]) for g, *_ in GUNS] +
+            [("marker_hit", 0.08), ("marker_head", 0.2), ("marker_kill", 0.35), ("enemy_shot", 0.4), ("sparks", 1.2)] +
+            [(f"ambient_{e}", 6.0) for e in MISSION_ENV] +
+            [("music_menu", 8.0), ("music_mission", 8.0)])
+
+
+def glow(name, primitive, material, position=None, rotation=None, scale=None):
+    """A look that gives off its own light: its colour whatever the light on it."""
+    o = look(name, primitive, material, position, rotation, scale)
+    o["components"][0]["emission"] = 1
+    return o
+
+
+def gun_extras(name):
+    """What tells one gun from another at a glance, beyond its body and barrel: the pistol's
+    slide, the uzi's long magazine, the shotgun's wooden pump and stock, the rifle's curved
+    magazine, stock and sight, the sniper's scope and stock, the minigun's ring of barrels."""
+    (w, h, l), (bl, bd) = GUN_SHAPES[name]
+    front = l / 2 + bl / 2
+    if name == "Pistol":
+        return [look("Slide", "Box", "gun_steel", position=[0, h * 0.45, 0.01], scale=[w * 0.9, h * 0.3, l * 0.95])]
+    if name == "Uzi":
+        return [look("Magazine", "Box", "gun_barrel", position=[0, -h / 2 - 0.09, -0.02], scale=[w * 0.6, 0.18, 0.04]),
+                look("Sight", "Box", "gun_steel", position=[0, h / 2 + 0.01, 0.05], scale=[0.01, 0.02, 0.02])]
+    if name == "Shotgun":
+        return [look("Pump", "Box", "gun_wood", position=[0, -bd * 1.2, l / 2 + bl * 0.35], scale=[w * 0.9, h * 0.6, bl * 0.45]),
+                look("Stock", "Box", "gun_wood", position=[0, -h * 0.2, -l / 2 - 0.1], rotation=[10, 0, 0], scale=[w * 0.9, h * 1.2, 0.22])]
+    if name == "Rifle":
+        return [look("Magazine", "Box", "gun_barrel", position=[0, -h / 2 - 0.07, l * 0.1], rotation=[15, 0, 0], scale=[w * 0.6, 0.15, 0.06]),
+                look("Stock", "Box", "gun_metal", position=[0, -h * 0.1, -l / 2 - 0.09], scale=[w * 0.8, h * 1.1, 0.18]),
+                look("Sight", "Box", "gun_steel", position=[0, h / 2 + 0.02, 0], scale=[0.02, 0.04, 0.1])]
+    if name == "Sniper":
+        return [look("Scope", "Cylinder", "gun_scope", position=[0, h / 2 + 0.045, 0], rotation=[90, 0, 0], scale=[0.05, 0.13, 0.05]),
+                look("ScopeLens", "Cylinder", "gun_steel", position=[0, h / 2 + 0.045, 0.13], rotation=[90, 0, 0], scale=[0.06, 0.01, 0.06]),
+                look("Stock", "Box", "gun_wood", position=[0, -h * 0.25, -l / 2 - 0.12], rotation=[8, 0, 0], scale=[w, h * 1.4, 0.24])]
+    if name == "Minigun":
+        ring = []
+        for k in range(6):
+            a = k * math.pi / 3
+            ring.append(look(f"Barrel{k}", "Cylinder", "gun_steel",
+                             position=[0.035 * math.cos(a), h * 0.15 + 0.035 * math.sin(a), front],
+                             rotation=[90, 0, 0], scale=[0.02, bl / 2, 0.02]))
+        return ring + [look("Drum", "Cylinder", "gun_barrel", position=[-w / 2 - 0.05, -0.02, -0.05], rotation=[0, 0, 90],
+                            scale=[0.14, 0.04, 0.14])]
+    return []
+
+
+def muzzle_of(name):
+    """Where a gun's shots leave it, in the gun's own space: just past its barrel."""
+    (w, h, l), (bl, bd) = GUN_SHAPES[name]
+    return [0, round(h * 0.15, 4), round(l / 2 + bl + 0.04, 4)]
+
+
+def muzzle_flash(size, light, reach):
+    """A flash: two bright crossed quads facing the eye and a warm light, hidden until a shot."""
+    return {"name": "Flash", "active": False, "children": [
+        glow("Star", "Quad", "muzzle_flash", rotation=[0, 0, 45], scale=[size, size, size]),
+        glow("Core", "Sphere", "muzzle_flash", scale=[size * 0.8, size * 0.8, size * 1.6]),
+        point_light("Light", FLASH_LIGHT, light, reach)]}
+
+
+def gun_in_hand(name):
+    """The gun as the player holds it: its looks under one object that the reload dips and a shot
+    kicks back, and the flash at its muzzle."""
+    flash = muzzle_flash(0.07 if name != "Shotgun" else 0.1, 2.5, 7)
+    flash["position"] = muzzle_of(name)
+    return [{"name": "Model", "children": gun_looks(name)}, flash]
+
+
+def gun_feel(name):
+    path = f"{GUN_PATH}/{name}"
+    return {"muzzleFlash": f"{path}/Flash", "model": f"{path}/Model", "ammoText": "Canvas/Controls/Ammo:Text",
+            "effects": "Effects:ShotEffects", "hitMarker": "Canvas/Controls/HitMarker:HitMarker"}
+
+
+def crosshair_feel():
+    """The HUD's answers: the crosshair's hit, head and kill marks with their sounds, the mark of
+    where a hit came from, and the rounds in the magazine."""
+    return [
+        {"name": "HitMarker", "components": [rect(0, 0, 100, 100),
+            {"class": "AudioSource", "playOnAwake": False},
+            {"class": "HitMarker", "hit": "Canvas/Controls/HitMarker/Hit", "head": "Canvas/Controls/HitMarker/Head",
+             "kill": "Canvas/Controls/HitMarker/Kill", "audio": "Canvas/Controls/HitMarker:AudioSource",
+             "hitSound": "marker_hit", "headSound": "marker_head", "killSound": "marker_kill"}],
+         "children": [decoration("Hit", 0, 0, 56, 56, active=False, sprite="hit_mark"),
+                      decoration("Head", 0, 0, 72, 72, active=False, sprite="head_mark"),
+                      decoration("Kill", 0, 0, 88, 88, active=False, sprite="kill_mark")]},
+        decoration("HitDirection", 0, 150, 72, 72, active=False, sprite="hit_dir"),
+        text("Ammo", "", 760, -440, 320, 80, 48, align="MiddleRight"),
+    ]
+
+
+def low_health_edges():
+    return {"name": "LowHealth", "components": [rect(0, 0, 1920, 1080), {"class": "Image", "sprite": "edges", **NO_TAPS},
+                                                {"class": "LowHealthEdges"}]}
+
+
+def music_loop(clip, volume):
+    return {"name": "Music", "components": [{"class": "AudioSource", "clip": clip, "loop": True, "volume": volume}]}
+
+
+def ambient_loop(env_name):
+    """The city's own sound under everything, heard the same everywhere in it."""
+    return {"name": "Ambient", "components": [
+        {"class": "AudioSource", "clip": f"ambient_{env_name}", "loop": True, "volume": AMBIENT_VOLUME}]}
+
+
+def mission_feel():
+    """The mission's pools of tracers and wall marks, and its quiet music."""
+    tracers = [glow(f"Tracer{k}", "Box", "tracer") for k in range(TRACERS)]
+    marks = [look(f"Mark{k}", "Quad", "bullet_hole") for k in range(WALL_MARKS)]
+    for o in tracers + marks:
+        o["active"] = False
+    return [{"name": "Effects", "components": [
+                {"class": "ShotEffects", "tracers": [f"Effects/Tracer{k}" for k in range(TRACERS)],
+                 "marks": [f"Effects/Mark{k}" for k in range(WALL_MARKS)]}],
+             "children": tracers + marks},
+            music_loop("music_mission", MISSION_MUSIC_VOLUME)]
+
+
+def soldier_feel(soldier):
+    """The enemy's gun, muzzle flash and alert mark, its shots heard from where it stands, and
+    what shows its flinch, fall and fade."""
+    gun = look("Gun", "Box", "enemy_gun", position=[0.3, 1.15, 0.35], scale=[0.07, 0.1, 0.55])
+    flash = muzzle_flash(0.22, 2, 6)
+    flash["position"] = [0.3, 1.17, 0.68]
+    alert = {"name": "Alert", "active": False, "position": [0, 2.25, 0], "children": [
+        glow("Bar", "Box", "alert_mark", position=[0, 0.12, 0], scale=[0.08, 0.3, 0.08]),
+        glow("Dot", "Box", "alert_mark", position=[0, -0.12, 0], scale=[0.08, 0.08, 0.08])]}
+    soldier["children"] += [gun, flash, alert]
+    soldier["components"] += [
+        {"class": "AudioSource", "playOnAwake": False, "spatialBlend": 1, "minDistance": 3, "maxDistance": 60},
+        {"class": "EnemyFeel", "alertMark": "./Alert", "muzzleFlash": "./Flash", "audio": ".:AudioSource",
+         "shotSound": "enemy_shot"}]
+
+
+def camera_wreck(camera):
+    """A shot camera drops to the street in sparks: its wreck waits hidden inside it."""
+    sparks = [glow(f"Spark{k}", "Box", "spark", position=[0.25 * math.cos(k * 1.1), 0.15 * math.sin(k * 1.7), 0.3 * math.sin(k * 0.9)],
+                   scale=[0.05, 0.05, 0.05]) for k in range(SPARKS)]
+    wreck = {"name": "Wreck", "active": False, "components": [
+        {"class": "AudioSource", "playOnAwake": False, "spatialBlend": 1, "minDistance": 3, "maxDistance": 40},
+        {"class": "Wreck", "sparks": [f"./Spark{k}" for k in range(SPARKS)], "audio": ".:AudioSource", "sparkSound": "sparks"}],
+        "children": [look("Look", "Box", "camera_wreck", scale=[0.6, 0.4, 0.8]),
+                     look("Lens", "Cylinder", "camera_lens", position=[0, 0, 0.45], rotation=[90, 0, 0], scale=[0.26, 0.05, 0.26])]
+                    + sparks + [point_light("Glow", FEEL_MATERIALS["spark"], 1.5, 4)]}
+    camera["children"].append(wreck)
+    for c in camera["components"]:
+        if c["class"] == "Destroyable":
+            c["wreck"] = "./Wreck"
+
+
+def head_bob_toggle(x, y):
+    """The settings panel's head-bob switch: on unless the player switched it off ("HeadBob")."""
+    return {"name": "HeadBob", "components": [rect(x, y, 200, 80), {"class": "Image", "sprite": "button"},
+            {"class": "Toggle", "onValueChanged": [{"target": "Canvas/SettingsPenal/HeadBob:HeadBobSetting", "op": "Save"}]},
+            {"class": "HeadBobSetting"}],
+            "children": [text("Label", "HEAD BOB", 0, 0, 200, 80, 28, color=CAPTION_COLOR)]}
+
+
 def gun_looks(name):
     (w, h, l), (bl, bd) = GUN_SHAPES[name]
     return [look("Body", "Box", "gun_metal", scale=[w, h, l]),
@@ -693,7 +883,7 @@ def gun_looks(name):
             look("Barrel", "Cylinder", "gun_barrel", position=[0, h * 0.15, l / 2 + bl / 2], rotation=[90, 0, 0],
                  scale=[bd, bl / 2, bd]),
             look("Grip", "Box", "gun_grip", position=[0, -h / 2 - 0.045, -l / 2 + 0.05], rotation=[-15, 0, 0],
-                 scale=[w * 0.8, 0.1, 0.05])]
+                 scale=[w * 0.8, 0.1, 0.05])] + gun_extras(name)
 
 
 def eye_camera(depth):
@@ -705,12 +895,12 @@ def eye_camera(depth):
 def player():
     guns = []
     for i, (name, dmg, interval, rng, mag, reload, recoil) in enumerate(GUNS):
-        guns.append({"name": name, "position": [0.25, -0.25, 0.5], "children": gun_looks(name), "components": [
+        guns.append({"name": name, "position": [0.25, -0.25, 0.5], "children": gun_in_hand(name), "components": [
             {"class": "Weapon", "camera": "PlayerRoot/Player/CameraPitch/MainCamera",
              "crosshair": "Canvas/Controls/Crosshair:Image", "damage": dmg, "fireInterval": interval,
              "range": rng, "magazineSize": mag, "reloadTime": reload, "ammo": mag, "recoil": recoil,
              "hitMask": -1 ^ (1 << PLAYER_LAYER), "audio": f"{GUN_PATH}/{name}:AudioSource",
-             "shotSound": "shot"},
+             "shotSound": f"shot_{name}", **gun_feel(name)},
             {"class": "AudioSource", "playOnAwake": False}]})
     body = {
         "name": "Player", "tag": "Player", "layer": PLAYER_LAYER, "position": [0, 0, 0],
@@ -730,6 +920,7 @@ def player():
             {"class": "WeaponSelector", "weapons": [f"{GUN_PATH}/{g[0]}" for g in GUNS]},
             {"class": "PlayerBody"},
             {"class": "WeaponSet", "weapons": [f"{GUN_PATH}/{g[0]}:Weapon" for g in GUNS]},
+            {"class": "HitDirection", "mark": "Canvas/Controls/HitDirection"},
         ],
         "children": [
             {"name": "Steps", "components": [{"class": "AudioSource", "playOnAwake": False, "loop": True}]},
@@ -738,7 +929,7 @@ def player():
              "components": [{"class": "Direction_Arrow_mission"}], "children": arrow_looks(0.5)},
             {"name": "CameraPitch", "position": [0, 1.75, 0], "children": [
                 {"name": "MainCamera", "tag": "MainCamera", "components": [
-                    {"class": "CameraRotation"}, eye_camera(depth=0)],
+                    {"class": "CameraRotation"}, eye_camera(depth=0), {"class": "AudioListener"}, {"class": "HeadBob"}],
                  "children": [{"name": "Guns", "children": guns}]}]},
         ],
     }
@@ -878,7 +1069,7 @@ def game_scene():
         {"name": "Canvas", "components": [{"class": "Canvas"}], "children": hud()},
         player(),
         {"name": "Levels", "children": levels},
-    ]}
+    ] + mission_feel()}
 
 
 def prefabs():
@@ -910,6 +1101,8 @@ def prefabs():
     # Where the player fell: the view drops to the street and rolls over while the mission fails.
     dead = {"name": "Deadplayer", "components": [{"class": "DeadBody"}], "children": [
         {"name": "DeathCam", "position": [0, 0.35, 0], "rotation": [-20, 0, 75], "components": [eye_camera(depth=0)]}]}
+    soldier_feel(soldier)
+    camera_wreck(camera)
     return {"Soldier": soldier, "SurveillanceCamera": camera, "Deadplayer": dead, "ExplosiveBarrel": barrel()}
 
 
@@ -1034,13 +1227,14 @@ SPRITES = {
     **{f"gun_{g[0]}": (250, 100) for g in GUNS},
     **{f"env_{e}": (248, 136) for e in MISSION_ENV},
     **{p: (480, 270) for p, _ in PROMOTIONS}, COMPLETE_PROMOTION[0]: (320, 180),
+    **FEEL_SPRITES,
 }
 
 
 def assets():
     clips = [("walk", 0.5), ("run", 0.4), ("crouch", 0.7), ("climb", 0.6), ("jump", 0.3), ("land", 0.25),
              ("hurt1", 0.4), ("hurt2", 0.45), ("hurt3", 0.5), ("tick", 0.1), ("click", 0.15), ("shot", 0.2),
-             *((f"explode{k}", 1.6) for k in (1, 2, 3)), *vehicle_kit_clips()]
+             *((f"explode{k}", 1.6) for k in (1, 2, 3)), *feel_clips(), *vehicle_kit_clips()]
     return {"assets": [{"name": n, "kind": "clip", "length": l, "file": f"sounds/{n}.wav"} for n, l in clips] +
                       [{"name": n, "kind": "sprite", "width": w, "height": h, "file": f"sprites/{n}.png"}
                        for n, (w, h) in SPRITES.items()] +
@@ -1291,6 +1485,7 @@ def menu_scene():
             {"name": "ViewDistance", "components": [rect(300, 0, 400, 40), {"class": "Image", "sprite": "bar"},
                 {"class": "Slider", "min": 100, "max": 1000, "value": 500,
                  "onValueChanged": [{"target": "Canvas/SettingsPenal/Settings:Settings", "op": "SaveViewDistance"}]}]},
+            head_bob_toggle(-300, 300 - 110 * 5),
             menu_button("Close", [show("Canvas/SettingsPenal", False)], "CLOSE", 0, -420)], extra=[slide_in("FromLeft")]),
         panel("QuitPenal", [text("Text", "Quit the game?", 0, 100, 1000, 120, 56),
                             menu_button("Yes", [{"target": "QuitPrompt:QuitScript", "op": "YesClick"}], "YES", 250, -150),
@@ -1308,7 +1503,8 @@ def menu_scene():
         clicky({"name": "Canvas", "components": [{"class": "Canvas"}], "children": canvas}),
         {"name": "MenuCamera", "tag": "MainCamera", "position": MENU_EYE, "components": [
             {"class": "Camera", "fieldOfView": 60, "nearClipPlane": 0.1, "farClipPlane": 200,
-             "backgroundColor": MENU_SKY}]},
+             "backgroundColor": MENU_SKY}, {"class": "AudioListener"}]},
+        music_loop("music_menu", MENU_MUSIC_VOLUME),
         {"name": "MainEnv", "children": menu_backdrop()},
         # The shop's gun, turned to show its side, in the free space left of the gun's description.
         {"name": "GunModels", "children": [{"name": g[0], "active": False, "position": [-0.65, 1.9, -3],

@@ -31,14 +31,19 @@ void Mixer::mix(float* out, std::size_t frames) {
         const double length = static_cast<double>(voice.clip->frames());
         // Where the game placed the voice, played on for as long as this snapshot has sounded.
         double at = voice.position * rate + static_cast<double>(frames_since_) * voice.pitch;
+        // A balance, not a constant-power law: a centred voice plays exactly as its clip is, and
+        // a voice to one side fades out of the far ear.
+        const float pan = std::clamp(voice.pan, -1.0f, 1.0f);
+        const float left = voice.volume * std::min(1.0f, 1 - pan);
+        const float right = voice.volume * std::min(1.0f, 1 + pan);
         for (std::size_t f = 0; f < frames; ++f, at += voice.pitch) {
             if (at >= length) {
                 if (!voice.loop) break;
                 at = std::fmod(at, length);
             }
             const auto i = static_cast<std::size_t>(at);
-            out[2 * f] += s[2 * i] * voice.volume;
-            out[2 * f + 1] += s[2 * i + 1] * voice.volume;
+            out[2 * f] += s[2 * i] * left;
+            out[2 * f + 1] += s[2 * i + 1] * right;
         }
     }
     for (std::size_t i = 0; i < frames * 2; ++i)

@@ -28,6 +28,7 @@ struct MixVoice {
     float volume = 0;     // master volume included
     float pitch = 1;
     bool loop = false;
+    float pan = 0;  // -1 left only, 0 both sides as the clip has them, 1 right only
 };
 
 class Mixer {

@@ -86,5 +86,27 @@ TEST(Mixer, VolumePitchAndSeveralVoicesAddUpWithinFullScale) {
     expect_samples(left(m, 1), {1000});  // clipped at full scale, not wrapped
 }
 
+// The game's pan is a balance: centred plays both sides as the clip has them, hard to one side
+// silences the other ear, half way takes half of the far ear.
+TEST(Mixer, PanFadesTheFarEarOnly) {
+    const ClipSamples clip = ramp(4);
+    struct Case {
+        float pan, left, right;  // gains on the clip's own left and right samples
+    };
+    for (Case c : {Case{0, 1, 1}, Case{1, 0, 1}, Case{-1, 1, 0}, Case{0.5f, 0.5f, 1},
+                   Case{-0.25f, 1, 0.75f}, Case{3, 0, 1}}) {
+        SCOPED_TRACE(testing::Message() << "pan " << c.pan);
+        Mixer m(kRate);
+        const MixVoice v{&clip, 0, 1, 1, false, c.pan};
+        m.publish({&v, 1});
+        std::vector<float> out(4, 99.0f);
+        m.mix(out.data(), 2);
+        EXPECT_NEAR(out[0] * 1000, 1 * c.left, 1e-3);
+        EXPECT_NEAR(out[1] * 1000, -1 * c.right, 1e-3);
+        EXPECT_NEAR(out[2] * 1000, 2 * c.left, 1e-3);
+        EXPECT_NEAR(out[3] * 1000, -2 * c.right, 1e-3);
+    }
+}
+
 }  // namespace
 }  // namespace sortie

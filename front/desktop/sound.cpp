@@ -98,7 +98,7 @@ void Sound::update(const Audio& audio) {
         if (!v.clip) continue;
         const auto it = clips_.find(std::string_view(v.clip->name));
         if (it == clips_.end()) continue;
-        voices_.push_back(MixVoice{&it->second, v.position, v.volume, v.pitch, v.loop});
+        voices_.push_back(MixVoice{&it->second, v.position, v.volume, v.pitch, v.loop, v.pan});
     }
     mixer_->publish(voices_);
 }

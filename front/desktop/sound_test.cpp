@@ -134,5 +134,39 @@ TEST_F(SoundTest, AShotIsHeardAfterItIsFiredAndNotBefore) {
     EXPECT_GT(std::sqrt(sum / (2.0 * static_cast<double>(window))), 0.1);
 }
 
+// The speaker plays a shot from the listener's left in the left ear only: it applies the pan the
+// game's audio module works out, as every front end does.
+TEST_F(SoundTest, AShotFromTheLeftIsHeardInTheLeftEar) {
+    const std::string out = (dir_ / "speaker.raw").string();
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    std::string error;
+    std::vector<std::string> notes;
+    std::unique_ptr<Sound> sound = Sound::open(assets_, error, notes);
+    ASSERT_TRUE(sound) << error;
+    rt_->create_object("Ears").add_component<AudioListener>();
+    AudioSource& gun = source("Shot");
+    gun.set_spatial_blend(1);
+    gun.set_distances(1, 50);
+    gun.transform().set_position({-5, 0, 0});
+    rt_->step(1.0f / 60);
+    gun.play_one_shot(ClipRef{assets_.find("Shot")});
+    run_for(*sound, 0.5);
+    sound.reset();
+
+    std::ifstream in(out, std::ios::binary);
+    std::vector<float> samples;
+    float v = 0;
+    while (in.read(reinterpret_cast<char*>(&v), sizeof v))
+        samples.push_back(v);
+    double left = 0, right = 0;
+    for (std::size_t i = 0; i + 1 < samples.size(); i += 2) {
+        left += samples[i] * samples[i];
+        right += samples[i + 1] * samples[i + 1];
+    }
+    EXPECT_GT(left, 1.0) << "the shot was not heard on the left";
+    EXPECT_LT(right, left * 1e-3) << "the right ear heard it too";
+}
+
 }  // namespace
 }  // namespace sortie

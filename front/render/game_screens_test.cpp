@@ -12,6 +12,7 @@
 #include <stb/stb_image.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,11 @@
 #include "front/render/renderer.h"
 #include "game/game.h"
 #include "kits/shooter/enemy.h"
+#include "kits/shooter/shot_effects.h"
+#include "kits/shooter/weapon.h"
+#include "kits/weapons/weapon_kit.h"
 #include "platform/modules/device.h"
+#include "platform/modules/input.h"
 #include "platform/modules/physics.h"
 #include "platform/modules/ui.h"
 #include "platform/modules/visuals.h"
@@ -107,6 +112,14 @@ protected:
         ASSERT_TRUE(ok) << "no instructions to close";
         ui_->tap(*ok);
         frames(30);
+    }
+
+    void input_fire_once() {
+        Input* input = rt_->module<Input>();
+        input->press_button("Fire1");
+        frames(1);
+        input->release_button("Fire1");
+        frames(1);
     }
 
     // Screen rectangles of the graphics drawn after `g`, in the order they lie on top of it.
@@ -288,6 +301,119 @@ TEST_F(GameScreens, TheCompletionPanelLooksAsItsGoldenPicture) {
     ASSERT_TRUE(reward);
     EXPECT_EQ(reward->get_component<Text>()->text(), "300");
     expect_golden(render("mission_complete"), "mission_complete");
+}
+
+// A fire fight in the first mission: the street marked by earlier shots, the guard alerted (his
+// mark over his head) and firing (his muzzle flash), the player's shot in flight (its flash at
+// the muzzle, its tracer, the hit mark on the crosshair).
+TEST_F(GameScreens, AFireFightLooksAsItsGoldenPicture) {
+    open_mission(0);
+    GameObject* player = rt_->find("PlayerRoot/Player");
+    GameObject* guard = rt_->find("Levels/Level0/Enemy0");
+    Input* input = rt_->module<Input>();
+    ASSERT_TRUE(player && guard && input);
+    auto* look = player->get_component<LookScript>();
+    player->transform().set_position({60, 0.05f, -29.71f});
+    frames(1);
+    // Three shots into the street beside him.
+    const Vec3 to = guard->transform().position() - player->transform().position();
+    const float yaw = std::atan2(to.x, to.z) * kDegreesPerRadian;
+    for (int shot = 0; shot < 3; ++shot) {
+        look->set_view(yaw + 12 + 5 * static_cast<float>(shot), 24);
+        input->press_button("Fire1");
+        frames(1);
+        input->release_button("Fire1");
+        frames(24);
+    }
+    ShotEffects* fx = rt_->find_first<ShotEffects>();
+    ASSERT_TRUE(fx);
+    EXPECT_EQ(fx->marks_shown(), 3u) << "the street took no marks";
+    Transform* alert_at = guard->transform().find("Alert");
+    ASSERT_TRUE(alert_at);
+    GameObject* alert = &alert_at->game_object();
+    for (int i = 0; i < 300 && !alert->active_in_hierarchy(); ++i)
+        frames(1);
+    ASSERT_TRUE(alert->active_in_hierarchy()) << "the guard never saw the player";
+    look->LookAt(&guard->transform().find("Body")->game_object());
+    // The moment he fires back: his flash and the player's shot in one picture.
+    GameObject* his_flash = &guard->transform().find("Flash")->game_object();
+    for (int i = 0; i < 300 && !his_flash->active_self(); ++i)
+        frames(1);
+    ASSERT_TRUE(his_flash->active_self()) << "the guard never fired";
+    input->press_button("Fire1");
+    frames(1);
+    input->release_button("Fire1");
+    GameObject* hit = rt_->find("Canvas/Controls/HitMarker/Hit");
+    ASSERT_TRUE(hit && hit->active_in_hierarchy()) << "the shot found no enemy";
+    const test::Frame f = render("fire_fight");
+    // The hit mark's strokes are white on the crosshair's diagonals.
+    const float s = ui_->scale_factor();
+    const Vec2 centre(kWidth / 2.0f, kHeight / 2.0f);
+    bool white = false;
+    for (float d = 8; d < 20; d += 1)
+        white = white || test::close_to(f.at(centre + Vec2(d, d) * s), {1, 1, 1, 1}, 40);
+    EXPECT_TRUE(white) << "no hit mark on the crosshair";
+    // The alert mark glows in its own colour over the guard's head.
+    Camera* camera = rt_->module<Visuals>()->main_camera();
+    Transform* bar = alert->transform().find("Bar");
+    ASSERT_TRUE(bar);
+    const auto over = camera->world_to_screen(bar->position(), kWidth, kHeight);
+    ASSERT_TRUE(over);
+    EXPECT_TRUE(test::close_to(f.at(*over), {1, 0.82f, 0.1f, 1}, 40));
+    expect_golden(f, "fire_fight");
+}
+
+// Each of the six guns in hand is a shape of its own: the lower right of the screen, where the
+// gun is held, differs from every other gun's.
+TEST_F(GameScreens, EachGunInHandLooksItsOwn) {
+    for (int g = 1; g < 6; ++g)
+        rt_->store().set_int("Gun" + std::to_string(g) + "Purchased", 1);
+    open_mission(0);
+    GameObject* player = rt_->find("PlayerRoot/Player");
+    ASSERT_TRUE(player);
+    auto* set = player->get_component<WeaponSet>();
+    ASSERT_TRUE(set);
+    std::vector<test::Frame> guns;
+    for (int g = 0; g < 6; ++g) {
+        set->Draw(g);
+        frames(2);
+        guns.push_back(render("gun_" + std::to_string(g)));
+    }
+    for (int a = 0; a < 6; ++a)
+        for (int b = a + 1; b < 6; ++b) {
+            std::size_t differ = 0;
+            for (int y = 0; y < kHeight / 2; ++y)
+                for (int x = kWidth / 2; x < kWidth; ++x) {
+                    const auto pa = guns[a].at(Vec2(x, y));
+                    const auto pb = guns[b].at(Vec2(x, y));
+                    differ +=
+                        std::abs(pa.r - pb.r) + std::abs(pa.g - pb.g) + std::abs(pa.b - pb.b) > 30;
+                }
+            EXPECT_GT(differ, 2000u) << "gun " << a << " and gun " << b << " look alike";
+        }
+}
+
+// The reload and the low-health edges, drawn for a look (SORTIE_RENDER_DUMP): the gun dipped
+// half way, the screen's edges dark; the darkness is read at a corner and at the centre.
+TEST_F(GameScreens, AReloadAndLowHealthShowOnScreen) {
+    open_mission(0);
+    GameObject* player = rt_->find("PlayerRoot/Player");
+    ASSERT_TRUE(player);
+    const test::Frame before = render("healthy");
+    rt_->send_message(*player, "Damage", Arg::of(800.0f));
+    auto* set = player->get_component<WeaponSet>();
+    Weapon* gun = set ? set->current_weapon() : nullptr;
+    ASSERT_TRUE(gun);
+    input_fire_once();
+    gun->Reload();
+    frames(36);  // half of the pistol's reload, the edges faded in
+    const test::Frame during = render("reload_low_health");
+    const auto dark = [](test::Rgba p) { return p.r + p.g + p.b; };
+    EXPECT_LT(dark(during.at(Vec2(20, kHeight - 20))), dark(before.at(Vec2(20, kHeight - 20))) - 60)
+        << "the corner is not darker";
+    EXPECT_NEAR(dark(during.at(Vec2(kWidth / 2 - 60, kHeight / 2 + 60))),
+                dark(before.at(Vec2(kWidth / 2 - 60, kHeight / 2 + 60))), 60)
+        << "the middle stays clear";
 }
 
 // The model that shows `o`: its own, or the first one below it.

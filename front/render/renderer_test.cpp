@@ -177,6 +177,29 @@ TEST_F(RendererTest, EachPrimitiveLandsWhereTheCameraProjectsItInItsLitColour) {
     EXPECT_EQ(renderer().stats().draw_calls, 6);  // one per kind
 }
 
+// A glowing model shows its own colour in the dark; a see-through one lets what stands behind it
+// show through in proportion, and one faded out altogether is not drawn at all.
+TEST_F(RendererTest, GlowingModelsIgnoreTheLightAndSeeThroughOnesBlend) {
+    camera({0, 0, -8}, {0, 0, 0, 1});
+    GameObject& sun = rt_->create_object("Sun");
+    test::field<float>(sun.add_component<Light>(), "intensity") = 0;  // no light at all
+    Model& dark = model("Dark", Primitive::Box, {-2, 0, 0}, {1, 0.5f, 0.1f, 1});
+    Model& glow = model("Glow", Primitive::Box, {2, 0, 0}, {1, 0.5f, 0.1f, 1});
+    glow.set_emission(1);
+    Model& wall = model("Wall", Primitive::Box, {0, -2, 2}, {0, 0, 1, 1}, {3, 1, 0.2f});
+    wall.set_emission(1);
+    Model& veil = model("Veil", Primitive::Quad, {0, -2, 0}, {1, 0, 0, 0.5f}, Vec3(1.5f));
+    veil.set_emission(1);
+    Model& gone = model("Gone", Primitive::Box, {0, 2, 0}, {1, 1, 1, 0});
+    gone.set_emission(1);
+    const test::Frame f = render();
+    EXPECT_LT(f.at(on_screen(dark)).r, 200) << "lit only by the ambient";
+    EXPECT_TRUE(test::close_to(f.at(on_screen(glow)), {1, 0.5f, 0.1f, 1}, 3));
+    EXPECT_TRUE(test::close_to(f.at(on_screen(veil)), {0.5f, 0, 0.5f, 1}, 4));
+    EXPECT_TRUE(test::close_to(f.at(on_screen(gone)), {0, 0, 0, 1}, 1));
+    EXPECT_EQ(renderer().stats().instances, 4);
+}
+
 // Many models of one kind are one draw; each keeps its own place and colour.
 TEST_F(RendererTest, ModelsOfOneKindAreInstancedInOneDraw) {
     camera({0, 0, -10});

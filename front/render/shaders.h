@@ -3,7 +3,8 @@
 
 namespace sortie::shaders {
 
-// Opaque primitives, one instance per model: a model matrix and a colour per instance.
+// Primitives, one instance per model: a model matrix, a colour (its alpha for see-through ones)
+// and a glow per instance.
 inline constexpr const char* kWorldVertex = R"(#version 300 es
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -12,10 +13,12 @@ layout(location = 3) in vec4 a_model1;
 layout(location = 4) in vec4 a_model2;
 layout(location = 5) in vec4 a_model3;
 layout(location = 6) in vec4 a_color;
+layout(location = 7) in float a_emission;
 uniform mat4 u_view_projection;
 out vec3 v_world;
 out vec3 v_normal;
-out vec3 v_color;
+out vec4 v_color;
+out float v_emission;
 void main() {
     mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
     vec4 world = model * vec4(a_position, 1.0);
@@ -25,7 +28,8 @@ void main() {
                    dot(a_model2.xyz, a_model2.xyz));
     v_normal = mat3(model) * (a_normal / max(s2, vec3(1e-8)));
     v_world = world.xyz;
-    v_color = a_color.rgb;
+    v_color = a_color;
+    v_emission = a_emission;
     gl_Position = u_view_projection * world;
 }
 )";
@@ -35,7 +39,8 @@ precision highp float;
 const int kMaxPointLights = 4;
 in vec3 v_world;
 in vec3 v_normal;
-in vec3 v_color;
+in vec4 v_color;
+in float v_emission;
 uniform vec3 u_eye;
 uniform vec3 u_sky;
 uniform vec3 u_ground;
@@ -59,9 +64,10 @@ void main() {
         float fade = clamp(1.0 - d / u_point_position_range[i].w, 0.0, 1.0);
         light += u_point_color[i] * (fade * fade * max(dot(n, to_light / max(d, 1e-4)), 0.0));
     }
-    vec3 lit = v_color * light;
+    // What glows shows its own colour whatever the light falling on it.
+    vec3 lit = mix(v_color.rgb * light, v_color.rgb, clamp(v_emission, 0.0, 1.0));
     float f = clamp((distance(v_world, u_eye) - u_fog.x) * u_fog.y, 0.0, 1.0);
-    o_color = vec4(mix(lit, u_fog_color, f * f * (3.0 - 2.0 * f)), 1.0);
+    o_color = vec4(mix(lit, u_fog_color, f * f * (3.0 - 2.0 * f)), v_color.a);
 }
 )";
 

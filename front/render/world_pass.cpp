@@ -11,7 +11,7 @@
 namespace sortie {
 namespace {
 
-constexpr GLuint kInstanceAttribute = 2;  // four columns of the model matrix, then the colour
+constexpr GLuint kInstanceAttribute = 2;  // four columns of the model matrix, the colour, the glow
 
 // Without a directional light in the scene the world is still lit as by a high afternoon sun,
 // so that a scene whose lights are missing stays readable.
@@ -104,7 +104,7 @@ bool WorldPass::create(std::string& error) {
         glEnableVertexAttribArray(1);
         glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                               reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
-        for (GLuint a = kInstanceAttribute; a < kInstanceAttribute + 5; ++a) {
+        for (GLuint a = kInstanceAttribute; a < kInstanceAttribute + 6; ++a) {
             glEnableVertexAttribArray(a);
             glVertexAttribDivisor(a, 1);
         }
@@ -138,7 +138,10 @@ void WorldPass::prepare(const Visuals* visuals, int width, int height) {
                                                 glm::dot(Vec3(world[2]), Vec3(world[2]))}));
         if (!view.meets(Vec3(world[3]), primitive_radius(m->primitive()) * scale)) continue;
         const Color c = m->color();
-        buckets_[kind].push_back(Instance{world, Vec4(c.r, c.g, c.b, 1)});
+        const float alpha = std::clamp(c.a, 0.0f, 1.0f);
+        if (alpha <= 0) continue;  // faded out altogether
+        const std::size_t bucket = alpha < 1 ? kind + kPrimitiveKinds : kind;
+        buckets_[bucket].push_back(Instance{world, Vec4(c.r, c.g, c.b, alpha), m->emission()});
     }
     for (const auto& b : buckets_)
         all_.insert(all_.end(), b.begin(), b.end());
@@ -233,10 +236,19 @@ void WorldPass::draw(int width, int height, RenderStats& stats) {
     glDisable(GL_BLEND);
     glFrontFace(GL_CCW);
     std::size_t first = 0;
-    for (std::size_t k = 0; k < kinds_.size(); ++k) {
+    bool blending = false;
+    for (std::size_t k = 0; k < buckets_.size(); ++k) {
         const std::size_t n = buckets_[k].size();
         if (n == 0) continue;
-        const Kind& kind = kinds_[k];
+        if (k >= kPrimitiveKinds && !blending) {
+            blending = true;
+            // See-through models blend over everything solid and hide nothing behind them.
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                                GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+        }
+        const Kind& kind = kinds_[k % kPrimitiveKinds];
         if (kind.two_sided)
             glDisable(GL_CULL_FACE);
         else
@@ -250,6 +262,8 @@ void WorldPass::draw(int width, int height, RenderStats& stats) {
                                   reinterpret_cast<const void*>(base + c * sizeof(Vec4)));
         glVertexAttribPointer(kInstanceAttribute + 4, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
                               reinterpret_cast<const void*>(base + offsetof(Instance, color)));
+        glVertexAttribPointer(kInstanceAttribute + 5, 1, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<const void*>(base + offsetof(Instance, emission)));
         glDrawElementsInstanced(GL_TRIANGLES, kind.index_count, GL_UNSIGNED_SHORT, nullptr,
                                 static_cast<GLsizei>(n));
         ++stats.draw_calls;
@@ -257,6 +271,8 @@ void WorldPass::draw(int width, int height, RenderStats& stats) {
         first += n;
     }
     glBindVertexArray(0);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
 }

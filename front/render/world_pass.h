@@ -1,7 +1,8 @@
 #pragma once
 // The world as the main camera sees it: every model instanced per primitive kind with one
-// program, lit by one directional light, a few point lights and a sky-and-ground ambient, and
-// fogged towards the camera's background colour with distance.
+// program (solid models first, then the see-through ones over them), lit by one directional light,
+// a few point lights and a sky-and-ground ambient, and fogged towards the camera's background
+// colour with distance.
 
 #include <GLES3/gl3.h>
 
@@ -38,6 +39,7 @@ private:
     struct Instance {
         Mat4 model;
         Vec4 color;
+        float emission;
     };
     struct Kind {
         GLuint vao = 0, vertices = 0, indices = 0;
@@ -53,8 +55,10 @@ private:
     GLuint instances_ = 0;
     std::size_t instance_capacity_ = 0;  // in instances
     std::array<Kind, kPrimitiveKinds> kinds_{};
-    // Per kind this frame, then all of them back to back as the buffer holds them.
-    std::array<std::vector<Instance>, kPrimitiveKinds> buckets_;
+    // Per kind this frame, the solid ones and then the see-through ones (drawn after every solid
+    // one, blended, without writing depth), then all of them back to back as the buffer holds
+    // them.
+    std::array<std::vector<Instance>, 2 * kPrimitiveKinds> buckets_;
     std::vector<Instance> all_;
     Mat4 view_projection_{1.0f};
     struct {

@@ -6,6 +6,7 @@ namespace sortie {
 
 void Destroyable::bind(Binder<Destroyable>& b) {
     b.field("health", &Destroyable::health_);
+    b.field("wreck", &Destroyable::wreck_);
     b.method("Damage", &Destroyable::Damage);
 }
 
@@ -15,6 +16,10 @@ void Destroyable::Damage(float amount) {
     if (health_ > 0) return;
     health_ = 0;
     broken_ = true;
+    if (GameObject* w = wreck_.get()) {
+        runtime().set_parent(w->transform(), transform().parent(), true);
+        w->set_active(true);
+    }
     runtime().destroy(game_object());
 }
 

@@ -8,7 +8,8 @@ namespace sortie {
 
 // Takes "Damage" (shots, explosions); at 0 health its object is destroyed, once. What reacts to
 // that destruction (counting a camera, opening the next stage) sits on the same object and
-// hears its own on_destroy.
+// hears its own on_destroy. Its `wreck`, when it has one (a hidden object below it), stays where
+// it stood: it moves to the object's parent and shows.
 class Destroyable : public Behaviour {
 public:
     static void bind(Binder<Destroyable>& b);
@@ -20,6 +21,7 @@ public:
 
 private:
     float health_ = 50;
+    Ref<GameObject> wreck_;
     bool broken_ = false;
 };
 

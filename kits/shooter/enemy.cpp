@@ -48,11 +48,13 @@ float HitZone::multiplier() const {
     return kind_ == HitZoneKind::Head ? 4.0f : 1.0f;
 }
 
-bool HitZone::take_shot(float damage, float distance) {
+ShotResult HitZone::take_shot(float damage, float distance) {
     Enemy* e = enemy_.get();
-    if (!e) return false;
-    e->take_hit(damage * multiplier(), kind_ == HitZoneKind::Head && distance < kHeadShotRange);
-    return true;
+    if (!e) return ShotResult::NotAnEnemy;
+    const ShotResult r =
+        e->take_hit(damage * multiplier(), kind_ == HitZoneKind::Head && distance < kHeadShotRange);
+    // A head hit counts as one at any range for the crosshair; only the kill is range-bound.
+    return r == ShotResult::Hit && kind_ == HitZoneKind::Head ? ShotResult::HeadHit : r;
 }
 
 // ---- enemy -------------------------------------------------------------------------------------
@@ -210,8 +212,15 @@ void Enemy::engage(GameObject& p, float dt) {
 void Enemy::shoot(GameObject& p) {
     next_shot_ = time().time + std::max(fire_interval_, 0.0f);
     ++shots_fired_;
-    if (runtime().random().value() < hit_chance_)
-        runtime().send_message(p, "Damage", Arg::of(shot_damage_));
+    last_shot_hit_ = runtime().random().value() < hit_chance_;
+    if (!last_shot_hit_) return;
+    runtime().send_message(p, "Damage", Arg::of(shot_damage_));
+    runtime().send_message(p, "HitFrom", Arg::of(&game_object()));
+}
+
+Vec3 Enemy::aim_point() const {
+    const GameObject* p = player_.get();
+    return p ? p->transform().position() + kUp * aim_height_ : transform().position();
 }
 
 void Enemy::patrol(float dt) {
@@ -287,12 +296,13 @@ void Enemy::Damage(float amount) {
     take_hit(amount, false);
 }
 
-void Enemy::take_hit(float amount, bool head_shot) {
-    if (dead() || !(amount > 0)) return;
+ShotResult Enemy::take_hit(float amount, bool head_shot) {
+    if (dead()) return ShotResult::Ignored;
+    if (!(amount > 0)) return ShotResult::Hit;
     health_ -= amount;
     if (health_ <= 0) {
         die(head_shot);
-        return;
+        return ShotResult::Kill;
     }
     // Being hurt gives the shooter away.
     if (GameObject* p = player()) {
@@ -302,6 +312,7 @@ void Enemy::take_hit(float amount, bool head_shot) {
         last_seen_ = time().time;
         last_known_ = p->transform().position();
     }
+    return ShotResult::Hit;
 }
 
 void Enemy::die(bool head_shot) {

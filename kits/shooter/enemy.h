@@ -27,6 +27,15 @@ inline constexpr float kHeadShotRange = 15;
 inline constexpr const char* kDeadTag = "Dead";
 
 enum class HitZoneKind { Body, Head };
+
+// What a player's shot did to an enemy.
+enum class ShotResult {
+    NotAnEnemy,  // the zone belongs to no enemy: treat it as any other object
+    Ignored,     // the enemy was dead already
+    Hit,
+    HeadHit,
+    Kill,
+};
 constexpr auto enum_names(HitZoneKind) {
     return std::array{EnumName<HitZoneKind>{"Body", HitZoneKind::Body},
                       EnumName<HitZoneKind>{"Head", HitZoneKind::Head}};
@@ -44,9 +53,8 @@ public:
     float multiplier() const;
     Enemy* enemy() const { return enemy_.get(); }
 
-    // A player's shot of `damage` that hit this zone `distance` units from the shooter. False when
-    // the zone belongs to no enemy (the caller then treats it as any other object).
-    bool take_shot(float damage, float distance);
+    // A player's shot of `damage` that hit this zone `distance` units from the shooter.
+    ShotResult take_shot(float damage, float distance);
 
     void awake() override;
 
@@ -78,7 +86,8 @@ public:
     // Reached by the message "Damage" (explosions, triggers, shots on non-zone colliders).
     void Damage(float amount);
     // A hit from the player; `head_shot` when it came through the head zone from close by.
-    void take_hit(float amount, bool head_shot);
+    // Says whether it killed (Kill), hurt (Hit), or met a dead enemy (Ignored).
+    ShotResult take_hit(float amount, bool head_shot);
     // Removes the object (scheduled on death).
     void Remove();
 
@@ -88,6 +97,10 @@ public:
     // The player was in sight at the last check.
     bool sees_player() const { return in_sight_; }
     int shots_fired() const { return shots_fired_; }
+    // Whether the last shot it fired hit the player.
+    bool last_shot_hit() const { return last_shot_hit_; }
+    // Where it aims at the player (the target of its shots).
+    Vec3 aim_point() const;
 
     void awake() override;
     void start() override;
@@ -149,6 +162,7 @@ private:
     bool in_sight_ = false;
     bool closing_ = false;
     int shots_fired_ = 0;
+    bool last_shot_hit_ = false;
 };
 
 }  // namespace sortie

@@ -6,13 +6,19 @@
 
 #include "kits/shooter/destroyable.h"
 #include "kits/shooter/enemy.h"
+#include "kits/shooter/enemy_feel.h"
+#include "kits/shooter/hit_marker.h"
 #include "kits/shooter/mission_link.h"
 #include "kits/shooter/player_body.h"
+#include "kits/shooter/player_feel.h"
+#include "kits/shooter/shot_effects.h"
 #include "kits/shooter/weapon.h"
+#include "kits/shooter/wreck.h"
 
 namespace sortie {
 
-// Registers PlayerBody, DeadBody, Weapon, WeaponSet, HitZone, Enemy and Destroyable.
+// Registers PlayerBody, DeadBody, Weapon, WeaponSet, HitZone, Enemy, Destroyable, ShotEffects
+// HitMarker, EnemyFeel, Wreck, HitDirection and LowHealthEdges.
 void register_shooter_kit_types(TypeRegistry& types);
 
 }  // namespace sortie

@@ -3,10 +3,15 @@
 #include "platform/core/binding.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 
+#include "kits/shooter/destroyable.h"
 #include "kits/shooter/enemy.h"
+#include "kits/shooter/hit_marker.h"
 #include "kits/shooter/mission_link.h"
+#include "kits/shooter/shot_effects.h"
 #include "kits/weapons/player_motion.h"
 #include "kits/weapons/weapon_kit.h"
 #include "platform/core/overlay.h"
@@ -20,6 +25,8 @@ namespace {
 // The game clock is a sum of frame times; a due time that matches a frame boundary on paper must
 // not slip a frame through rounding.
 constexpr double kClockSlack = 1e-6;
+// The gun's jump back at a shot settles with this time constant (seconds).
+constexpr float kKickSettle = 0.06f;
 
 bool auto_fire_target(const GameObject& o) {
     return o.compare_tag("Flesh") || o.compare_tag("metal");
@@ -42,12 +49,46 @@ void Weapon::bind(Binder<Weapon>& b) {
     b.field("hitMask", &Weapon::hit_mask_);
     b.field("audio", &Weapon::audio_);
     b.field("shotSound", &Weapon::shot_sound_);
+    b.field("muzzleFlash", &Weapon::muzzle_flash_);
+    b.field("flashTime", &Weapon::flash_time_);
+    b.field("model", &Weapon::model_);
+    b.field("reloadDip", &Weapon::reload_dip_);
+    b.field("reloadTilt", &Weapon::reload_tilt_);
+    b.field("reloadRoll", &Weapon::reload_roll_);
+    b.field("kickBack", &Weapon::kick_back_);
+    b.field("ammoText", &Weapon::ammo_text_);
+    b.field("effects", &Weapon::effects_);
+    b.field("hitMarker", &Weapon::hit_marker_);
+    b.field("reloading", &Weapon::reloading_);
     b.method("Reload", &Weapon::Reload);
 }
 
 void Weapon::awake() {
     magazine_size_ = std::max(magazine_size_, 1);
     if (ammo_ < 0 || ammo_ > magazine_size_) ammo_ = magazine_size_;
+    if (GameObject* m = model_.get()) {
+        model_rest_position_ = m->transform().local_position();
+        model_rest_rotation_ = m->transform().local_rotation();
+    }
+    if (GameObject* f = muzzle_flash_.get()) f->set_active(false);
+}
+
+void Weapon::on_enable() {
+    // The HUD shows the gun in hand: a gun drawn shows its own rounds at once.
+    show_ammo();
+}
+
+float Weapon::reload_progress() const {
+    if (!reloading_) return 0;
+    const double length = std::max(reload_time_, 0.0f);
+    if (length <= 0) return 1;
+    const double left = reload_done_ - time().time;
+    return static_cast<float>(std::clamp(1 - left / length, 0.0, 1.0));
+}
+
+bool Weapon::flash_shown() const {
+    const GameObject* f = muzzle_flash_.get();
+    return f && f->active_self();
 }
 
 void Weapon::start() {
@@ -64,14 +105,45 @@ void Weapon::update() {
         reloading_ = false;
         ammo_ = magazine_size_;
     }
+    if (GameObject* f = muzzle_flash_.get(); f && f->active_self() && time().time >= flash_until_)
+        f->set_active(false);
     bool wants = input_ && input_->get_button("Fire1");
     // The aim ray runs every frame auto-fire is on, whatever else happens: it keeps the
     // crosshair's colour current.
     if (MissionLink* mission = live_mission(runtime()); mission && mission->is_auto_fire())
         wants = aim_finds_target() || wants;
     if (wants) try_fire();
+    pose_model();
+    show_ammo();
 }
 
+// The gun in hand dips, tips its muzzle up and rolls onto its side over the reload, staying in
+// view, and comes back as it ends; a shot jumps it back a little, settling at once.
+void Weapon::pose_model() {
+    GameObject* m = model_.get();
+    if (!m) return;
+    const float dip = reloading_ ? std::sin(reload_progress() * 3.14159265f) : 0.0f;
+    const float since = static_cast<float>(time().time - last_shot_);
+    const float kick = since >= 0 ? kick_back_ * std::exp(-since / kKickSettle) : 0.0f;
+    m->transform().set_local_position(model_rest_position_ + Vec3(0, -reload_dip_ * dip, -kick));
+    m->transform().set_local_rotation(model_rest_rotation_ *
+                                      euler_to_quat({reload_tilt_ * dip, 0, reload_roll_ * dip}));
+}
+
+void Weapon::show_ammo() {
+    Text* t = ammo_text_.get();
+    if (!t || !is_active_and_enabled()) return;
+    // Every gun the scene wakes writes here once; the one in hand keeps it right, frame by frame,
+    // writing only when what it shows is not already there (formatted in place: no allocation).
+    char line[32];
+    std::string_view want = "RELOADING";
+    if (!reloading_) {
+        const int n = std::snprintf(line, sizeof line, "%d / %d", static_cast<int>(ammo_),
+                                    static_cast<int>(magazine_size_));
+        want = std::string_view(line, n > 0 ? static_cast<std::size_t>(n) : 0);
+    }
+    if (t->text() != want) t->set_text(want);
+}
 void Weapon::on_gui(Overlay& overlay) {
     const Image* c = crosshair_.get();
     if (!c || !c->is_active_and_enabled()) return;
@@ -124,9 +196,14 @@ void Weapon::fire() {
     next_fire_ = (next_fire_ + interval > now ? next_fire_ : now) + interval;
     --ammo_;
     ++shots_fired_;
+    last_shot_ = now;
     if (physics_) {
         const Transform& t = cam.transform();
-        if (const auto hit = cast(t.position(), t.forward())) deliver(*hit);
+        const auto hit = cast(t.position(), t.forward());
+        show_shot(t, hit);
+        if (hit) deliver(*hit);
+    } else {
+        show_shot(cam.transform(), std::nullopt);
     }
     runtime().send_message(cam, "dorecoil", Arg::of(recoil_));
     if (AudioSource* a = audio_.get(); a && shot_sound_ && a->is_active_and_enabled())
@@ -156,10 +233,38 @@ std::optional<RaycastHit> Weapon::cast(Vec3 origin, Vec3 direction) {
     return std::nullopt;
 }
 
-void Weapon::deliver(const RaycastHit& hit) {
-    if (HitZone* zone = hit.game_object().get_component<HitZone>();
-        zone && zone->take_shot(damage_, hit.distance))
+void Weapon::show_shot(const Transform& cam, const std::optional<RaycastHit>& hit) {
+    if (GameObject* f = muzzle_flash_.get()) {
+        f->set_active(true);
+        flash_until_ = time().time + std::max(flash_time_, 0.0f);
+    }
+    ShotEffects* fx = effects_.get();
+    if (!fx) return;
+    const Vec3 end = hit ? hit->point : cam.position() + cam.forward() * range_;
+    const GameObject* f = muzzle_flash_.get();
+    fx->tracer(f ? f->transform().position() : cam.position(), end);
+    if (!hit) return;
+    // Marks stay on what stands still: walls, roofs, the street. Whatever moves, breaks or bleeds
+    // takes none.
+    GameObject& o = hit->game_object();
+    if (o.get_component<HitZone>() || o.get_component_in_parent<Destroyable>() ||
+        o.get_component_in_parent<Enemy>() || hit->rigid_body())
         return;
+    fx->mark(hit->point, hit->normal);
+}
+
+void Weapon::deliver(const RaycastHit& hit) {
+    if (HitZone* zone = hit.game_object().get_component<HitZone>()) {
+        const ShotResult r = zone->take_shot(damage_, hit.distance);
+        if (r != ShotResult::NotAnEnemy) {
+            if (HitMarker* m = hit_marker_.get()) {
+                if (r == ShotResult::Kill) m->show(HitMark::Kill);
+                if (r == ShotResult::HeadHit) m->show(HitMark::Head);
+                if (r == ShotResult::Hit) m->show(HitMark::Hit);
+            }
+            return;
+        }
+    }
     runtime().send_message_upwards(hit.game_object(), "Damage", Arg::of(damage_));
 }
 

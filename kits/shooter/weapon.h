@@ -24,9 +24,12 @@
 namespace sortie {
 
 class AudioSource;
+class HitMarker;
+class ShotEffects;
 
 class Input;
 class Image;
+class Text;
 
 // One gun. While drawn (shown) it fires when the "Fire1" button is held, or by itself while the
 // live mission's auto-fire is on and its aim ray finds an object tagged "Flesh" or "metal";
@@ -42,6 +45,12 @@ class Image;
 // multiplier (see HitZone); anything else gets "Damage" with `damage`, sent to the hit object
 // and its ancestors (Destroyable, Enemy, or any behaviour binding "Damage"; none is required).
 // Every shot sends "dorecoil" with `recoil` to the camera's object.
+//
+// What the player sees and hears of it (all optional scene data): each shot plays `shotSound`,
+// shows `muzzleFlash` (a light and a bright quad at the muzzle) for `flashTime`, kicks `model`
+// (the gun's looks) back, leaves a tracer from the muzzle and, on a wall, a mark (`effects`),
+// and shows the crosshair's `hitMarker` when it found an enemy. A reload dips `model` and brings
+// it back over the reload time. `ammoText` shows the rounds left in the magazine.
 class Weapon : public Behaviour {
 public:
     static void bind(Binder<Weapon>& b);
@@ -54,8 +63,13 @@ public:
     int shots_fired() const { return shots_fired_; }
     float range() const { return range_; }
 
+    // How far into the reload the gun is, 0 to 1 (0 when not reloading).
+    float reload_progress() const;
+    bool flash_shown() const;
+
     void awake() override;
     void start() override;
+    void on_enable() override;
     void update() override;
     void on_gui(Overlay& overlay) override;
 
@@ -65,6 +79,9 @@ private:
     void fire();
     std::optional<RaycastHit> cast(Vec3 origin, Vec3 direction);
     void deliver(const RaycastHit& hit);
+    void show_shot(const Transform& cam, const std::optional<RaycastHit>& hit);
+    void pose_model();
+    void show_ammo();
 
     float damage_ = 25;
     float fire_interval_ = 0.15f;
@@ -79,12 +96,26 @@ private:
     Ref<AudioSource> audio_;
     ClipRef shot_sound_;
     std::int32_t hit_mask_ = -1;
+    Ref<GameObject> muzzle_flash_;
+    float flash_time_ = 0.05f;
+    Ref<GameObject> model_;
+    float reload_dip_ = 0.05f;  // metres down at the bottom of the reload
+    float reload_tilt_ = -20;   // degrees the muzzle turns down (negative: up) with it
+    float reload_roll_ = 35;    // degrees the gun rolls onto its side to show its magazine
+    float kick_back_ = 0.03f;   // metres the gun jumps back at a shot
+    Ref<Text> ammo_text_;
+    Ref<ShotEffects> effects_;
+    Ref<HitMarker> hit_marker_;
 
     Input* input_ = nullptr;
     Physics* physics_ = nullptr;
     Ref<GameObject> player_;
     bool reloading_ = false;
     double reload_done_ = 0;
+    double flash_until_ = 0;
+    double last_shot_ = -1e9;
+    Vec3 model_rest_position_{0, 0, 0};
+    Quat model_rest_rotation_{1, 0, 0, 0};
     double next_fire_ = -std::numeric_limits<double>::infinity();  // never fired
     int shots_fired_ = 0;
 };

@@ -23,6 +23,9 @@ struct Motion : Behaviour, PlayerMotion {
     bool motion_running() const override { return running; }
     bool motion_climbing() const override { return false; }
     void set_motion_responds_to_input(bool) override {}
+    bool motion_grounded() const override { return true; }
+    float motion_speed() const override { return 0; }
+    float motion_health() const override { return 1; }
 };
 
 // Counts its own object's destruction.
@@ -76,6 +79,64 @@ TEST_F(ShooterWeapons, OnlyAKillThroughTheHeadFromCloseByIsAHeadShot) {
         EXPECT_EQ(p.weapon->shots_fired(), 1);
         EXPECT_TRUE(e.enemy->dead());
         EXPECT_EQ(take_heard(), c.heard);
+    }
+}
+
+// The crosshair's mark tells a body hit, a head hit and a kill apart (a head hit from any range);
+// a shot that meets an enemy already dead, or no enemy at all, shows none.
+TEST_F(ShooterWeapons, EachShotThatFindsAnEnemyShowsItsMarkOnTheCrosshair) {
+    struct Case {
+        const char* name;
+        float feet_y;  // 0: the ray meets the head zone; 0.5: the body zone
+        float distance;
+        float health;
+        bool dead_already;
+        const char* shown;  // the mark's object, or "" for none
+    };
+    const Case cases[] = {
+        {"body", 0.5f, 10, 500, false, "Hit"},
+        {"head", 0, 10, 500, false, "Head"},
+        {"head from afar", 0, 40, 500, false, "Head"},
+        {"kill through the body", 0.5f, 10, 20, false, "Kill"},
+        {"kill through the head", 0, 10, 20, false, "Kill"},
+        {"already dead", 0.5f, 10, 500, true, ""},
+        {"no enemy in the way", 0.5f, -10, 500, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_game();
+        GameObject& hud = build("HitMarker", {0, 0, 0});
+        HitMarker& marker = hud.add_component<HitMarker>();
+        for (const char* kind : {"Hit", "Head", "Kill"}) {
+            GameObject& mark = build(kind, {0, 0, 0}, &hud);
+            field<Ref<GameObject>>(marker, kind == std::string("Hit")    ? "hit"
+                                           : kind == std::string("Head") ? "head"
+                                                                         : "kill") = &mark;
+        }
+        wake(hud);
+        Player p = player();
+        field<float>(*p.weapon, "damage") = 25;
+        field<float>(*p.weapon, "range") = 100;
+        field<Ref<HitMarker>>(*p.weapon, "hitMarker") = &marker;
+        wake(*p.body);
+        EnemyParts e = enemy({0, c.feet_y, c.distance});
+        field<float>(*e.enemy, "health") = c.health;
+        wake(*e.root);
+        if (c.dead_already) e.enemy->Damage(1e6f);
+        step();
+        pull_trigger();
+        ASSERT_EQ(p.weapon->shots_fired(), 1);
+        std::string shown;
+        for (Transform* m : hud.transform().children())
+            if (m->game_object().active_self()) shown += m->game_object().name();
+        EXPECT_EQ(shown, c.shown);
+        // Gone after its moment: a kill's is longer than a hit's.
+        seconds(0.3f);
+        const bool kill = std::string(c.shown) == "Kill";
+        EXPECT_EQ(marker.showing(HitMark::Kill), kill);
+        seconds(0.3f);
+        for (Transform* m : hud.transform().children())
+            EXPECT_FALSE(m->game_object().active_self()) << m->game_object().name();
     }
 }
 

@@ -15,6 +15,11 @@ public:
     virtual bool motion_climbing() const = 0;
     // Whether horizontal movement follows input (the inventory freezes it while open).
     virtual void set_motion_responds_to_input(bool on) = 0;
+    // What the view's feel reads: standing on the ground after the last move, the body's speed
+    // (units per second), and health as a share of its maximum (1 full, 0 or below dead).
+    virtual bool motion_grounded() const = 0;
+    virtual float motion_speed() const = 0;
+    virtual float motion_health() const = 0;
 
 protected:
     ~PlayerMotion() = default;

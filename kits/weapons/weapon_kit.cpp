@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kits/weapons/head_bob.h"
 #include "kits/weapons/player_motion.h"
 #include "platform/core/math.h"
 #include "platform/modules/input.h"
@@ -164,6 +165,8 @@ void register_weapon_kit_types(TypeRegistry& types) {
     types.add<WeaponSelector>("WeaponSelector");
     types.add<LookScript>("LookScript");
     types.add<CameraRotation>("CameraRotation");
+    types.add<HeadBob>("HeadBob");
+    types.add<HeadBobSetting>("HeadBobSetting");
 }
 
 }  // namespace sortie

@@ -88,6 +88,7 @@ private:
     Quat rest_{1, 0, 0, 0};
 };
 
+// Registers WeaponSelector, LookScript, CameraRotation, HeadBob and HeadBobSetting.
 void register_weapon_kit_types(TypeRegistry& types);
 
 }  // namespace sortie

@@ -11,10 +11,14 @@ namespace sortie {
 namespace {
 
 struct Motion : Behaviour, PlayerMotion {
-    bool running = false, climbing = false, responds = true;
+    bool running = false, climbing = false, responds = true, grounded = true;
+    float speed = 0, health = 1;
     bool motion_running() const override { return running; }
     bool motion_climbing() const override { return climbing; }
     void set_motion_responds_to_input(bool on) override { responds = on; }
+    bool motion_grounded() const override { return grounded; }
+    float motion_speed() const override { return speed; }
+    float motion_health() const override { return health; }
 };
 
 struct WeaponKit : ::testing::Test {

@@ -42,7 +42,23 @@ Runtime::Runtime(RuntimeOptions options)
       library_(options.scenes),
       store_(options.store ? std::move(options.store) : make_memory_store()),
       random_(options.seed),
-      background_load_frames_(std::max(1, options.background_load_frames)) {}
+      background_load_frames_(std::max(1, options.background_load_frames)) {
+    // Room for what play destroys in one frame (a fallen enemy and its parts, a shot camera), so
+    // that the first such frame of a fight does not touch the heap.
+    // The lists are swapped with their flushing twins at every flush: both need the room.
+    // What a flush leaves for the end of the frame needs room too.
+    graveyard_.reserve(512);
+    component_graveyard_.reserve(1024);
+    sweep_parents_.reserve(64);
+    sweep_scenes_.reserve(16);
+    destroy_objects_.reserve(64);
+    flushing_objects_.reserve(64);
+    destroy_components_.reserve(64);
+    flushing_components_.reserve(64);
+    trees_.reserve(512);
+    // Transforms of colliders that moved this frame: a whole fight's worth.
+    moved_.reserve(1024);
+}
 
 Runtime::~Runtime() {
     // Unloading runs the destroy hooks of everything, survivors last.
@@ -214,6 +230,9 @@ GameObject& Runtime::new_object(std::string name) {
     } else {
         index = static_cast<std::uint32_t>(objects_.size());
         objects_.push_back(std::move(obj));
+        // Any object may be destroyed: the free list has room for all of them from the start.
+        if (free_objects_.capacity() < objects_.capacity())
+            free_objects_.reserve(objects_.capacity());
     }
     objects_[index]->pool_index_ = index;
     return *objects_[index];

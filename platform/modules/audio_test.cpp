@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "platform/core/math.h"
+
 #include "platform/core/test_support.h"
 
 namespace sortie {
@@ -184,6 +188,83 @@ TEST_F(AudioTest, SourceWithoutClipDoesNothing) {
     EXPECT_FALSE(s.is_playing());
     steps(1);
     EXPECT_TRUE(audio_->audible().empty());
+}
+
+// The shape of positional sound, from the listener's point of view (right is +x).
+TEST(PlaceSound, GainFallsWithDistanceAndPanFollowsTheSide) {
+    const Vec3 right{1, 0, 0};
+    struct Case {
+        Vec3 offset;
+        float blend, gain, pan;
+    };
+    for (Case c : {
+             Case{{0, 0, 0.5f}, 1, 1, 0},    // within the near distance, ahead: full, centred
+             Case{{0, 0, 11}, 1, 0.5f, 0},   // half way from 1 m to 21 m
+             Case{{0, 0, 21}, 1, 0, 0},      // at the far distance: silent
+             Case{{0, 0, 400}, 1, 0, 0},     // beyond it
+             Case{{5, 0, 0}, 1, 0.8f, 1},    // hard right
+             Case{{-5, 0, 0}, 1, 0.8f, -1},  // hard left
+             Case{{3, 0, -3}, 1, 1 - (std::sqrt(18.0f) - 1) / 20, 0.70711f},  // behind, right
+             Case{{0, 0, 11}, 0.5f, 0.75f, 0},  // half spatial: half way to flat
+             Case{{-5, 0, 0}, 0.5f, 0.9f, -0.5f},
+             Case{{-5, 0, 0}, 0, 1, 0},  // flat: as if at the ear
+             Case{{0, 0, 0}, 1, 1, 0},   // at the ear: no side
+         }) {
+        SCOPED_TRACE(testing::Message()
+                     << c.offset.x << ", " << c.offset.z << " blend " << c.blend);
+        const Placement p = place_sound(c.offset, right, 1, 21, c.blend);
+        EXPECT_NEAR(p.gain, c.gain, 1e-4);
+        EXPECT_NEAR(p.pan, c.pan, 1e-4);
+    }
+    // Distances given the wrong way round, or a NaN blend, never give more than full volume or a
+    // NaN.
+    const Placement odd = place_sound({0, 0, 5}, right, 10, 2, NAN);
+    EXPECT_EQ(odd.gain, 1);
+    EXPECT_EQ(odd.pan, 0);
+    const Placement inverted = place_sound({0, 0, 5}, right, 10, 2, 1);
+    EXPECT_EQ(inverted.gain, 1);
+}
+
+// The module hears each spatial source from the last listener enabled; the listener's turn
+// moves a sound from one ear to the other, and without a listener everything is flat.
+TEST_F(AudioTest, SpatialSourcesAreHeardFromTheListener) {
+    AudioSource& gun = source("Gun", one_second_);
+    gun.set_loop(true);
+    gun.set_spatial_blend(1);
+    gun.set_distances(1, 21);
+    gun.transform().set_position({-10, 0, 0});
+    AudioSource& music = source("Music", one_second_);
+    music.set_loop(true);
+    gun.play();
+    music.play();
+    auto heard = [&](const AudioSource& s) {
+        for (const Voice& v : audio_->audible())
+            if (v.source == &s) return v;
+        ADD_FAILURE() << "not audible";
+        return Voice{};
+    };
+    EXPECT_EQ(heard(gun).volume, 1);  // no ears yet: flat
+    EXPECT_EQ(heard(gun).pan, 0);
+
+    GameObject& ears = rt_->create_object("Ears");
+    ears.add_component<AudioListener>();
+    ASSERT_EQ(audio_->listener(), ears.get_component<AudioListener>());
+    EXPECT_NEAR(heard(gun).volume, 1 - 9.0f / 20, 1e-4);
+    EXPECT_NEAR(heard(gun).pan, -1, 1e-4);
+    EXPECT_EQ(heard(music).pan, 0);  // a flat source stays in the middle
+    EXPECT_EQ(heard(music).volume, 1);
+
+    ears.transform().set_rotation(angle_axis(180, kUp));  // turned round: the gun is on the right
+    EXPECT_NEAR(heard(gun).pan, 1, 1e-4);
+    audio_->set_master_volume(0.5f);
+    EXPECT_NEAR(heard(gun).volume, 0.5f * (1 - 9.0f / 20), 1e-4);
+
+    GameObject& other = rt_->create_object("Other");
+    other.transform().set_position({-10, 0, 0});
+    other.add_component<AudioListener>();
+    EXPECT_NEAR(heard(gun).volume, 0.5f, 1e-4);  // the newer ears stand at the gun
+    other.set_active(false);
+    EXPECT_NEAR(heard(gun).pan, 1, 1e-4);  // back to the first ears
 }
 
 }  // namespace

@@ -60,6 +60,9 @@ void Physics::add_collider(Collider& c) {
     } else {
         slot = static_cast<std::uint32_t>(entries_.size());
         entries_.emplace_back();
+        // Every slot may come free at once; the free list has room for them all from the
+        // start, so that removing colliders in play never allocates.
+        if (free_slots_.capacity() < entries_.capacity()) free_slots_.reserve(entries_.capacity());
     }
     Entry& e = entries_[slot];
     e = Entry{};

@@ -12,6 +12,14 @@ namespace sortie {
 
 // ---- the module ------------------------------------------------------------------------------
 
+// Room for a busy mission's worth of each, so that what shows in play (a flash, a wreck, a spark)
+// joins its list without the list growing.
+Visuals::Visuals(Runtime& rt) : Module(rt) {
+    cameras_.reserve(16);
+    models_.reserve(8192);
+    lights_.reserve(256);
+}
+
 template <class T>
 void Visuals::add(std::vector<T*>& list, T& item) {
     if (std::find(list.begin(), list.end(), &item) == list.end()) list.push_back(&item);
@@ -137,6 +145,7 @@ std::optional<Vec2> Camera::world_to_screen(Vec3 world, float width, float heigh
 void Model::bind(Binder<Model>& b) {
     b.field("primitive", &Model::primitive_);
     b.field("material", &Model::material_);
+    b.field("emission", &Model::emission_);
 }
 
 Color Model::color() const {

@@ -22,7 +22,7 @@ class Light;
 
 class Visuals : public Module {
 public:
-    explicit Visuals(Runtime& rt) : Module(rt) {}
+    explicit Visuals(Runtime& rt);
 
     // Enabled on shown objects, in the order they were enabled.
     std::span<Camera* const> cameras() const { return cameras_; }
@@ -134,11 +134,19 @@ public:
     // Gives this model a colour of its own, leaving the shared material (and every other model
     // drawn with it) as it is.
     void set_color(Color c) { own_color_ = c; }
+    // Drops the model's own colour: the material's shows again.
+    void clear_color() { own_color_.reset(); }
+    // 0 (lit by the scene's lights) to 1 (glowing: its own colour whatever the light), for what
+    // gives off light of its own (a muzzle flash, a tracer, a spark). A colour's alpha below 1
+    // draws the model see-through, over what stands behind it.
+    float emission() const { return emission_; }
+    void set_emission(float e) { emission_ = e; }
 
 private:
     Primitive primitive_ = Primitive::Box;
     MaterialRef material_;
     std::optional<Color> own_color_;
+    float emission_ = 0;
 };
 
 enum class LightType : std::uint8_t { Directional, Point };
