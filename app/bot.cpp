@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/autoplay.h"
 #include "platform/core/math.h"
 #include "platform/modules/input.h"
 #include "platform/modules/ui.h"
@@ -51,8 +52,8 @@ bool segment_hits(const Bounds& b, Vec3 a, Vec3 d) {
 
 }  // namespace
 
-Bot::Bot(Runtime& rt, int mission, bool head_shots)
-    : rt_(rt), mission_(mission), head_shots_(head_shots) {
+Bot::Bot(Runtime& rt, int mission, bool head_shots, FrameWatch* watch)
+    : rt_(rt), mission_(mission), head_shots_(head_shots), watch_(watch) {
     level_ = rt_.find("Levels/Level" + std::to_string(mission_));
     player_ = rt_.find("PlayerRoot/Player");
     camera_ = rt_.find("PlayerRoot/Player/CameraPitch/MainCamera");
@@ -305,7 +306,11 @@ void Bot::before_frame() {
 
     // The pick button shows inside the task's area: hold it by tapping once.
     if (GameObject* pick = rt_.find("Canvas/Controls/PickBtn"); pick && !picked_) {
-        if (UiModule* ui = rt_.module<UiModule>()) picked_ = ui->tap(*pick);
+        if (UiModule* ui = rt_.module<UiModule>()) {
+            if (watch_) watch_->before_input();
+            picked_ = ui->tap(*pick);
+            if (watch_) watch_->after_input();
+        }
     }
 
     Target t;

@@ -12,10 +12,13 @@
 
 namespace sortie {
 
+class FrameWatch;
+
 class Bot {
 public:
-    // `mission`: the mission being played; `head_shots`: play for close head shots.
-    Bot(Runtime& rt, int mission, bool head_shots);
+    // `mission`: the mission being played; `head_shots`: play for close head shots; `watch`
+    // (may be null) is told around the game's handling of the bot's taps.
+    Bot(Runtime& rt, int mission, bool head_shots, FrameWatch* watch = nullptr);
 
     // Sets the input for the coming frame (call before every step while the mission runs).
     void before_frame();
@@ -42,6 +45,7 @@ private:
     Runtime& rt_;
     int mission_;
     bool head_shots_;
+    FrameWatch* watch_;
     GameObject* level_ = nullptr;
     GameObject* player_ = nullptr;
     GameObject* camera_ = nullptr;
