@@ -42,7 +42,15 @@ Runtime::Runtime(RuntimeOptions options)
       library_(options.scenes),
       store_(options.store ? std::move(options.store) : make_memory_store()),
       random_(options.seed),
-      background_load_frames_(std::max(1, options.background_load_frames)) {}
+      background_load_frames_(std::max(1, options.background_load_frames)) {
+    // Room for what a busy frame queues (a panel's sequences, a wave's destroys), so that the
+    // first such frame of a run does not grow these lists in the middle of play.
+    constexpr std::size_t kFrameRoom = 64;
+    sequences_.reserve(kFrameRoom);
+    destroy_components_.reserve(kFrameRoom);
+    flushing_components_.reserve(kFrameRoom);
+    component_graveyard_.reserve(kFrameRoom);
+}
 
 Runtime::~Runtime() {
     // Unloading runs the destroy hooks of everything, survivors last.

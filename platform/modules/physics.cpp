@@ -60,6 +60,9 @@ void Physics::add_collider(Collider& c) {
     } else {
         slot = static_cast<std::uint32_t>(entries_.size());
         entries_.emplace_back();
+        // Every slot can come free at once; made room for while colliders come (a load), not
+        // when they go (an enemy falling in play).
+        if (free_slots_.capacity() < entries_.capacity()) free_slots_.reserve(entries_.capacity());
     }
     Entry& e = entries_[slot];
     e = Entry{};
