@@ -170,5 +170,23 @@ TEST_F(AutoplayRun, LogPutsTheGameLogOnTheScreenAndQuietKeepsItOut) {
     EXPECT_FALSE(std::filesystem::exists(data / "sortie" / "autoplay.log"));
 }
 
+// The sixth mission is the first with a countdown: standing still runs its clock out, its
+// failed panel's Restart brings it back, and it is won. The planned failure does not count
+// against --require-win; the missions without a countdown are played once.
+TEST_F(AutoplayRun, FailFirstFailsTheCountdownMissionThenWinsItFromItsRestart) {
+    testing::internal::CaptureStdout();
+    const int rc = run({"autoplay", "--fresh", "--missions", "6", "--seed", "7", "--quiet",
+                        "--fail-first", "--require-win"});
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rc, 0) << out;
+    const auto l = lines_of(out);
+    ASSERT_GE(l.size(), 9u) << out;
+    for (int m = 1; m <= 5; ++m)
+        EXPECT_EQ(l[m].rfind(std::to_string(m) + " ", 0), 0u) << l[m];
+    EXPECT_EQ(l[6].rfind("6       Industrail failed     299.0     0", 0), 0u) << l[6];
+    EXPECT_EQ(l[7].rfind("6       Industrail won ", 0), 0u) << l[7];
+    EXPECT_EQ(l[8].rfind("total   6/7 won", 0), 0u) << l[8];
+}
+
 }  // namespace
 }  // namespace sortie

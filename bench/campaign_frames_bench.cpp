@@ -112,6 +112,9 @@ private:
 
 class Counter : public FrameWatch {
 public:
+    // A frame that builds a scene is counted apart as well: a loading frame, not one of play.
+    static constexpr int kLoading = kFrameKinds;
+    static constexpr int kNotLoading = kFrameKinds + 1;  // every other frame, of any kind
     struct Kind {
         long long frames = 0;
         long long allocating = 0;
@@ -119,10 +122,12 @@ public:
         long long most = 0;  // in one frame
         double worst_us = 0;
     };
-    Kind kinds[kFrameKinds];
+    Kind kinds[kFrameKinds + 2];
+    const Runtime* runtime = nullptr;
 
     void before_frame() override {
         allocations_ = bench::g_allocations.load();
+        built_ = runtime ? runtime->scenes_built() : 0;
         if (AllocTrace* t = AllocTrace::enabled()) t->arm(!input_pending_);
         start_ = std::chrono::steady_clock::now();
     }
@@ -149,15 +154,20 @@ public:
         input_allocations_ = 0;
         input_us_ = 0;
         input_pending_ = false;
-        Kind& k = kinds[static_cast<int>(kind)];
+        count(kinds[static_cast<int>(kind)], n, us);
+        const bool loading = runtime && runtime->scenes_built() != built_;
+        count(kinds[loading ? kLoading : kNotLoading], n, us);
+    }
+
+private:
+    static void count(Kind& k, long long n, double us) {
         ++k.frames;
         k.allocating += n > 0;
         k.allocations += n;
         k.most = std::max(k.most, n);
         k.worst_us = std::max(k.worst_us, us);
     }
-
-private:
+    std::uint64_t built_ = 0;
     long long allocations_ = 0;
     std::chrono::steady_clock::time_point start_;
     long long input_start_allocations_ = 0;
@@ -179,6 +189,7 @@ void BM_CampaignFrames(benchmark::State& state) {
         std::vector<SceneProblem> problems;
         auto g = Game::create(std::move(go), problems);
         g->runtime().log().to_stderr(false);
+        counter.runtime = &g->runtime();
         AutoplayOptions o;
         o.quiet = true;
         o.frame_watch = &counter;
@@ -196,13 +207,15 @@ void BM_CampaignFrames(benchmark::State& state) {
     state.counters["played"] = played;
     std::printf("%s\n", state.range(0) ? "each countdown mission failed first, then won:"
                                        : "each mission won at the first attempt:");
-    for (int i = 0; i < kFrameKinds; ++i) {
+    for (int i = 0; i <= Counter::kNotLoading; ++i) {
         const Counter::Kind& k = counter.kinds[i];
         std::printf(
             "%-17s frames %8lld  allocating %6lld  allocations %8lld  most in one %5lld  "
             "slowest %8.1f us\n",
-            frame_kind_name(static_cast<FrameKind>(i)), k.frames, k.allocating, k.allocations,
-            k.most, k.worst_us);
+            i == Counter::kLoading      ? "(scene building)"
+            : i == Counter::kNotLoading ? "(all the others)"
+                                        : frame_kind_name(static_cast<FrameKind>(i)),
+            k.frames, k.allocating, k.allocations, k.most, k.worst_us);
     }
     if (const AllocTrace* t = AllocTrace::enabled()) t->print();
 }
