@@ -170,22 +170,35 @@ TEST_F(AutoplayRun, LogPutsTheGameLogOnTheScreenAndQuietKeepsItOut) {
     EXPECT_FALSE(std::filesystem::exists(data / "sortie" / "autoplay.log"));
 }
 
-// The sixth mission is the first with a countdown: standing still runs its clock out, its
-// failed panel's Restart brings it back, and it is won. The planned failure does not count
-// against --require-win; the missions without a countdown are played once.
-TEST_F(AutoplayRun, FailFirstFailsTheCountdownMissionThenWinsItFromItsRestart) {
-    testing::internal::CaptureStdout();
-    const int rc = run({"autoplay", "--fresh", "--missions", "6", "--seed", "7", "--quiet",
-                        "--fail-first", "--require-win"});
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(rc, 0) << out;
-    const auto l = lines_of(out);
-    ASSERT_GE(l.size(), 9u) << out;
-    for (int m = 1; m <= 5; ++m)
-        EXPECT_EQ(l[m].rfind(std::to_string(m) + " ", 0), 0u) << l[m];
-    EXPECT_EQ(l[6].rfind("6       Industrail failed     299.0     0", 0), 0u) << l[6];
-    EXPECT_EQ(l[7].rfind("6       Industrail won ", 0), 0u) << l[7];
-    EXPECT_EQ(l[8].rfind("total   6/7 won", 0), 0u) << l[8];
+// The sixth mission has a countdown: standing still runs its clock out, its failed panel's
+// Restart brings it back, and it is won. The planned failure is marked as one.
+TEST(AutoplayFailFirst, ACountdownMissionIsFailedThenWonFromItsRestart) {
+    GameOptions go;
+    go.scenes_dir = SORTIE_SCENES_DIR;
+    go.seed = 7;
+    go.store = make_memory_store();
+    go.store->set_int(keys::UnlockLevel, 5);
+    std::vector<SceneProblem> problems;
+    auto game = Game::create(std::move(go), problems);
+    ASSERT_TRUE(game) << problems.size();
+    game->runtime().log().to_stderr(false);
+    AutoplayOptions opt;
+    opt.missions = 1;
+    opt.quiet = true;
+    opt.fail_first = true;
+    std::ostringstream out;
+    const AutoplayResult r = run_autoplay(*game, opt, out);
+    EXPECT_FALSE(r.stuck);
+    ASSERT_EQ(r.missions.size(), 2u);
+    EXPECT_EQ(r.missions[0].mission, 5);
+    EXPECT_FALSE(r.missions[0].won);
+    EXPECT_TRUE(r.missions[0].played_to_fail);
+    EXPECT_NEAR(r.missions[0].seconds, 299, 1);
+    EXPECT_EQ(r.missions[0].kills, 0);
+    EXPECT_EQ(r.missions[1].mission, 5);
+    EXPECT_TRUE(r.missions[1].won);
+    EXPECT_FALSE(r.missions[1].played_to_fail);
+    EXPECT_GT(r.missions[1].reward, 0);
 }
 
 }  // namespace
