@@ -26,6 +26,8 @@ constexpr int kGuns = 6;
 // Longest a mission may run before the bot gives up on it (simulated seconds).
 constexpr double kMissionLimit = 900;
 constexpr double kAdWait = 60;  // simulated seconds: longer than any full-screen ad runs
+// How long a failed panel is read before its Restart is tapped (simulated seconds).
+constexpr double kFailedPanelLook = 3;
 
 }  // namespace
 
@@ -76,7 +78,11 @@ private:
         wait_until([&] { return !ad_on_screen(); }, kAdWait);
         GameObject* o = find(path);
         UiModule* ui = rt_.module<UiModule>();
-        return o && ui && ui->tap(*o);
+        if (!o || !ui) return false;
+        if (opt_.frame_watch) opt_.frame_watch->before_input();
+        const bool tapped = ui->tap(*o);
+        if (opt_.frame_watch) opt_.frame_watch->after_input();
+        return tapped;
     }
     bool wait_until(const std::function<bool()>& done, double seconds) {
         const double until = simulated_ + seconds;
@@ -105,7 +111,9 @@ private:
 
     bool shop();
     bool choose_mission();
-    bool play_mission(MissionReport& report);
+    // `rehearse`: a mission with a countdown is played to fail, by standing still until its
+    // clock runs out.
+    bool play_mission(MissionReport& report, bool rehearse);
     void progress(const MissionReport& r, int done, int total, int health, bool final_line);
 
     Game& game_;
@@ -194,7 +202,7 @@ void Session::progress(const MissionReport& r, int done, int total, int health, 
     }
 }
 
-bool Session::play_mission(MissionReport& report) {
+bool Session::play_mission(MissionReport& report, bool rehearse) {
     if (!wait_shown("Canvas/InstructionPenal", 15)) return false;
     const int m = rt_.store().get_int(keys::SelectedLevel);
     report = {};
@@ -202,11 +210,12 @@ bool Session::play_mission(MissionReport& report) {
     report.environment = names::environment_of(m);
     tap("Canvas/InstructionPenal/OK");
     in_mission_ = true;
+    report.played_to_fail = rehearse && shown("Levels/Level" + std::to_string(m) + "/Timer");
     Level_Manager* lm = rt_.find_first<Level_Manager>();
     playercontroller* pc = rt_.find_first<playercontroller>();
     // The HUD shows the head-shot counter only on missions that ask for head shots.
     const bool heads = shown("Canvas/Controls/HeadShots");
-    bot_ = std::make_unique<Bot>(rt_, m, heads);
+    if (!report.played_to_fail) bot_ = std::make_unique<Bot>(rt_, m, heads, opt_.frame_watch);
     const int coins_before = coins();
     const double start = simulated_;
     auto objectives = [&](int& done, int& total) {
@@ -234,7 +243,7 @@ bool Session::play_mission(MissionReport& report) {
             next_line = simulated_ + 1;
         }
     }
-    bot_->release();
+    if (bot_) bot_->release();
     bot_.reset();
     report.seconds = simulated_ - start;
     report.won = won;
@@ -267,6 +276,11 @@ bool Session::play_mission(MissionReport& report) {
                 12);
         }
     }
+    if (!won && report.played_to_fail) {
+        // As a player reads it (an interstitial over it included) before trying again.
+        const double until = simulated_ + kFailedPanelLook;
+        wait_until([&] { return simulated_ >= until && !ad_on_screen(); }, kAdWait);
+    }
     report.reward = coins() - coins_before;
     report.coins_after = coins();
     in_mission_ = false;
@@ -281,8 +295,10 @@ AutoplayResult Session::run() {
     bool at_menu = wait_until([&] { return in_menu(); }, 15);
     step();
     step();
-    bool continuing = false;  // the next mission is loading from the completion panel
-    while (static_cast<int>(result_.missions.size()) < wanted) {
+    bool continuing = false;            // the next mission is loading from the completion panel
+    bool rehearsing = opt_.fail_first;  // the coming attempt fails first if it can
+    int played = 0;                     // missions played for their result
+    while (played < wanted) {
         if (!continuing) {
             if (!at_menu || !shop() || !choose_mission()) {
                 result_.stuck = !ended_;
@@ -290,14 +306,25 @@ AutoplayResult Session::run() {
             }
         }
         MissionReport report;
-        if (!play_mission(report)) {
+        if (!play_mission(report, rehearsing)) {
             result_.stuck = !ended_;
             break;
         }
         // A mission cut short by the watcher is no result.
         if (ended_) break;
         result_.missions.push_back(report);
-        if (static_cast<int>(result_.missions.size()) >= wanted) break;
+        rehearsing = false;
+        if (report.played_to_fail) {
+            // Ran out of time without failing either: nothing to restart from.
+            if (!tap("Canvas/FailedPenal/Restart")) {
+                result_.stuck = true;
+                break;
+            }
+            continuing = true;
+            continue;
+        }
+        rehearsing = opt_.fail_first;
+        if (++played >= wanted) break;
         continuing = report.won && report.mission <= names::kLastFollowOn;
         if (continuing) {
             tap("Canvas/CompletePenal/Next");

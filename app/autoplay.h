@@ -23,12 +23,15 @@ constexpr int kFrameKinds = 4;
 const char* frame_kind_name(FrameKind k);
 
 // Told around every frame the campaign runs, for measuring it; the bot's own work for the
-// frame is done before before_frame().
+// frame is done before before_frame(). The game's handling of a tap the bot makes between two
+// frames comes between before_input() and after_input(): it is work of the frame that follows.
 class FrameWatch {
 public:
     virtual ~FrameWatch() = default;
     virtual void before_frame() {}
     virtual void after_frame(FrameKind kind) = 0;
+    virtual void before_input() {}
+    virtual void after_input() {}
 };
 
 struct AutoplayOptions {
@@ -37,6 +40,10 @@ struct AutoplayOptions {
     int fps = 60;
     bool quiet = false;
     bool require_win = false;
+    // Each mission with a countdown is first played to fail (the bot stands still until the
+    // clock runs out), its failed panel looked at, then restarted from that panel and played
+    // to win: a campaign that shows failed panels, for measuring them.
+    bool fail_first = false;
     bool progress_to_terminal = false;
     // Called after every frame with its simulated seconds (a window showing the run); false
     // ends the run there.
@@ -53,11 +60,12 @@ struct MissionReport {
     int cameras = 0;
     int reward = 0;  // paid into the coins, the doubled video included
     int coins_after = 0;
+    bool played_to_fail = false;  // a fail_first attempt at a mission with a countdown
 };
 
 struct AutoplayResult {
-    std::vector<MissionReport> missions;
-    int guns_bought = 0;  // coins spent
+    std::vector<MissionReport> missions;  // with fail_first, each failed attempt as well
+    int guns_bought = 0;                  // coins spent
     // Free coins taken: what the balance rose by, which passes 32 bits when a balance far below
     // zero is raised to the grant.
     std::int64_t grants = 0;

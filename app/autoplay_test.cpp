@@ -170,5 +170,36 @@ TEST_F(AutoplayRun, LogPutsTheGameLogOnTheScreenAndQuietKeepsItOut) {
     EXPECT_FALSE(std::filesystem::exists(data / "sortie" / "autoplay.log"));
 }
 
+// The sixth mission has a countdown: standing still runs its clock out, its failed panel's
+// Restart brings it back, and it is won. The planned failure is marked as one.
+TEST(AutoplayFailFirst, ACountdownMissionIsFailedThenWonFromItsRestart) {
+    GameOptions go;
+    go.scenes_dir = SORTIE_SCENES_DIR;
+    go.seed = 7;
+    go.store = make_memory_store();
+    go.store->set_int(keys::UnlockLevel, 5);
+    std::vector<SceneProblem> problems;
+    auto game = Game::create(std::move(go), problems);
+    ASSERT_TRUE(game) << problems.size();
+    game->runtime().log().to_stderr(false);
+    AutoplayOptions opt;
+    opt.missions = 1;
+    opt.quiet = true;
+    opt.fail_first = true;
+    std::ostringstream out;
+    const AutoplayResult r = run_autoplay(*game, opt, out);
+    EXPECT_FALSE(r.stuck);
+    ASSERT_EQ(r.missions.size(), 2u);
+    EXPECT_EQ(r.missions[0].mission, 5);
+    EXPECT_FALSE(r.missions[0].won);
+    EXPECT_TRUE(r.missions[0].played_to_fail);
+    EXPECT_NEAR(r.missions[0].seconds, 299, 1);
+    EXPECT_EQ(r.missions[0].kills, 0);
+    EXPECT_EQ(r.missions[1].mission, 5);
+    EXPECT_TRUE(r.missions[1].won);
+    EXPECT_FALSE(r.missions[1].played_to_fail);
+    EXPECT_GT(r.missions[1].reward, 0);
+}
+
 }  // namespace
 }  // namespace sortie

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/autoplay.h"
 #include "platform/core/math.h"
 #include "platform/modules/input.h"
 #include "platform/modules/ui.h"
@@ -51,8 +52,8 @@ bool segment_hits(const Bounds& b, Vec3 a, Vec3 d) {
 
 }  // namespace
 
-Bot::Bot(Runtime& rt, int mission, bool head_shots)
-    : rt_(rt), mission_(mission), head_shots_(head_shots) {
+Bot::Bot(Runtime& rt, int mission, bool head_shots, FrameWatch* watch)
+    : rt_(rt), mission_(mission), head_shots_(head_shots), watch_(watch) {
     level_ = rt_.find("Levels/Level" + std::to_string(mission_));
     player_ = rt_.find("PlayerRoot/Player");
     camera_ = rt_.find("PlayerRoot/Player/CameraPitch/MainCamera");
@@ -104,11 +105,8 @@ void Bot::build_grid() {
         b.min.y = 0;  // a view reaching the street from above still sees the walker
         mark(b, 1.5f);
     }
-    cost_.assign(solid_.size(), 0);
-    estimate_.assign(solid_.size(), 0);
+    cells_.assign(solid_.size(), Cell{});
     came_.assign(solid_.size(), -1);
-    reached_.assign(solid_.size(), 0);
-    closed_.assign(solid_.size(), 0);
     // Every cell can be pushed once per neighbour: reserved so that planning never allocates.
     heap_.reserve(solid_.size() * 8);
     path_.reserve(solid_.size());
@@ -157,8 +155,8 @@ bool Bot::plan(Vec3 from, Vec3 to) {
     const int start = sz * width_ + sx;
     const int goal = gz * width_ + gx;
     if (++plan_stamp_ == 0) {  // after four billion plans the old stamps could look current
-        std::fill(reached_.begin(), reached_.end(), 0);
-        std::fill(closed_.begin(), closed_.end(), 0);
+        for (Cell& c : cells_)
+            c.reached = c.closed = 0;
         plan_stamp_ = 1;
     }
     const std::uint32_t stamp = plan_stamp_;
@@ -170,21 +168,22 @@ bool Bot::plan(Vec3 from, Vec3 to) {
     };
     auto cost = [&](int i) {
         const auto k = static_cast<std::size_t>(i);
-        return reached_[k] == stamp ? cost_[k] : 1e30f;
+        return cells_[k].reached == stamp ? cells_[k].cost : 1e30f;
     };
     // Heap keyed on cost + heuristic; stale entries are skipped when popped. Only cells in the
     // heap are keyed, and those were reached in this plan.
     auto key = [&](int i) {
         const auto k = static_cast<std::size_t>(i);
-        return cost_[k] + estimate_[k];
+        return cells_[k].cost + cells_[k].estimate;
     };
     auto cmp = [&](int a, int b) { return key(a) > key(b); };
     auto reach = [&](int i, float c, int from) {
         const auto k = static_cast<std::size_t>(i);
-        if (reached_[k] != stamp) estimate_[k] = h(i);
-        cost_[k] = c;
+        Cell& cell = cells_[k];
+        if (cell.reached != stamp) cell.estimate = h(i);
+        cell.cost = c;
         came_[k] = from;
-        reached_[k] = stamp;
+        cell.reached = stamp;
     };
     reach(start, 0, -1);
     heap_.push_back(start);
@@ -193,8 +192,9 @@ bool Bot::plan(Vec3 from, Vec3 to) {
         std::pop_heap(heap_.begin(), heap_.end(), cmp);
         const int cur = heap_.back();
         heap_.pop_back();
-        if (closed_[static_cast<std::size_t>(cur)] == stamp) continue;
-        closed_[static_cast<std::size_t>(cur)] = stamp;
+        Cell& here = cells_[static_cast<std::size_t>(cur)];
+        if (here.closed == stamp) continue;
+        here.closed = stamp;
         if (cur == goal) {
             found = true;
             break;
@@ -208,7 +208,7 @@ bool Bot::plan(Vec3 from, Vec3 to) {
                 if (dx && dz && (blocked(cx + dx, cz) || blocked(cx, cz + dz))) continue;
                 const int n = nz * width_ + nx;
                 const float c =
-                    cost_[static_cast<std::size_t>(cur)] + ((dx && dz) ? 1.41421f : 1.0f);
+                    cells_[static_cast<std::size_t>(cur)].cost + ((dx && dz) ? 1.41421f : 1.0f);
                 if (c < cost(n)) {
                     reach(n, c, cur);
                     heap_.push_back(n);
@@ -305,7 +305,11 @@ void Bot::before_frame() {
 
     // The pick button shows inside the task's area: hold it by tapping once.
     if (GameObject* pick = rt_.find("Canvas/Controls/PickBtn"); pick && !picked_) {
-        if (UiModule* ui = rt_.module<UiModule>()) picked_ = ui->tap(*pick);
+        if (UiModule* ui = rt_.module<UiModule>()) {
+            if (watch_) watch_->before_input();
+            picked_ = ui->tap(*pick);
+            if (watch_) watch_->after_input();
+        }
     }
 
     Target t;

@@ -12,10 +12,13 @@
 
 namespace sortie {
 
+class FrameWatch;
+
 class Bot {
 public:
-    // `mission`: the mission being played; `head_shots`: play for close head shots.
-    Bot(Runtime& rt, int mission, bool head_shots);
+    // `mission`: the mission being played; `head_shots`: play for close head shots; `watch`
+    // (may be null) is told around the game's handling of the bot's taps.
+    Bot(Runtime& rt, int mission, bool head_shots, FrameWatch* watch = nullptr);
 
     // Sets the input for the coming frame (call before every step while the mission runs).
     void before_frame();
@@ -42,6 +45,7 @@ private:
     Runtime& rt_;
     int mission_;
     bool head_shots_;
+    FrameWatch* watch_;
     GameObject* level_ = nullptr;
     GameObject* player_ = nullptr;
     GameObject* camera_ = nullptr;
@@ -50,17 +54,20 @@ private:
     std::vector<Bounds> walls_;
     int origin_x_ = 0, origin_z_ = 0, width_ = 0, depth_ = 0;
     std::vector<std::uint8_t> solid_;
-    // The search state of one plan. A cell's cost and parent count only when its stamp is this
-    // plan's (reached_) and it is closed when closed_ holds this plan's: a new plan takes a new
-    // stamp instead of clearing the whole grid.
-    std::vector<float> cost_;
-    // A reached cell's estimate to the goal, worked out once: the heap compares keys many times
-    // per cell, and the estimate needs the cell's column and row (two divisions).
-    std::vector<float> estimate_;
+    // The search state of one plan, a cell's in one place (the heap reads a cell's cost and
+    // estimate at every comparison, and the search its stamps). Its cost and parent count only
+    // when `reached` is this plan's stamp, and it is closed when `closed` is: a new plan takes a
+    // new stamp instead of clearing the whole grid. The estimate to the goal is worked out once
+    // per reached cell, since it needs the cell's column and row (two divisions).
+    struct Cell {
+        float cost = 0;
+        float estimate = 0;
+        std::uint32_t reached = 0;
+        std::uint32_t closed = 0;
+    };
+    std::vector<Cell> cells_;
     std::vector<std::int32_t> came_;
     std::vector<std::int32_t> heap_;
-    std::vector<std::uint32_t> reached_;
-    std::vector<std::uint32_t> closed_;
     std::uint32_t plan_stamp_ = 0;
     std::vector<Vec3> path_;
     std::size_t next_ = 0;

@@ -68,6 +68,7 @@ struct AutoplayArgs {
     bool quiet = false;
     bool log = false;
     bool require_win = false;
+    bool fail_first = false;
     std::string scenes;
     bool watch = false;
     double speed = 1;
@@ -271,6 +272,7 @@ int run_autoplay_command(const AutoplayArgs& a, const WindowMaker& make_window) 
     opt.fps = a.fps;
     opt.quiet = a.quiet;
     opt.require_win = a.require_win;
+    opt.fail_first = a.fail_first;
     opt.progress_to_terminal = isatty(STDOUT_FILENO) != 0;
     if (a.missions != "all") {
         const std::string& m = a.missions;
@@ -323,7 +325,7 @@ int run_autoplay_command(const AutoplayArgs& a, const WindowMaker& make_window) 
     if (r.stuck) return 1;
     if (opt.require_win)
         for (const MissionReport& m : r.missions)
-            if (!m.won) return 1;
+            if (!m.won && !m.played_to_fail) return 1;
     return 0;
 }
 
@@ -494,6 +496,9 @@ int run_cli(int argc, char** argv, const WindowMaker& make_window) {
                        "Print the game's log on standard error (by default it goes to "
                        "autoplay.log beside the player's save)");
     autoplay->add_flag("--require-win", ap.require_win, "Exit 1 when any mission failed");
+    autoplay->add_flag("--fail-first", ap.fail_first,
+                       "Play each mission with a countdown to fail first (standing still), "
+                       "then restart it from its failed panel and play it to win");
     autoplay->add_option("--scenes", ap.scenes, kScenesHelp);
     auto* watch = autoplay->add_flag("--watch", ap.watch, "Show the bot's run in a window");
     autoplay

@@ -8,16 +8,17 @@
 
 namespace sortie::bench {
 inline std::atomic<long long> g_allocations{0};
-}
-
-// The replacements pair malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+// Told of every allocation while set, before it is made (to find where a frame allocates). It
+// must not allocate itself.
+inline void (*g_on_allocation)(std::size_t bytes) = nullptr;
+}  // namespace sortie::bench
 
 // The replacements pair malloc with free on purpose.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 void* operator new(std::size_t n) {
     sortie::bench::g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (auto* hook = sortie::bench::g_on_allocation) hook(n);
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }

@@ -8,6 +8,11 @@
 
 namespace sortie {
 
+class CanvasGroup;
+class Image;
+class Light;
+class Model;
+
 class flasher : public Behaviour {
 public:
     static void bind(Binder<flasher>& b);
@@ -20,6 +25,17 @@ public:
     float speed = 0;
 
     void update() override;
+
+private:
+    // The effects on the object, looked up again only when its components change: the pulse
+    // runs on many objects every frame, and a lookup that misses walks every component's type.
+    void find_effects();
+    bool found_ = false;
+    std::uint32_t found_version_ = 0;
+    Image* picture_ = nullptr;
+    Model* model_ = nullptr;
+    Light* light_ = nullptr;
+    CanvasGroup* group_ = nullptr;
 };
 
 }  // namespace sortie

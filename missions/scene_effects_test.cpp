@@ -207,6 +207,33 @@ TEST_F(SceneEffects, FlasherAtSpeedZeroRestsAtGreyRedAndFaint) {
     EXPECT_NEAR(o.get_component<CanvasGroup>()->alpha(), 0.4f, 1e-6);
 }
 
+// What the pulse drives follows the object's components as they come and go in play: one added
+// later is pulsed from the next frame, one destroyed is let go at once (and the one after it of
+// the same kind, if any, is pulsed instead).
+TEST_F(SceneEffects, FlasherFollowsComponentsAddedAndDestroyedInPlay) {
+    GameObject& o = test::unwoken_object(rt(), scene, "Beacon", {0, 0, 0});
+    Model& first = o.add_component<Model>();
+    o.add_component<flasher>().speed = 1;
+    rt().wake_tree(o);
+    test::run_seconds(rt(), 0.25);
+    EXPECT_NE(first.color(), flasher::kRed);
+
+    Light& light = o.add_component<Light>();
+    light.set_color(Color::white());
+    test::run_seconds(rt(), 0.25);
+    EXPECT_EQ(light.color().r, 1);
+    EXPECT_NEAR(light.color().g, 0.9215686f * ping_pong(static_cast<float>(rt().time().time), 1),
+                1e-5);
+
+    Model& second = o.add_component<Model>();
+    second.set_color(Color::white());
+    rt().destroy(first);
+    test::run_seconds(rt(), 0.25);
+    const float p = ping_pong(static_cast<float>(rt().time().time), 1);
+    EXPECT_NEAR(second.color().g, 0.9215686f * p, 1e-5);
+    EXPECT_NEAR(second.color().b, 0.0156863f * p, 1e-5);
+}
+
 TEST_F(SceneEffects, FlickerStaysWithinItsBoundsAndNeighboursDiffer) {
     auto lamp = [&](const char* name) -> Light& {
         GameObject& o = test::unwoken_object(rt(), scene, name, {0, 0, 0});

@@ -25,6 +25,10 @@ public:
     // The blend of `a` towards `b` at t (clamped to [0, 1]), each channel truncated, not rounded.
     static Color32 blend(Color32 a, Color32 b, float t);
 
+    // Room for a text's first rebuild: it comes when its panel first opens, in the middle of
+    // play, and a text's mesh has room for this many quads from the start.
+    GradientText() { stream_.reserve(Text::kMinQuads * 6); }
+
 private:
     std::vector<UiVertex> stream_;  // kept, so that a rebuild of the same size allocates nothing
 };

@@ -1,6 +1,7 @@
 #include "ui/text_count.h"
 
 #include <charconv>
+#include <cstdio>
 #include <string>
 
 #include "platform/core/binding.h"
@@ -31,7 +32,10 @@ void TextCount::start() {
         tick->set_loop(true);
         tick->play();
     }
-    log("Counter Start : " + std::to_string(Limit));
+    // Written when a panel opens: the line is put together without the heap.
+    char line[48];
+    std::snprintf(line, sizeof line, "Counter Start : %d", static_cast<int>(Limit));
+    log(line);
 }
 
 void TextCount::late_update() {

@@ -83,29 +83,45 @@ void NetworkAd::clear_handlers() {
 
 AdNetworks::AdNetworks(Runtime& rt, AdSettings settings) : Module(rt), settings_(settings) {}
 
-std::shared_ptr<NetworkAd> AdNetworks::make(AdKind kind, std::string unit_id) {
+std::shared_ptr<NetworkAd> AdNetworks::make(AdKind kind, std::string_view unit_id) {
     auto ad = std::make_shared<NetworkAd>();
     ad->net_ = this;
     ad->kind_ = kind;
-    ad->unit_id_ = std::move(unit_id);
+    ad->unit_id_.assign(unit_id);
     return ad;
 }
 
-std::shared_ptr<NetworkAd> AdNetworks::create_banner(std::string unit_id, BannerSize size,
+std::shared_ptr<NetworkAd> AdNetworks::make_full_screen(AdKind kind, std::string_view unit_id) {
+    for (const std::shared_ptr<NetworkAd>& spare : made_) {
+        if (spare.use_count() != 1 || spare->kind_ != kind) continue;
+        NetworkAd& ad = *spare;
+        ad.clear_handlers();
+        ad.unit_id_.assign(unit_id);  // the same id as before, in practice: no new buffer
+        ad.state_ = NetworkAd::State::Idle;
+        ad.hidden_ = false;
+        ad.destroyed_ = false;
+        ad.due_ = 0;
+        return spare;
+    }
+    made_.push_back(make(kind, unit_id));
+    return made_.back();
+}
+
+std::shared_ptr<NetworkAd> AdNetworks::create_banner(std::string_view unit_id, BannerSize size,
                                                      BannerPosition pos) {
-    auto ad = make(AdKind::Banner, std::move(unit_id));
+    auto ad = make(AdKind::Banner, unit_id);
     ad->size_ = size;
     ad->position_ = pos;
     banners_.push_back(ad);
     return ad;
 }
 
-std::shared_ptr<NetworkAd> AdNetworks::create_interstitial(std::string unit_id) {
-    return make(AdKind::Interstitial, std::move(unit_id));
+std::shared_ptr<NetworkAd> AdNetworks::create_interstitial(std::string_view unit_id) {
+    return make_full_screen(AdKind::Interstitial, unit_id);
 }
 
-std::shared_ptr<NetworkAd> AdNetworks::create_rewarded(std::string unit_id) {
-    return make(AdKind::Rewarded, std::move(unit_id));
+std::shared_ptr<NetworkAd> AdNetworks::create_rewarded(std::string_view unit_id) {
+    return make_full_screen(AdKind::Rewarded, unit_id);
 }
 
 void AdNetworks::initialize_banner_network(std::function<void()> done) {
@@ -268,18 +284,19 @@ void AdNetworks::frame_begin() {
             runtime().guard(nullptr, "banner network initialised", f);
     }
     // Handlers may request or show more ads; walk what was due when the pass began.
-    std::vector<std::shared_ptr<NetworkAd>> due;
+    due_.clear();
     for (const auto& a : ads_) {
         const bool loading = a->state_ == NetworkAd::State::Loading;
         const bool showing = a->state_ == NetworkAd::State::Showing;
-        if ((loading || showing) && t >= a->due_) due.push_back(a);
+        if ((loading || showing) && t >= a->due_) due_.push_back(a);
     }
-    for (const auto& a : due) {
+    for (const auto& a : due_) {
         if (a->state_ == NetworkAd::State::Loading)
             settle(*a);
         else if (a->state_ == NetworkAd::State::Showing)
             finish_show(*a);
     }
+    due_.clear();  // the ads that are done may go now
     // Done with: neither loading nor on screen (banners stay in banners_ until destroyed).
     ads_.erase(std::remove_if(ads_.begin(), ads_.end(),
                               [](const auto& a) {
@@ -288,7 +305,9 @@ void AdNetworks::frame_begin() {
                               }),
                ads_.end());
     if (jobs_.empty()) return;
-    std::vector<VideoJob> ready;
+    // A listener may ask for more jobs; those wait for the next pass.
+    std::vector<VideoJob>& ready = ready_;
+    ready.clear();
     for (auto it = jobs_.begin(); it != jobs_.end();) {
         if (t >= it->due) {
             ready.push_back(std::move(*it));
@@ -338,6 +357,7 @@ void AdNetworks::frame_begin() {
             }
         }
     }
+    ready.clear();
 }
 
 }  // namespace sortie

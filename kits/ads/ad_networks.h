@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/runtime.h"
@@ -107,10 +108,13 @@ public:
     // ---- banner network ----------------------------------------------------------------------
     void initialize_banner_network(std::function<void()> done = {});
     bool banner_network_initialized() const { return banner_init_; }
-    std::shared_ptr<NetworkAd> create_banner(std::string unit_id, BannerSize size,
+    // A new ad object: idle, without handlers. A full-screen ad object that no one holds any
+    // more (neither the game nor the network) is reset and handed out again, since the game
+    // makes a new one for every show.
+    std::shared_ptr<NetworkAd> create_banner(std::string_view unit_id, BannerSize size,
                                              BannerPosition pos);
-    std::shared_ptr<NetworkAd> create_interstitial(std::string unit_id);
-    std::shared_ptr<NetworkAd> create_rewarded(std::string unit_id);
+    std::shared_ptr<NetworkAd> create_interstitial(std::string_view unit_id);
+    std::shared_ptr<NetworkAd> create_rewarded(std::string_view unit_id);
 
     // ---- video network -----------------------------------------------------------------------
     // `listener` must be a behaviour implementing VideoListener (or null).
@@ -147,7 +151,8 @@ private:
     };
     double now() const { return runtime().time().unscaled_time; }
     void request(const std::shared_ptr<NetworkAd>& ad);
-    std::shared_ptr<NetworkAd> make(AdKind kind, std::string unit_id);
+    std::shared_ptr<NetworkAd> make(AdKind kind, std::string_view unit_id);
+    std::shared_ptr<NetworkAd> make_full_screen(AdKind kind, std::string_view unit_id);
     bool show_full_screen(NetworkAd& ad);
     void settle(NetworkAd& ad);
     void finish_show(NetworkAd& ad);
@@ -162,6 +167,11 @@ private:
     bool video_init_ = false;
     bool video_test_ = false;
     std::vector<std::shared_ptr<NetworkAd>> ads_;  // in flight: loading or showing
+    // Every full-screen ad object made, for reuse once only this list holds it.
+    std::vector<std::shared_ptr<NetworkAd>> made_;
+    // frame_begin's lists of what is due, kept so that a pass allocates nothing.
+    std::vector<std::shared_ptr<NetworkAd>> due_;
+    std::vector<VideoJob> ready_;
     std::vector<std::shared_ptr<NetworkAd>> banners_;
     std::vector<VideoJob> jobs_;
     std::vector<Placement> placements_;

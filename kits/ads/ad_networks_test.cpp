@@ -128,5 +128,57 @@ TEST_F(AdNetworksTest, DestroyedListenerHearsNothing) {
     EXPECT_FALSE(net->video_initialized());
 }
 
+// The game makes a new interstitial for every show. The network hands out again an ad object
+// that neither the game nor the network holds any more, as new: idle, without the handlers it
+// had, under the id asked for. One that is still held (in the game's hands, or showing) is not
+// touched.
+TEST_F(AdNetworksTest, AnAdNoOneHoldsComesBackAsNew) {
+    int old_heard = 0;
+    auto first = net->create_interstitial("unit/one");
+    first->on_loaded = [&] { ++old_heard; };
+    first->on_closed = [&] { ++old_heard; };
+    first->request();
+    seconds(1.1);
+    ASSERT_TRUE(first->loaded());
+    g.rt.set_time_scale(0);
+    ASSERT_TRUE(first->show_full_screen());
+    old_heard = 0;
+    const std::weak_ptr<NetworkAd> kept = first;
+    const NetworkAd* was = first.get();
+    first.reset();
+    // Still on screen: the network holds it, so a new one is made.
+    auto second = net->create_interstitial("unit/one");
+    EXPECT_NE(second.get(), was);
+    seconds(5.1);  // the first one closes
+    EXPECT_EQ(old_heard, 1);
+    // Held by the game: never handed out twice.
+    auto third = net->create_interstitial("unit/one");
+    EXPECT_NE(third.get(), second.get());
+    // Let go and done with: the same object, as new.
+    third.reset();
+    auto fourth = net->create_interstitial("unit/two");
+    ASSERT_FALSE(kept.expired());
+    EXPECT_EQ(fourth, kept.lock());
+    EXPECT_EQ(fourth->unit_id(), "unit/two");
+    EXPECT_EQ(fourth->kind(), AdKind::Interstitial);
+    EXPECT_FALSE(fourth->loaded());
+    EXPECT_FALSE(fourth->on_loaded);
+    EXPECT_FALSE(fourth->on_closed);
+    old_heard = 0;
+    int heard = 0;
+    fourth->on_loaded = [&] { ++heard; };
+    EXPECT_FALSE(fourth->show_full_screen());  // not loaded yet
+    fourth->request();
+    seconds(1.1);
+    EXPECT_TRUE(fourth->loaded());
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(old_heard, 0);
+    // A rewarded ad is never made out of an interstitial.
+    fourth.reset();
+    auto rewarded = net->create_rewarded("unit/two");
+    EXPECT_EQ(rewarded->kind(), AdKind::Rewarded);
+    EXPECT_NE(rewarded.get(), was);
+}
+
 }  // namespace
 }  // namespace sortie

@@ -1,6 +1,8 @@
 #include "platform/core/binding.h"
 
+#include <array>
 #include <stdexcept>
+#include <vector>
 
 #include <cxxabi.h>
 #include <charconv>
@@ -619,9 +621,32 @@ void Codec<PrefabRef>::fill(TypeDesc& d) {
 
 // ---- events ----------------------------------------------------------------------------------
 
+namespace {
+
+// The listener lists being called, one per event being raised (a listener may raise another).
+// Their buffers are kept, so that a tap or a reward allocates nothing once each depth has been
+// reached; deeper than this, a list of its own is made.
+constexpr std::size_t kKeptDepths = 8;
+thread_local std::array<std::vector<Listener>, kKeptDepths> t_called;
+thread_local std::size_t t_depth = 0;
+
+struct CallDepth {
+    std::vector<Listener> own;
+    std::vector<Listener>& list;
+    CallDepth() : list(t_depth < kKeptDepths ? t_called[t_depth] : own) { ++t_depth; }
+    ~CallDepth() {
+        list.clear();
+        --t_depth;
+    }
+};
+
+}  // namespace
+
 void Event::invoke(Runtime& rt, const Arg& value) const {
     // Copy: a listener may change this event's listener list (a panel rewiring its button).
-    const std::vector<Listener> listeners = listeners_;
+    CallDepth depth;
+    std::vector<Listener>& listeners = depth.list;
+    listeners.assign(listeners_.begin(), listeners_.end());
     for (const Listener& l : listeners) {
         Object* target = l.target.get();
         if (!target) {

@@ -292,6 +292,9 @@ public:
     std::string path() const;
 
     std::size_t component_count() const { return components_.size(); }
+    // Moves on whenever a component is added, marked destroyed or removed: what a behaviour
+    // found with get_component() stays what it would find while this stays the same.
+    std::uint32_t components_version() const { return components_version_; }
     Component& component(std::size_t i) const { return *components_[i]; }
     // The first component whose bound class is `class_name` (or derives from it).
     Component* get_component(std::string_view class_name) const;
@@ -346,6 +349,7 @@ private:
     Scene* scene_ = nullptr;  // set on roots; children ask their root
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
+    std::uint32_t components_version_ = 0;
     std::uint32_t pool_index_ = 0;
 };
 

@@ -58,6 +58,8 @@ Runtime::Runtime(RuntimeOptions options)
     trees_.reserve(512);
     // Transforms of colliders that moved this frame: a whole fight's worth.
     moved_.reserve(1024);
+    // A panel's sequences start together in one frame.
+    sequences_.reserve(64);
 }
 
 Runtime::~Runtime() {
@@ -277,6 +279,7 @@ void Runtime::attach(GameObject& o, std::unique_ptr<Component> c, const ClassInf
     register_object(comp);
     if (auto* b = dynamic_cast<Behaviour*>(&comp)) b->hooks_ = hooks;
     o.components_.push_back(std::move(c));
+    ++o.components_version_;
     if (auto* b = dynamic_cast<Behaviour*>(&comp); b && o.shown_) refresh(*b);
 }
 
@@ -457,6 +460,7 @@ void Runtime::destroy(Component& c) {
     if (c.destroyed_ || !c.table_) return;
     destroy_components_.push_back(Ref<Component>(&c));
     c.destroyed_ = true;
+    ++c.game_object().components_version_;
 }
 
 void Runtime::destroy_immediate(GameObject& o) {
@@ -578,6 +582,7 @@ void Runtime::destroy_component_now(Component& c) {
         if (it->get() != &c) continue;
         component_graveyard_.push_back(std::move(*it));
         list.erase(it);
+        ++o.components_version_;
         break;
     }
 }

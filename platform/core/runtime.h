@@ -148,6 +148,8 @@ public:
     std::vector<Scene*> loaded_scenes() const;
     Scene* active_scene() const { return active_; }
     Scene* find_scene(std::string_view name) const;
+    // How many scenes this runtime has built (a measure can tell a loading frame by it).
+    std::uint64_t scenes_built() const { return scenes_built_; }
     // Moves the object's root into the scene that no load replaces.
     void keep_across_loads(GameObject& o);
 
@@ -340,6 +342,7 @@ private:
     Random random_;
     Time time_;
     int background_load_frames_;
+    std::uint64_t scenes_built_ = 0;
     HandleTable handles_;
 
     std::vector<std::unique_ptr<GameObject>> objects_;

@@ -108,6 +108,7 @@ bool Runtime::build_scene(const std::string& name, LoadMode mode) {
         while (!scenes_.empty())
             unload_scene(*scenes_.front());
     }
+    ++scenes_built_;
     auto scene = std::make_unique<Scene>();
     scene->name_ = name;
     scene->build_index_ = library_->build_index(name).value_or(-1);

@@ -112,6 +112,7 @@ private:
 
     std::string field_path() const {
         std::string out;
+        if (field_class_) out = *field_class_ + "." + *field_name_;
         for (const std::string& f : fields_)
             out += f;
         return out;
@@ -173,10 +174,13 @@ private:
             return nullptr;
         }
         if (o.contains("prefab")) return build_instance(o, parent, where, scope, depth);
+        // Each key looked up once: a scene load reads thousands of objects.
+        const auto name_at = o.find("name");
+        const bool named = name_at != o.end() && name_at->is_string();
         std::string name = "?";
-        if (o.contains("name") && o["name"].is_string()) name = o["name"].get<std::string>();
+        if (named) name = name_at->get<std::string>();
         object_ = where + (rename ? *rename : name);
-        if (!o.contains("name") || !o["name"].is_string() || name.empty()) {
+        if (!named || name.empty()) {
             object_error("an object needs a non-empty string \"name\"");
             return nullptr;
         }
@@ -194,8 +198,8 @@ private:
                              "\" (name, tag, layer, active, position, rotation, scale, "
                              "components, children, prefab)");
         }
-        if (o.contains("components")) add_components(obj, o["components"], scope);
-        if (o.contains("children")) add_children(obj, o["children"], scope, depth);
+        if (const auto c = o.find("components"); c != o.end()) add_components(obj, *c, scope);
+        if (const auto c = o.find("children"); c != o.end()) add_children(obj, *c, scope, depth);
         return &obj;
     }
 
@@ -257,11 +261,12 @@ private:
         }
         for (std::size_t i = 0; i < list.size(); ++i) {
             const json& c = list[i];
-            if (!c.is_object() || !c.contains("class") || !c["class"].is_string()) {
+            const auto class_at = c.is_object() ? c.find("class") : c.end();
+            if (class_at == c.end() || !class_at->is_string()) {
                 object_error("components[" + std::to_string(i) + "] needs a string \"class\"");
                 continue;
             }
-            const std::string cls_name = c["class"].get<std::string>();
+            const std::string& cls_name = class_at->get_ref<const std::string&>();
             const ClassInfo* cls = rt_.types().find(cls_name);
             if (!cls || !cls->create) {
                 object_error(cls ? "class \"" + cls_name + "\" cannot be placed in a scene"
@@ -293,7 +298,10 @@ private:
 
     void load_field(GameObject& obj, Component& comp, const ClassInfo& cls, const std::string& name,
                     const json& value, Scope scope) {
-        fields_.assign(1, cls.name + "." + name);
+        // Named only if something goes wrong: most fields load without a word.
+        field_class_ = &cls.name;
+        field_name_ = &name;
+        fields_.clear();
         const FieldInfo* f = cls.field(name);
         if (!f) {
             error(cls.name + " has no field \"" + name + "\"");
@@ -314,6 +322,8 @@ private:
             current_ = saved_current;
             scope_ = saved_scope;
         }
+        field_class_ = nullptr;
+        field_name_ = nullptr;
         fields_.clear();
     }
 
@@ -585,6 +595,9 @@ private:
     std::string file_;
     std::string object_;
     std::vector<std::string> fields_;
+    // The field being loaded ("Class.field", the head of fields_ when set).
+    const std::string* field_class_ = nullptr;
+    const std::string* field_name_ = nullptr;
     GameObject* current_ = nullptr;
     Scope scope_{nullptr, false};
     std::vector<Deferred> deferred_;

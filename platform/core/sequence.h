@@ -16,6 +16,8 @@
 #include <exception>
 #include <utility>
 
+#include "platform/core/component_pool.h"
+
 namespace sortie {
 
 class Runtime;
@@ -40,6 +42,14 @@ public:
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { error = std::current_exception(); }
+
+        // A panel that opens starts its sequences all at once: their frames come from the
+        // components' slabs, where the frames of earlier sequences of the same size wait to be
+        // reused, rather than from the heap.
+        static void* operator new(std::size_t size) { return component_pool::allocate(size); }
+        static void operator delete(void* p, std::size_t size) noexcept {
+            component_pool::release(p, size);
+        }
     };
     using Handle = std::coroutine_handle<promise_type>;
 

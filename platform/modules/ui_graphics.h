@@ -52,6 +52,7 @@ protected:
     // Makes room for `quads` at once (at load, when a setter runs), so that the first showing of
     // a panel does not allocate its meshes in the middle of play.
     void reserve_quads(std::size_t quads) { mesh_.reserve(quads); }
+    std::size_t reserved_quads() const { return mesh_.quad_capacity(); }
 
 private:
     friend class UiModule;

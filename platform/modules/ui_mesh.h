@@ -2,6 +2,7 @@
 // The geometry of a UI element: distinct vertices plus a triangle list over them. Graphics fill it
 // when they rebuild; mesh effects rewrite it before a front end draws it.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -53,6 +54,10 @@ public:
     // (0, 1, 2) and (2, 3, 0) over them.
     void add_quad(const UiVertex& bl, const UiVertex& tl, const UiVertex& tr, const UiVertex& br);
     void reserve(std::size_t quads);
+    // How many quads fit before the buffers grow.
+    std::size_t quad_capacity() const {
+        return std::min(vertices_.capacity() / 4, indices_.capacity() / 6);
+    }
 
 private:
     std::vector<UiVertex> vertices_;

@@ -42,6 +42,22 @@ public:
     std::string label;
 };
 
+// A listener that presses another button and rewires the button that called it: an event
+// raised from inside an event, and a listener list changed while it is being called.
+class Rewirer : public Behaviour {
+public:
+    static void bind(Binder<Rewirer>& b) { b.method("Press", &Rewirer::Press); }
+    void Press() {
+        journal().push_back("press");
+        runtime().module<UiModule>()->tap(*other);
+        own->on_click().listeners().clear();
+        own->on_click().add_listener(replacement);
+    }
+    GameObject* other = nullptr;
+    Button* own = nullptr;
+    Listener replacement;
+};
+
 class Thrower : public Behaviour {
 public:
     void on_pointer_down() override { throw std::runtime_error("broken hook"); }
@@ -73,6 +89,7 @@ protected:
         register_ui_types(t);
         t.add<Recorder>("Recorder");
         t.add<Thrower>("Thrower");
+        t.add<Rewirer>("Rewirer");
         t.add<Painter, MeshEffect>("Painter");
         return t;
     }
@@ -152,6 +169,37 @@ TEST_F(UiTest, TapRunsPointerDownHooksInComponentOrderThenTheClick) {
     EXPECT_TRUE(ui_.tap(o));
     EXPECT_THAT(journal(), ElementsAre("down:first", "down:second", "click:first"));
     EXPECT_TRUE(rt_.log().contains("broken hook"));
+}
+
+// A click calls the listeners its button had when it was pressed, whatever they do to that list,
+// and an event they raise calls its own.
+TEST_F(UiTest, ListenersThatRaiseEventsAndRewireTheirButtonRunAsTheyStoodAtThePress) {
+    GameObject& a = element("A", canvas_, {-200, 0});
+    auto& ba = a.add_component<Button>();
+    auto& ra = a.add_component<Recorder>();
+    ra.label = "a";
+    auto& rewirer = a.add_component<Rewirer>();
+    GameObject& b = element("B", canvas_, {200, 0});
+    auto& bb = b.add_component<Button>();
+    auto& rb = b.add_component<Recorder>();
+    rb.label = "b";
+    auto& rc = b.add_component<Recorder>();
+    rc.label = "c";
+    bb.on_click().add_listener(listener(rb, "Clicked"));
+    bb.on_click().add_listener(listener(rb, "Clicked"));
+    rewirer.other = &b;
+    rewirer.own = &ba;
+    rewirer.replacement = listener(rc, "Clicked");
+    ba.on_click().add_listener(listener(rewirer, "Press"));
+    ba.on_click().add_listener(listener(ra, "Clicked"));
+    ba.on_click().add_listener(listener(ra, "Clicked"));
+
+    ASSERT_TRUE(ui_.tap(a));
+    EXPECT_THAT(journal(), ElementsAre("down:a", "press", "down:b", "down:c", "click:b", "click:b",
+                                       "click:a", "click:a"));
+    journal().clear();
+    ASSERT_TRUE(ui_.tap(a));
+    EXPECT_THAT(journal(), ElementsAre("down:a", "click:c"));
 }
 
 TEST_F(UiTest, TapOnElementWithoutControlRunsItsHooks) {
@@ -575,6 +623,27 @@ TEST_F(UiTest, InputFieldEndEditCarriesTheText) {
 }
 
 // ---- geometry and mesh effects ------------------------------------------------------------------
+
+// A panel's caption that changes to another that fits finds its mesh's room as it is; a text
+// that outgrows the room gets twice its length, and a shorter one keeps what was made.
+TEST_F(UiTest, TextMakesRoomOnlyWhenItNoLongerFits) {
+    auto& t = element("Caption", canvas_, {0, 0}, {800, 100}).add_component<Text>();
+    const std::size_t room = t.mesh().quad_capacity();
+    ASSERT_GE(room, Text::kMinQuads);
+    t.set_text(std::string(Text::kMinQuads * 3 / 4, 'x'));
+    frame();
+    EXPECT_EQ(t.mesh().quad_capacity(), room);
+    t.set_text(std::string(Text::kMinQuads, 'y'));
+    EXPECT_EQ(t.mesh().quad_capacity(), room);
+    const std::size_t longer = Text::kMinQuads + 8;
+    t.set_text(std::string(longer, 'z'));
+    EXPECT_GE(t.mesh().quad_capacity(), 2 * longer);
+    const std::size_t grown = t.mesh().quad_capacity();
+    t.set_text("short");
+    frame();
+    EXPECT_EQ(t.mesh().quad_capacity(), grown);
+    EXPECT_EQ(t.mesh().vertex_count(), 5u * 4);
+}
 
 TEST_F(UiTest, TextMakesOneQuadPerVisibleGlyph) {
     GameObject& o = element("Label", canvas_, {0, 0}, {200, 100});

@@ -134,8 +134,11 @@ void Text::bind(Binder<Text>& b) {
 void Text::set_text(std::string_view text) {
     if (text == text_) return;
     text_.assign(text);
-    // A quad a character, with room for the text to grow (a count, a price) without a new buffer.
-    reserve_quads(std::max<std::size_t>(kMinQuads, text_.size() * 2));
+    // A quad a character. Only a text that no longer fits makes room, and then for twice its
+    // length, so that it can grow (a count, a price) without a new buffer; a text that fits in
+    // the room it has costs nothing, as a caption changing on a panel must not.
+    if (text_.size() > reserved_quads())
+        reserve_quads(std::max<std::size_t>(kMinQuads, text_.size() * 2));
     set_dirty();
 }
 
