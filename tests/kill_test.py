@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Kills a game writing its save, again and again, and checks that the save survives.
 
-usage: kill_test.py SORTIE SAVE_FILE [KILLS] [SEED]
+usage: kill_test.py SORTIE SAVE_FILE [KILLS] [SEED] [SCENES_DIR]  (an empty SEED draws one)
 
 Each round starts `SORTIE drive --save SAVE_FILE` on a script of writes (ints and strings over a
 few dozen keys, each value larger than any before it) and SIGKILLs it at a random moment: some
@@ -9,6 +9,10 @@ while it starts, most in the middle of writing. The driver prints `ok` after eac
 committed, so every `ok` read before the kill is an acknowledged write. After each kill the file
 must pass SQLite's integrity check and every key must hold its last acknowledged value or a later
 one. Exit 0 when every round held, 1 with the first problem otherwise.
+
+SCENES_DIR, when given, is handed to the driver as `--scenes`: the writes need no scene, and a
+small scene folder keeps each start short (the game's own scenes take a sanitized build seconds to
+read), so the kills land among the writes rather than in the start.
 """
 
 import os
@@ -57,10 +61,13 @@ def stored_values(path):
         db.close()
 
 
-def run_round(sortie, save, script_path, acks, rng):
+def run_round(sortie, save, script_path, acks, rng, scenes):
+    command = [sortie, "drive", "--save", save]
+    if scenes:
+        command += ["--scenes", scenes]
     proc = subprocess.Popen(
         # The driver flushes each answer, so every acknowledgement leaves the process at once.
-        [sortie, "drive", "--save", save, script_path],
+        command + [script_path],
         stdout=subprocess.PIPE,
         stderr=subprocess.DEVNULL,
     )
@@ -89,7 +96,8 @@ def main(argv):
         return 2
     sortie, save = argv[1], argv[2]
     kills = int(argv[3]) if len(argv) > 3 else 100
-    seed = int(argv[4]) if len(argv) > 4 else random.SystemRandom().randrange(1 << 32)
+    seed = int(argv[4]) if len(argv) > 4 and argv[4] else random.SystemRandom().randrange(1 << 32)
+    scenes = argv[5] if len(argv) > 5 else None
     rng = random.Random(seed)
     for suffix in ("", "-wal", "-shm"):
         if os.path.exists(save + suffix):
@@ -102,7 +110,7 @@ def main(argv):
             script_path = os.path.join(scratch, "round.drive")
             with open(script_path, "w") as f:
                 f.write(text)
-            outcome = run_round(sortie, save, script_path, acks, rng)
+            outcome = run_round(sortie, save, script_path, acks, rng, scenes)
             if isinstance(outcome, str):
                 print("kill test (seed %d) round %d: %s" % (seed, round_no, outcome))
                 return 1
