@@ -11,7 +11,6 @@ namespace sortie {
 void CameraMove2::bind(Binder<CameraMove2>& b) {
     b.field("cameraRotateSpeed", &CameraMove2::cameraRotateSpeed);
     b.field("vehicleRoot", &CameraMove2::vehicleRoot);
-    b.field("x", &CameraMove2::x);
 }
 
 void CameraMove2::update() {

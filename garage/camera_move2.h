@@ -30,7 +30,7 @@ public:
 private:
     void set_main_view(float target, bool clamp_first);
 
-    float x = 0;
+    float x = 0;  // its own: every visit starts the orbit from rest
 };
 
 }  // namespace sortie

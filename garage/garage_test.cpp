@@ -3,6 +3,7 @@
 // that are saved, and what a new game shows of each.
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,24 @@ TEST_F(Garage, ARestingFingerHoldsTheStepAndTheViewWhileTwoFingersLetItIdle) {
     step(300);
     EXPECT_NEAR(orbit().step(), 0.1f, 1e-3f);
     EXPECT_GT(camera().field_of_view(), fov);
+}
+
+// The step is the orbit's own: a scene cannot start the garage spinning.
+TEST_F(Garage, AnOrbitStepSetInTheSceneDataIsRefused) {
+    test::TempDir other;
+    std::filesystem::create_directories(other / "prefabs");
+    other.write("assets.json", R"({"assets": []})");
+    other.write_build({"Spinning"});
+    other.write("Spinning.json", R"({"objects": [{"name": "Root"}, {"name": "Cam",
+      "components": [{"class": "CameraMove2", "vehicleRoot": "Root", "x": 4}]}]})");
+    SceneLibrary spinning;
+    std::vector<SceneProblem> problems;
+    ASSERT_TRUE(spinning.open(other.path(), problems));
+    std::string found;
+    for (const SceneProblem& p : spinning.check(*types))
+        found += p.to_string() + "\n";
+    EXPECT_NE(found.find("CameraMove2 has no field \"x\""), std::string::npos) << found;
+    EXPECT_EQ(found.find("cameraRotateSpeed"), std::string::npos) << found;
 }
 
 // ---- focus flights ---------------------------------------------------------------------------

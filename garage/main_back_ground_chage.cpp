@@ -19,9 +19,9 @@ void MainBackGroundChage::on_enable() {
     const std::int32_t next = s.get_int(keys::MainBg);
     if (next >= 0 && next <= 2) {
         const Ref<GameObject>* order[] = {&BG1, &BG2, &BG3};
+        (*order[next])->set_active(true);
         for (int k = 0; k < 3; ++k)
             if (k != next) (*order[k])->set_active(false);
-        (*order[next])->set_active(true);
         s.set_int(keys::MainBg, (next + 1) % 3);
     }
     log("MainBg : " + std::to_string(s.get_int(keys::MainBg)));

@@ -83,5 +83,35 @@ TEST_F(TruckMenu, ABackgroundCountOutsideTheThreeSwitchesNothingAndIsLoggedAsItI
     EXPECT_EQ(count_logged("MainBg : 5"), 1);
 }
 
+// A background the scene lost stops the switch where it is met: the one to show is shown first,
+// and "MainBg" stays for the next showing.
+TEST_F(TruckMenu, ALostBackgroundStopsTheSwitchAfterTheOneShownAndKeepsTheCount) {
+    struct Case {
+        int count;
+        const char* lost;
+        std::vector<bool> left;  // BG1, BG2, BG3 of those still there
+    };
+    const Case cases[] = {
+        {0, "BG3", {true, false}}, {1, "BG1", {true, false}}, {2, "BG2", {false, true}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("MainBg ") + std::to_string(c.count) + " without " + c.lost);
+        SetUp();
+        open("TruckMenu");
+        rt->destroy(at(std::string("Background/") + c.lost));
+        step();
+        for (const char* bg : {"BG1", "BG2", "BG3"})
+            if (std::string(bg) != c.lost) at(std::string("Background/") + bg).set_active(false);
+        save().set_int(keys::MainBg, c.count);
+        const int lines = count_logged("MainBg : ");
+        show_background_again();
+        std::vector<bool> left;
+        for (const char* bg : {"BG1", "BG2", "BG3"})
+            if (std::string(bg) != c.lost) left.push_back(shown(std::string("Background/") + bg));
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(save().get_int(keys::MainBg), c.count);
+        EXPECT_EQ(count_logged("MainBg : "), lines);
+    }
+}
+
 }  // namespace
 }  // namespace sortie::garage_testing
