@@ -46,11 +46,13 @@ protected:
     }
     // The vehicle scene's intro: markers, a player body, the gameplay camera (off), the fade and
     // the controls; the fly-in wakes last, as the scene loads it.
-    void make_scene(bool repeatable, float speed = 1, bool with_player = true) {
+    // `untagged` names a marker tag the scene leaves off.
+    void make_scene(bool repeatable, float speed = 1, bool with_player = true,
+                    std::string_view untagged = {}) {
         pos1 = &marker("Pos1", {0, 20, -40}, {30, 0, 0});
-        pos1->set_tag("StartCamPos1");
+        if (untagged != "StartCamPos1") pos1->set_tag("StartCamPos1");
         pos2 = &marker("Pos2", {10, 8, -20}, {10, 45, 0});
-        pos2->set_tag("StartCamPos2");
+        if (untagged != "StartCamPos2") pos2->set_tag("StartCamPos2");
         if (with_player) {
             player = &marker("Car", {0, 0, 0});
             player->set_tag("Player");
@@ -148,6 +150,34 @@ TEST_F(CameraMovers, WithoutAPlayerTheFlyInStopsWhereItIs) {
     step(600);
     EXPECT_EQ(at(), start);
     EXPECT_FALSE(fly->startGame);
+}
+
+// A marker the scene lacks stops the set-up at its lookup: the player's body is never frozen and
+// neither leg runs, whether or not the scene asked for the first one.
+TEST_F(CameraMovers, WithoutAMarkerTheFlyInStopsBeforeFreezingThePlayer) {
+    struct Case {
+        const char* tag;
+        bool repeatable;
+    } cases[] = {
+        {"StartCamPos1", true},
+        {"StartCamPos1", false},
+        {"StartCamPos2", true},
+        {"StartCamPos2", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + (c.repeatable ? ", first leg asked" : ", no first leg"));
+        SetUp();
+        make_scene(c.repeatable, 1, true, c.tag);
+        EXPECT_GE(test::count_logged(*rt, "StartLerpCameraMove"), 1);
+        EXPECT_FALSE(controls->active_self());
+        EXPECT_FALSE(kinematic());
+        const Vec3 start = at();
+        step(600);
+        EXPECT_EQ(at(), start);
+        EXPECT_FALSE(fly->startGame);
+        EXPECT_FALSE(game_cam->get_component<Camera>()->enabled());
+        EXPECT_FALSE(controls->active_self());
+    }
 }
 
 TEST_F(CameraMovers, TheTwinMovesOnlyWhenAskedAndLeavesTheOrientation) {
