@@ -158,17 +158,18 @@ TEST_F(CameraMovers, WithoutAMarkerTheFlyInStopsBeforeFreezingThePlayer) {
     struct Case {
         const char* tag;
         bool repeatable;
+        const char* field;  // the field the log line names
     } cases[] = {
-        {"StartCamPos1", true},
-        {"StartCamPos1", false},
-        {"StartCamPos2", true},
-        {"StartCamPos2", false},
+        {"StartCamPos1", true, "startPos"},
+        {"StartCamPos1", false, "startPos"},
+        {"StartCamPos2", true, "endPos"},
+        {"StartCamPos2", false, "endPos"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tag) + (c.repeatable ? ", first leg asked" : ", no first leg"));
         SetUp();
         make_scene(c.repeatable, 1, true, c.tag);
-        EXPECT_GE(test::count_logged(*rt, "StartLerpCameraMove"), 1);
+        EXPECT_EQ(test::count_logged(*rt, std::string("referenced by \"") + c.field + "\""), 1);
         EXPECT_FALSE(controls->active_self());
         EXPECT_FALSE(kinematic());
         const Vec3 start = at();
