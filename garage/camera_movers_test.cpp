@@ -204,6 +204,34 @@ TEST_F(CameraMovers, TheTwinMovesOnlyWhenAskedAndLeavesTheOrientation) {
     EXPECT_EQ(o.transform().rotation(), quat_identity());
 }
 
+// Places whose difference does not come back exactly in floats: b - a, added to a again, misses b
+// by a hair in x.
+constexpr Vec3 kOddFrom{19.4664154f, 0.7f, -3.3f};
+constexpr Vec3 kOddTo{-28.0797062f, 8.9f, -20.7f};
+
+TEST_F(CameraMovers, ALegEndsExactlyOnItsEndPosition) {
+    {
+        SCOPED_TRACE("the fly-in's leg to the gameplay camera");
+        make_scene(false);
+        pos2->transform().set_position(kOddFrom);
+        game_cam->transform().set_position(kOddTo);
+        seconds_until([&] { return !fly->repeatable && fly->setrcc_cam; });
+        EXPECT_EQ(at(), kOddTo);
+    }
+    {
+        SCOPED_TRACE("the twin's leg");
+        SetUp();
+        GameObject& a = marker("A", kOddFrom);
+        GameObject& b = marker("B", kOddTo);
+        GameObject& o = rt->create_object("Mover");
+        auto& mover = o.add_component<LerpCameraMove>();
+        mover.repeatable = true;
+        mover.SetPositions(&a, &b);
+        seconds_until([&] { return !mover.repeatable; });
+        EXPECT_EQ(o.transform().position(), kOddTo);
+    }
+}
+
 TEST_F(CameraMovers, RotatorsTurnBySecondsAndByFrames) {
     GameObject& pan = rt->create_object("Pan");
     pan.transform().set_position({4, 1, 2});

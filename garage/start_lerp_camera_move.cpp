@@ -103,7 +103,8 @@ Sequence StartLerpCameraMove::RepeatLerp(Vec3 a, Vec3 b, float time) {
     while (i < 1) {
         i += this->time().delta * rate;
         const float t = std::clamp(i, 0.0f, 1.0f);
-        self.set_position(a + (b - a) * t);
+        // The whole way is the end itself: a + (b - a) may miss b by a rounding.
+        self.set_position(t >= 1 ? b : a + (b - a) * t);
         self.set_rotation(
             slerp(startPos->transform().rotation(), endPos->transform().rotation(), t));
         co_await next_frame();
