@@ -46,11 +46,13 @@ protected:
     }
     // The vehicle scene's intro: markers, a player body, the gameplay camera (off), the fade and
     // the controls; the fly-in wakes last, as the scene loads it.
-    void make_scene(bool repeatable, float speed = 1, bool with_player = true) {
+    // `untagged` names a marker tag the scene leaves off.
+    void make_scene(bool repeatable, float speed = 1, bool with_player = true,
+                    std::string_view untagged = {}) {
         pos1 = &marker("Pos1", {0, 20, -40}, {30, 0, 0});
-        pos1->set_tag("StartCamPos1");
+        if (untagged != "StartCamPos1") pos1->set_tag("StartCamPos1");
         pos2 = &marker("Pos2", {10, 8, -20}, {10, 45, 0});
-        pos2->set_tag("StartCamPos2");
+        if (untagged != "StartCamPos2") pos2->set_tag("StartCamPos2");
         if (with_player) {
             player = &marker("Car", {0, 0, 0});
             player->set_tag("Player");
@@ -150,6 +152,35 @@ TEST_F(CameraMovers, WithoutAPlayerTheFlyInStopsWhereItIs) {
     EXPECT_FALSE(fly->startGame);
 }
 
+// A marker the scene lacks stops the set-up at its lookup: the player's body is never frozen and
+// neither leg runs, whether or not the scene asked for the first one.
+TEST_F(CameraMovers, WithoutAMarkerTheFlyInStopsBeforeFreezingThePlayer) {
+    struct Case {
+        const char* tag;
+        bool repeatable;
+        const char* field;  // the field the log line names
+    } cases[] = {
+        {"StartCamPos1", true, "startPos"},
+        {"StartCamPos1", false, "startPos"},
+        {"StartCamPos2", true, "endPos"},
+        {"StartCamPos2", false, "endPos"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + (c.repeatable ? ", first leg asked" : ", no first leg"));
+        SetUp();
+        make_scene(c.repeatable, 1, true, c.tag);
+        EXPECT_EQ(test::count_logged(*rt, std::string("referenced by \"") + c.field + "\""), 1);
+        EXPECT_FALSE(controls->active_self());
+        EXPECT_FALSE(kinematic());
+        const Vec3 start = at();
+        step(600);
+        EXPECT_EQ(at(), start);
+        EXPECT_FALSE(fly->startGame);
+        EXPECT_FALSE(game_cam->get_component<Camera>()->enabled());
+        EXPECT_FALSE(controls->active_self());
+    }
+}
+
 TEST_F(CameraMovers, TheTwinMovesOnlyWhenAskedAndLeavesTheOrientation) {
     GameObject& a = marker("A", {0, 0, 0});
     GameObject& b = marker("B", {6, 0, 0}, {0, 90, 0});
@@ -171,6 +202,34 @@ TEST_F(CameraMovers, TheTwinMovesOnlyWhenAskedAndLeavesTheOrientation) {
     EXPECT_EQ(o.transform().position(), Vec3(6, 0, 0));
     EXPECT_FALSE(mover.repeatable);
     EXPECT_EQ(o.transform().rotation(), quat_identity());
+}
+
+// Places whose difference does not come back exactly in floats: b - a, added to a again, misses b
+// by a hair in x.
+constexpr Vec3 kOddFrom{19.4664154f, 0.7f, -3.3f};
+constexpr Vec3 kOddTo{-28.0797062f, 8.9f, -20.7f};
+
+TEST_F(CameraMovers, ALegEndsExactlyOnItsEndPosition) {
+    {
+        SCOPED_TRACE("the fly-in's leg to the gameplay camera");
+        make_scene(false);
+        pos2->transform().set_position(kOddFrom);
+        game_cam->transform().set_position(kOddTo);
+        seconds_until([&] { return !fly->repeatable && fly->setrcc_cam; });
+        EXPECT_EQ(at(), kOddTo);
+    }
+    {
+        SCOPED_TRACE("the twin's leg");
+        SetUp();
+        GameObject& a = marker("A", kOddFrom);
+        GameObject& b = marker("B", kOddTo);
+        GameObject& o = rt->create_object("Mover");
+        auto& mover = o.add_component<LerpCameraMove>();
+        mover.repeatable = true;
+        mover.SetPositions(&a, &b);
+        seconds_until([&] { return !mover.repeatable; });
+        EXPECT_EQ(o.transform().position(), kOddTo);
+    }
 }
 
 TEST_F(CameraMovers, RotatorsTurnBySecondsAndByFrames) {

@@ -44,7 +44,9 @@ Sequence LerpCameraMove::RepeatLerp(Vec3 a, Vec3 b, float time) {
     const float rate = (1.0f / time) * speed;
     while (i < 1) {
         i += this->time().delta * rate;
-        transform().set_position(a + (b - a) * std::clamp(i, 0.0f, 1.0f));
+        const float t = std::clamp(i, 0.0f, 1.0f);
+        // The whole way is the end itself: a + (b - a) may miss b by a rounding.
+        transform().set_position(t >= 1 ? b : a + (b - a) * t);
         co_await next_frame();
     }
     repeatable = false;

@@ -1,6 +1,7 @@
 #include "garage/start_lerp_camera_move.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/core/binding.h"
 #include "platform/modules/physics.h"
@@ -9,6 +10,14 @@
 namespace sortie {
 namespace {
 constexpr float kSlowSpeed = 0.1f;  // set after the second leg starts: only a later leg feels it
+
+// The scene's marker with this tag. One the scene lacks is a missing reference of `field`: the
+// set-up stops at its lookup, before the field is set or the player's body is frozen.
+Ref<GameObject> tagged(Runtime& rt, std::string_view tag, const Ref<GameObject>& field) {
+    GameObject* found = rt.find_with_tag(tag);
+    if (!found) throw MissingReference(&field, "GameObject");
+    return Ref<GameObject>(found);
+}
 }  // namespace
 
 ClassWide<Ref<StartLerpCameraMove>> StartLerpCameraMove::instance;
@@ -32,8 +41,8 @@ void StartLerpCameraMove::awake() {
     instance.of(runtime()) = Ref<StartLerpCameraMove>(this);
     Controls->set_active(false);
     setrcc_cam = false;
-    startPos = Ref<GameObject>(runtime().find_with_tag("StartCamPos1"));
-    endPos = Ref<GameObject>(runtime().find_with_tag("StartCamPos2"));
+    startPos = tagged(runtime(), "StartCamPos1", startPos);
+    endPos = tagged(runtime(), "StartCamPos2", endPos);
     GameObject* player = runtime().find_with_tag("Player");
     Player = Ref<RigidBody>(player ? player->get_component<RigidBody>() : nullptr);
     Player->set_kinematic(true);
@@ -94,7 +103,8 @@ Sequence StartLerpCameraMove::RepeatLerp(Vec3 a, Vec3 b, float time) {
     while (i < 1) {
         i += this->time().delta * rate;
         const float t = std::clamp(i, 0.0f, 1.0f);
-        self.set_position(a + (b - a) * t);
+        // The whole way is the end itself: a + (b - a) may miss b by a rounding.
+        self.set_position(t >= 1 ? b : a + (b - a) * t);
         self.set_rotation(
             slerp(startPos->transform().rotation(), endPos->transform().rotation(), t));
         co_await next_frame();

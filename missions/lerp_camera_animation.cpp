@@ -32,7 +32,8 @@ void LerpCameraAnimation::step_towards(Vec3 goal, float frame_time) {
     Transform& self = transform();
     const float t = std::clamp(animSpeedd * frame_time, 0.0f, 1.0f);
     const Vec3 here = self.position();
-    self.set_position(here + (goal - here) * t);
+    // A full step lands on the goal itself: here + (goal - here) may miss it by a rounding.
+    self.set_position(t >= 1 ? goal : here + (goal - here) * t);
     self.look_at(Bus->transform().position());
 }
 

@@ -96,6 +96,14 @@ TEST_F(CameraAnimation, AFastCameraLandsOnOneWaypointAFrameInOrder) {
     EXPECT_LT(glm::length(at() - points.back()), 1e-4f);  // stays where it parked
 }
 
+TEST_F(CameraAnimation, AFullStepLandsExactlyOnTheWaypoint) {
+    // From the first point to the second, b - a added to a again misses b by a hair in floats.
+    const std::vector<Vec3> points = {{19.4664154f, 0.7f, -3.3f}, {-28.0797062f, 8.9f, -20.7f}};
+    make(points, 120);
+    step(2);
+    EXPECT_EQ(at(), points[1]);
+}
+
 TEST_F(CameraAnimation, TheFlyThroughRunsOnRealTimeAndSlowsAsItArrives) {
     make({{0, 0, 30}}, 2);
     rt->set_time_scale(0.00001f);  // behind the instruction panel
