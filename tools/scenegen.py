@@ -2973,7 +2973,7 @@ def truck_test_scene():
     """The truck test menu: three trucks on the turntable, a level panel whose buttons go to the
     level select at once."""
     tt = "TruckMenu:ManuTest"
-    trucks = [car_on_stand(f"Truck{k + 1}", 2 if k == 0 else k - 1 if k == 1 else 1, active=k == 0, parent_path="Trucks")
+    trucks = [car_on_stand(f"Truck{k + 1}", k, active=k == 0, parent_path="Trucks")
               for k in range(3)]
     canvas = [
         screen("MainPenal", [
