@@ -2904,6 +2904,8 @@ def drive_canvas():
         {"name": "Plate", "components": [rect(-760, 380, 300, 76), {"class": "Image", "sprite": GARAGE_PLATES[0], **NO_TAPS}],
          "children": [text("Text", "", 0, 0, 280, 70, 44, color=[0.08, 0.08, 0.1, 1])]},
         menu_button("Finish", [{"target": DRIVE_TARGET, "op": "Finish"}], "FINISH", 760, 380, 260, 100, active=False),
+        # Leaving a drive before its end pays nothing.
+        menu_button("Menu", [{"target": "MenuReturn:CarsMenuReturn", "op": "Return"}], "MENU", 760, 250, 260, 90),
         car_controls_ui(canvas_path="Canvas/Hud"),
     ]
     return [
