@@ -220,6 +220,23 @@ TEST_F(DriveScenes, ASpeedCameraFinesOnlyAboveTheLimitAndNeverBelowZero) {
     }
 }
 
+// A remembered menu the build no longer holds (a save from another build) still leads back.
+TEST_F(DriveScenes, TheWayBackFallsBackToTheFirstMenu) {
+    struct Case {
+        int remembered;
+        const char* lands;
+    };
+    for (const Case& c : {Case{index_of("Cars_Menu_Two"), "Cars_Menu_Two"}, Case{-1, "Cars_Menu"},
+                          Case{99, "Cars_Menu"}}) {
+        SCOPED_TRACE(c.remembered);
+        save().set_int(keys::CarsMenu, c.remembered);
+        open();
+        test::object_at_or_throw(*rt, "MenuReturn").get_component<CarsMenuReturn>()->Return();
+        frames(2);
+        EXPECT_EQ(rt->loaded_scenes().back()->name(), c.lands);
+    }
+}
+
 TEST_F(DriveScenes, FreeRoamEndsWithFinishAndPaysForTheDistance) {
     save().set_int(keys::CarsMenu, index_of("Cars_Menu"));
     save().set_int(keys::FreeMood, 1);

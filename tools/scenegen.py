@@ -1875,11 +1875,6 @@ def levels_materials():
     return list(LEVELS_MATERIALS.items())
 
 
-def levels_build_order():
-    """The family's scenes at build indices 1 to 3, between the splash and the menu."""
-    return [LEVELS_SCENE, MODE_TWO_SCENE, PARKING_SCENE]
-
-
 def levels_scene_index(name):
     return build_index(name)
 
