@@ -26,6 +26,16 @@ constexpr float kFlyToBack = 18, kFlyToUp = 10, kFlyToPitch = 20;
 float across_ground(Vec3 a, Vec3 b) {
     return std::hypot(a.x - b.x, a.z - b.z);
 }
+
+// The children named prefix0, prefix1, ... in order, up to the first number missing.
+std::vector<GameObject*> numbered(Transform& root, const char* prefix) {
+    std::vector<GameObject*> out;
+    for (int k = 0;; ++k) {
+        Transform* t = root.find(prefix + std::to_string(k));
+        if (!t) return out;
+        out.push_back(&t->game_object());
+    }
+}
 }  // namespace
 
 ClassWide<Ref<DriveScene>> DriveScene::instance;
@@ -129,16 +139,8 @@ void DriveScene::open_course() {
                   ? CheckpointCourses.at(static_cast<std::size_t>(level_)).get()
                   : RadarCourses.at(static_cast<std::size_t>(level_)).get();
     Transform& root = course_->transform();
-    for (int k = 0;; ++k) {
-        Transform* g = root.find(kGatePrefix + std::to_string(k));
-        if (!g) break;
-        gates_.push_back(&g->game_object());
-    }
-    for (int k = 0;; ++k) {
-        Transform* c = root.find(kCameraPrefix + std::to_string(k));
-        if (!c) break;
-        cameras_.push_back(&c->game_object());
-    }
+    gates_ = numbered(root, kGatePrefix);
+    cameras_ = numbered(root, kCameraPrefix);
     camera_passed_.assign(cameras_.size(), false);
     if (Transform* s = root.find(kStartName)) {
         const float heading = quat_to_euler(s->rotation()).y;
@@ -153,6 +155,10 @@ void DriveScene::open_course() {
     time_left_ = mode_ == Mode::Checkpoint && level_ < static_cast<int>(TimeLimits.size())
                      ? TimeLimits[static_cast<std::size_t>(level_)]
                      : kNoClock;
+    show_hud();
+}
+
+void DriveScene::show_hud() {
     static constexpr const char* kModeNames[] = {"FREE ROAM", "CHECKPOINTS", "RADAR"};
     std::string title = kModeNames[static_cast<int>(mode_)];
     if (mode_ != Mode::Free) title += "  LEVEL " + std::to_string(level_ + 1);

@@ -90,6 +90,7 @@ private:
     void pick_car();
     void open_course();
     void place_fly_in(Vec3 start, float heading);
+    void show_hud();
     void start_driving();
     void drive(float dt);
     void pass_gates();
