@@ -14,6 +14,7 @@
 
 #include "app/autoplay.h"
 #include "app/data_dir.h"
+#include "app/drive_autoplay.h"
 #include "app/driver.h"
 #include "app/levels_autoplay.h"
 #include "app/play.h"
@@ -309,6 +310,16 @@ int run_autoplay_command(const AutoplayArgs& a, const WindowMaker& make_window) 
         opt.after_frame = [&](double seconds) { return watched->after_frame(seconds); };
     }
     const std::string log_file = route_autoplay_log(game->runtime().log(), a);
+    if (a.family == "drive") {
+        DriveAutoplayOptions dop;
+        dop.fps = a.fps;
+        dop.quiet = a.quiet;
+        dop.after_frame = opt.after_frame;
+        const DriveAutoplayResult dr = run_drive_autoplay(*game, dop, std::cout);
+        print_drive_summary(dr, std::cout);
+        if (!log_file.empty()) std::cout << "game log: " << log_file << "\n";
+        return dr.stuck ? 1 : 0;
+    }
     if (a.family == "levels") {
         LevelsAutoplayOptions lo;
         lo.fps = a.fps;
@@ -482,8 +493,9 @@ int run_cli(int argc, char** argv, const WindowMaker& make_window) {
         ->capture_default_str();
     autoplay
         ->add_option("--family", ap.family,
-                     "What the bot plays: the missions, or the levels of the level lists")
-        ->check(CLI::IsMember({"missions", "levels"}))
+                     "What the bot plays: the missions, the levels of the level lists, or the "
+                     "vehicle menus' drives")
+        ->check(CLI::IsMember({"missions", "levels", "drive"}))
         ->capture_default_str();
     autoplay->add_option("--seed", ap.seed, "Seed of the game's random source")
         ->check(kSeedRange)

@@ -147,7 +147,8 @@ protected:
         return out;
     }
 
-    void expect_tidy(const std::string& scene) {
+    // `min_labels`: a scene with fewer button labels than this has lost its captions.
+    void expect_tidy(const std::string& scene, int min_labels = 6) {
         int labels = 0;
         for (const Caption& c : captions(scene)) {
             SCOPED_TRACE(c.path + " \"" + scene + "\"");
@@ -164,7 +165,7 @@ protected:
             EXPECT_NEAR(c.ink.center().x, button.center().x, 0.02f * button.width);
             EXPECT_NEAR(c.ink.center().y, button.center().y, 0.1f * button.height);
         }
-        EXPECT_GT(labels, 5);
+        EXPECT_GE(labels, min_labels) << scene;
     }
 
     std::unique_ptr<Game> game;
@@ -182,6 +183,12 @@ TEST_F(ShippedCaptions, MissionCaptionsSitInsideTheirBoxesAndButtonLabelsInTheir
 TEST_F(ShippedCaptions, LevelListAndLevelCaptionsSitInsideTheirBoxesAndButtonLabelsInTheirMiddle) {
     for (const char* scene : {"LevelSelect", "ModeTwoLevel", "ParkingLevel"})
         expect_tidy(scene);
+}
+
+TEST_F(ShippedCaptions, VehicleSceneCaptionsSitInsideTheirBoxesAndButtonLabelsInTheirMiddle) {
+    for (const char* scene : {"Cars_Menu", "Cars_Menu_Two", "Garage", "TruckTest"})
+        expect_tidy(scene);
+    expect_tidy("Drive", 4);  // Finish, Continue, Retry and Menu
 }
 
 }  // namespace

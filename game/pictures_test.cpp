@@ -77,5 +77,14 @@ TEST_F(Pictures, EveryControlOfTheLevelListsAndTheLevelsShowsAPictureWithAFile) 
     }
 }
 
+TEST_F(Pictures, EveryControlOfTheVehicleScenesShowsAPictureWithAFile) {
+    for (const char* scene : {"Cars_Menu", "Cars_Menu_Two", "Garage", "TruckTest", "Drive"}) {
+        SCOPED_TRACE(scene);
+        ASSERT_TRUE(rt->load_scene(scene));
+        rt->step(1.0f / 60);
+        EXPECT_EQ(blanks(), std::vector<std::string>{});
+    }
+}
+
 }  // namespace
 }  // namespace sortie

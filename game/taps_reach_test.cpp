@@ -166,18 +166,22 @@ TEST_F(TapsReach, EveryShownControlOfTheLevelListsAndTheLevelsTakesATapAtItsCent
     }
 }
 
-// The vehicle menus and the garage, not yet in the build list, from a copy that has them.
-TEST_F(TapsReach, EveryShownControlOfTheVehicleMenusAndTheGarageTakesATapAtItsCentre) {
-    test::TempDir dir;
-    const std::vector<std::string> scenes = {"Cars_Menu", "Cars_Menu_Two", "Garage"};
-    game = test::shipped_game_with(dir.path(), scenes);
-    ASSERT_TRUE(game);
-    rt = &game->runtime();
-    ui = rt->module<UiModule>();
-    for (const std::string& s : scenes) {
+// The vehicle family as it is in the build: both menus, the garage, the truck test menu and the
+// drive in each of its modes, before and after the fly-in hands over to the car.
+TEST_F(TapsReach, EveryShownControlOfTheVehicleScenesTakesATapAtItsCentre) {
+    for (const char* s : {"Cars_Menu", "Cars_Menu_Two", "Garage", "TruckTest"}) {
         ASSERT_TRUE(rt->load_scene(s));
         frames(3);
         EXPECT_EQ(sweep(s), std::vector<std::string>{});
+    }
+    for (int mood = 0; mood < 3; ++mood) {
+        const std::string state = "Drive, mode " + std::to_string(mood);
+        rt->store().set_int(keys::Mood, mood);
+        ASSERT_TRUE(rt->load_scene("Drive"));
+        frames(3);
+        EXPECT_EQ(sweep(state), std::vector<std::string>{});
+        frames(8 * 60);  // past the fly-in
+        EXPECT_EQ(missed(state + " in play"), std::vector<std::string>{});
     }
 }
 

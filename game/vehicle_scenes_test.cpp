@@ -19,7 +19,7 @@ namespace {
 class VehicleScenes : public ::testing::Test {
 protected:
     void SetUp() override {
-        game = test::shipped_game_with(dir.path(), {"Cars_Menu", "Cars_Menu_Two", "Garage"});
+        game = test::shipped_game();
         ASSERT_TRUE(game);
         rt = &game->runtime();
         ui = rt->module<UiModule>();
@@ -44,7 +44,6 @@ protected:
     }
     Store& save() { return rt->store(); }
 
-    test::TempDir dir;
     std::unique_ptr<Game> game;
     Runtime* rt = nullptr;
     UiModule* ui = nullptr;
@@ -77,6 +76,7 @@ TEST_F(VehicleScenes, EachMenuBuysTheSecondCarChoosesItAndStartsACheckpointLevel
         EXPECT_EQ(save().get_int(keys::Level), 2);
         frames(4 * 60 + 10);
         EXPECT_EQ(rt->loaded_scenes().back()->build_index(), 2);
+        EXPECT_EQ(rt->loaded_scenes().back()->name(), "Drive");
     }
 }
 

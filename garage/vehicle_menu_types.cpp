@@ -4,6 +4,8 @@
 
 #include "garage/camera_move2.h"
 #include "garage/car_customization.h"
+#include "garage/cars_menu_return.h"
+#include "garage/drive_scene.h"
 #include "garage/main_back_ground_chage.h"
 #include "garage/main_menu_controller.h"
 #include "garage/main_ui_controller.h"
@@ -22,6 +24,8 @@ void register_vehicle_menu_types(TypeRegistry& types) {
     types.add<Wheel_Rim_Assistance>("Wheel_Rim_Assistance");
     types.add<ManuTest>("ManuTest");
     types.add<MainBackGroundChage>("MainBackGroundChage");
+    types.add<CarsMenuReturn>("CarsMenuReturn");
+    types.add<DriveScene>("DriveScene");
 }
 
 }  // namespace sortie

@@ -51,6 +51,9 @@ inline constexpr std::string_view CarNumberPlateText = "CarNumberPlateText";
 inline constexpr std::string_view NumberIsChanged = "NumberIsChanged";
 inline constexpr std::string_view SelectedRim = "SelectedRim";
 inline constexpr std::string_view MainBg = "MainBg";
+// The build index of the vehicle menu the player last opened: the garage, the truck test menu and
+// the drive go back to it, and the drive reads "Vehicle" by that menu's numbering.
+inline constexpr std::string_view CarsMenu = "CarsMenu";
 // Advertising.
 inline constexpr std::string_view Ad = "Ad";
 inline constexpr std::string_view mm = "mm";

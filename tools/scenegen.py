@@ -1440,6 +1440,7 @@ def menu_scene():
             text("Title", "CHOOSE A MODE", 0, 380, 1000, 120, 64),
             menu_button("Missions", [show("Canvas/ModeSelection", False), show("Canvas/Chapters")], "MISSIONS", -300, 0, 500, 160),
             levels_menu_button(),
+            *cars_menu_buttons(),
             menu_button("Back", [show("Canvas/ModeSelection", False), show("Canvas/MainPenal")], "BACK", -800, -420),
         ]),
         panel("Chapters", chapters + [
@@ -1493,6 +1494,7 @@ def menu_scene():
               extra=[slide_in("FromTop")]),
         promotion_panel(),
         levels_loading_panel("LevelsLoading", levels_scene_index(LEVELS_SCENE)),
+        *cars_loading_panels(),
         panel("Loading", [text("Text", "0%", 0, 0, 400, 100, 56, extra=[{"class": "LoadingProgress",
                               "LoadingLine": "Canvas/Loading/Bar:Slider"}]),
                           {"name": "Bar", "components": [rect(0, -120, 1000, 40), {"class": "Image", "sprite": "bar"},
@@ -1873,18 +1875,12 @@ def levels_materials():
     return list(LEVELS_MATERIALS.items())
 
 
-def levels_build_order():
-    """The family's scenes at build indices 1 to 3, between the splash and the menu."""
-    return [LEVELS_SCENE, MODE_TWO_SCENE, PARKING_SCENE]
-
-
 def levels_scene_index(name):
-    return 1 + levels_build_order().index(name)
+    return build_index(name)
 
 
 def levels_menu_index():
-    """The menu's build index: right after the family's scenes."""
-    return 1 + len(levels_build_order())
+    return build_index("Main_Menu")
 
 
 def levels_loading_panel(name, target_index, canvas_path="Canvas", caption="Loading..."):
@@ -2567,6 +2563,7 @@ def vehicle_menu_scene(controller):
         menu_button("Privacy", [op("ClickPrivacy")], "PRIVACY", 160, -330, 300, 90),
         menu_button("Controls", [op("MainContrller")], "CONTROLS", 480, -330, 300, 90),
         menu_button("Quit", [op("QuitGame")], "QUIT", 0, -80, 300, 90),
+        *vehicle_menu_exits(),
     ], active=True)
 
     locks = []
@@ -2607,7 +2604,8 @@ def vehicle_menu_scene(controller):
     if first:
         bar_children.append({"name": "Progress", "components": [
             rect(0, -70, 400, 50), {"class": "Text", "text": "0%", "fontSize": 34, "alignment": "MiddleCenter", **NO_TAPS},
-            {"class": "LoadingProgress", "PeakValue": 100, "nextScene": 2, "LoadingLine": "Canvas/Loading:Slider"}]})
+            {"class": "LoadingProgress", "PeakValue": 100, "nextScene": build_index(DRIVE_SCENE),
+             "LoadingLine": "Canvas/Loading:Slider"}]})
     loading = {"name": "Loading", "active": False,
                "components": [rect(0, -300, 900, 40), {"class": "Image", "sprite": "bar", "fill": 0}]
                              + ([{"class": "Slider", "min": 0, "max": 1, "value": 0}] if first else []),
@@ -2636,8 +2634,10 @@ def vehicle_menu_scene(controller):
             menu_button("Later", [show("Canvas/RateUsPrompt", False)], "LATER", 200, -120, 300, 90),
         ], dim=0.6))
     canvas.append(loading)
+    canvas += vehicle_menu_exit_panels()
     return {"objects": [
         {"name": "VehicleMenu", "components": [fields]},
+        cars_menu_return(remember=True),
         clicky({"name": "Canvas", "components": [{"class": "Canvas"}], "children": canvas}),
         {"name": "MenuCamera", "tag": "MainCamera", "position": [0, 1.8, -7.5], "rotation": [8, 0, 0], "components": [
             {"class": "Camera", "fieldOfView": 50, "nearClipPlane": 0.1, "farClipPlane": 200,
@@ -2697,6 +2697,7 @@ def garage_scene():
             for i, (label, kind, panel) in enumerate(focus_buttons)]
     left.append(menu_button("Done", [{"target": focus, "op": "ResetToDefaultPosition"}] +
                             [show(f"Canvas/{p}", False) for p in panels], "DONE", -800, -260, 260, 100))
+    left.append(garage_back_button())
     plate = lambda side, y: {"name": side, "components": [rect(620, y, 400, 100), {"class": "Image", "sprite": GARAGE_PLATES[0], **NO_TAPS}],
                              "children": [text("Text", "", 20, 0, 340, 90, 56, color=[0.08, 0.08, 0.1, 1])]}
     plates = option_row("PlateOptions", (cust, "ChangeNumberPlateBackground"), GARAGE_PLATES)
@@ -2741,6 +2742,7 @@ def garage_scene():
              "PliceSirenSound": [n for n, _ in GARAGE_SIRENS],
              "SoundPlayingPng": "Canvas/SoundPlaying", "MagicParticle": "Magic"}]},
         {"name": "Magic", "position": [0, 1.2, 0], "active": False, "components": [{"class": "ParticleBurst", "count": 40}]},
+        cars_menu_return(),
         clicky({"name": "Canvas", "components": [{"class": "Canvas"}], "children": canvas}),
         {"name": "Button_Sound", "components": [{"class": "AudioSource", "clip": "click", "playOnAwake": False}]},
     ]}
@@ -2751,6 +2753,257 @@ def garage_outputs():
     out = {os.path.join(ROOT, f"{name}.json"): json_text(vehicle_menu_scene(c)) for name, c in VEHICLE_MENU_SCENES.items()}
     out[os.path.join(ROOT, "Garage.json")] = json_text(garage_scene())
     return out
+
+
+# ---- the build order, the drive scene, the truck test menu and the ways between them ---------
+
+DRIVE_SCENE = "Drive"
+GARAGE_SCENE = "Garage"
+TRUCK_TEST_SCENE = "TruckTest"
+CLASSIC_MENU, CARS_MENU = "Cars_Menu", "Cars_Menu_Two"
+
+
+def build_order():
+    """Build index = position. The vehicle menus load index 2 and the truck test menu index 1, so
+    the drive scene sits at 2; everything after it is loaded by name or by an index read from
+    here."""
+    return (["Splash", LEVELS_SCENE, DRIVE_SCENE, MODE_TWO_SCENE, PARKING_SCENE, "Main_Menu", "GameScene"]
+            + list(MISSION_ENV) + [CLASSIC_MENU, CARS_MENU, GARAGE_SCENE, TRUCK_TEST_SCENE])
+
+
+def build_index(name):
+    return build_order().index(name)
+
+
+def cars_menu_return(remember=False):
+    """The object that remembers which vehicle menu the player is in (on the menus) and goes back
+    to it (elsewhere)."""
+    return {"name": "MenuReturn", "components": [{"class": "CarsMenuReturn", "remember": remember,
+                                                  "fallbackScene": build_index(CLASSIC_MENU)}]}
+
+
+def cars_menu_buttons():
+    """The main menu's mode selection: the two vehicle menus, under the missions and the levels."""
+    return [menu_button("Cars", [show("Canvas/ModeSelection", False), show("Canvas/CarsLoading")], "CARS",
+                        -300, -200, 500, 140),
+            menu_button("CarsClassic", [show("Canvas/ModeSelection", False), show("Canvas/CarsClassicLoading")],
+                        "CARS (CLASSIC)", 300, -200, 500, 140)]
+
+
+def cars_loading_panels():
+    return [levels_loading_panel("CarsLoading", build_index(CARS_MENU)),
+            levels_loading_panel("CarsClassicLoading", build_index(CLASSIC_MENU))]
+
+
+def vehicle_menu_exits():
+    """The vehicle menu's main screen: the garage and the truck test menu."""
+    return [menu_button("Garage", [show("Canvas/MainScreen", False), show("Canvas/GarageLoading")], "GARAGE",
+                        -520, 80, 360, 110),
+            menu_button("TruckTest", [show("Canvas/MainScreen", False), show("Canvas/TruckLoading")], "TRUCK TEST",
+                        520, 80, 360, 110)]
+
+
+def vehicle_menu_exit_panels():
+    return [levels_loading_panel("GarageLoading", build_index(GARAGE_SCENE)),
+            levels_loading_panel("TruckLoading", build_index(TRUCK_TEST_SCENE))]
+
+
+def garage_back_button():
+    return menu_button("Back", [{"target": "MenuReturn:CarsMenuReturn", "op": "Return"}], "BACK",
+                       -800, -400, 260, 100)
+
+
+DRIVE_COURSES = 5  # one per level button of the vehicle menus' lists
+DRIVE_CHECKPOINT_REWARDS = [400 + 100 * n for n in range(DRIVE_COURSES)]
+DRIVE_RADAR_REWARDS = [600 + 150 * n for n in range(DRIVE_COURSES)]
+SPEED_LIMIT_KMH = 50
+SPEED_FINE = 250
+DRIVE_TARGET = "Drive:DriveScene"
+
+
+def drive_checkpoint_course(n):
+    """Checkpoint level n: gates at the crossings of a course up and across the city."""
+    start, d, nodes = mode_two_course(2 * n)
+    return start, d, nodes
+
+
+def drive_radar_course(n):
+    """Radar level n: a longer route; a speed camera watches the middle of each of its legs."""
+    start, d, nodes = mode_two_course(9 + 2 * n)
+    return start, d, nodes
+
+
+def drive_gate(k, p):
+    o = checkpoint_object(k, p)
+    o["name"] = f"Gate{k}"
+    o["active"] = False
+    return o
+
+
+def speed_camera(k, p):
+    return {"name": f"SpeedCamera{k}", "position": rounded(p), "children": [
+        look("Post", "Cylinder", "level_lamp_post", position=[6.5, 2, 0], scale=[0.25, 2, 0.25]),
+        look("Box", "Box", "level_gate_post", position=[6.5, 4.2, 0], scale=[0.6, 0.5, 0.8]),
+        {"name": "Flash", "active": False, "position": [6.5, 4.2, 0], "children": [
+            look("Bulb", "Sphere", "lamp_bulb", scale=[0.8, 0.8, 0.8]),
+            point_light("Light", [1, 1, 1], 4, 20)]}]}
+
+
+def drive_course(name, course, radar):
+    start, d, nodes = course
+    sp = node_point(start)
+    sp[2] += 6
+    gates = [node_point(nd) for nd in nodes]
+    children = [{"name": "Start", "position": rounded(sp), "rotation": [0, heading_of(d), 0]}]
+    children += [drive_gate(k, p) for k, p in enumerate(gates)]
+    if radar:
+        prev = sp
+        for k, p in enumerate(gates):
+            mid = [(prev[0] + p[0]) / 2, 0, (prev[2] + p[2]) / 2]
+            children.append(speed_camera(k, mid))
+            prev = p
+    return {"name": name, "active": False, "children": children}
+
+
+def drive_car(k):
+    """Car k of the drive: the kit's model with the garage's rim on every wheel and its plate at
+    the back; the scene shows the one the player chose."""
+    car, chase = car_objects(f"Car{k}", model=k, camera_name=f"ChaseCamera{k}",
+                             controls="Canvas/Hud/CarControls:CarControls")
+    m = CAR_MODELS[k]
+    w, h, l = m["body"]
+    r = m["wheel"]
+    for wheel in car["children"]:
+        if wheel["name"].startswith("Wheel"):
+            out = -0.16 if wheel["name"].endswith("L") else 0.16
+            wheel.setdefault("children", []).append(
+                {"name": "Rim", "position": [out, 0, 0], "rotation": [0, 90 if out < 0 else -90, 0],
+                 "scale": [r * 1.6, r * 1.6, 1],
+                 "components": [{"class": "SpriteRenderer", "sprite": "rim_0"},
+                                {"class": "Wheel_Rim_Assistance", "Rim_Png": [f"rim_{i}" for i in range(GARAGE_RIMS)]}]})
+    car["children"].append({"name": "Plate", "position": rounded([0, m["clearance"] + h * 0.35, -l / 2 - 0.05]),
+                            "rotation": [0, 180, 0], "scale": [0.6, 0.15, 1],
+                            "components": [{"class": "SpriteRenderer", "sprite": GARAGE_PLATES[0]}]})
+    car["active"] = False
+    chase["active"] = False
+    return car, chase
+
+
+def drive_canvas():
+    hud = [
+        text("Mode", "", -640, 480, 560, 70, 36),
+        text("Timer", "", 0, 480, 300, 80, 56),
+        text("Goal", "", 640, 480, 560, 70, 36),
+        text("Speed", "", 0, -470, 400, 70, 44),
+        text("Fine", "", 0, 360, 1200, 70, 44, active=False, color=[1, 0.25, 0.2, 1]),
+        {"name": "Plate", "components": [rect(-760, 380, 300, 76), {"class": "Image", "sprite": GARAGE_PLATES[0], **NO_TAPS}],
+         "children": [text("Text", "", 0, 0, 280, 70, 44, color=[0.08, 0.08, 0.1, 1])]},
+        menu_button("Finish", [{"target": DRIVE_TARGET, "op": "Finish"}], "FINISH", 760, 380, 260, 100, active=False),
+        # Leaving a drive before its end pays nothing.
+        menu_button("Menu", [{"target": "MenuReturn:CarsMenuReturn", "op": "Return"}], "MENU", 760, 250, 260, 90),
+        car_controls_ui(canvas_path="Canvas/Hud"),
+    ]
+    return [
+        {"name": "Hud", "components": [rect(0, 0, 1920, 1080)], "children": hud},
+        decoration("Flash", 0, 0, 1920, 1080, active=False, color=[1, 1, 1, 0.6]),
+        decoration("Fade", 0, 0, 1920, 1080, active=False, color=[0, 0, 0, 0.0]),
+        panel("Complete", [
+            text("Title", "DRIVE COMPLETE", 0, 250, 1200, 140, 80, extra=[gradient()]),
+            text("Reward", "", 0, 60, 800, 70, 48),
+            menu_button("Continue", [{"target": "MenuReturn:CarsMenuReturn", "op": "Return"}], "CONTINUE",
+                        0, -160, 420, 120)], extra=[slide_in()]),
+        panel("Fail", [
+            text("Title", "DRIVE FAILED", 0, 250, 1200, 140, 80),
+            text("Why", "", 0, 100, 1200, 80, 44),
+            menu_button("Retry", [{"target": DRIVE_TARGET, "op": "Retry"}], "RETRY", 0, -60, 420, 110),
+            menu_button("Menu", [{"target": "MenuReturn:CarsMenuReturn", "op": "Return"}], "MENU", 0, -200, 420, 110)],
+              extra=[slide_in()]),
+    ]
+
+
+def drive_scene():
+    world, looks_, _ = city_world()
+    free = drive_course("Free", (mode_two_course(0)[0], (0, 1), []), False)
+    checkpoint = [drive_course(f"Checkpoint{n}", drive_checkpoint_course(n), False) for n in range(DRIVE_COURSES)]
+    radar = [drive_course(f"Radar{n}", drive_radar_course(n), True) for n in range(DRIVE_COURSES)]
+    cars = [drive_car(k) for k in range(3)]
+    fields = {"class": "DriveScene", "ClassicMenu": build_index(CLASSIC_MENU),
+              "Cars": [f"Car{k}:CarController" for k in range(3)],
+              "ChaseCameras": [f"ChaseCamera{k}:Camera" for k in range(3)],
+              "Intro": "IntroCam:StartLerpCameraMove",
+              "FlyFrom": "IntroStart", "FlyTo": "IntroEnd",
+              "FreeRoam": "Courses/Free",
+              "CheckpointCourses": [f"Courses/Checkpoint{n}" for n in range(DRIVE_COURSES)],
+              "RadarCourses": [f"Courses/Radar{n}" for n in range(DRIVE_COURSES)],
+              "TimeLimits": [mode_two_time_limit(2 * n) + 10 for n in range(DRIVE_COURSES)],
+              "CheckpointRewards": DRIVE_CHECKPOINT_REWARDS, "RadarRewards": DRIVE_RADAR_REWARDS,
+              "SpeedLimitKmh": SPEED_LIMIT_KMH, "Fine": SPEED_FINE,
+              "ModeText": "Canvas/Hud/Mode:Text", "TimerText": "Canvas/Hud/Timer:Text",
+              "GoalText": "Canvas/Hud/Goal:Text", "SpeedText": "Canvas/Hud/Speed:Text",
+              "FineText": "Canvas/Hud/Fine:Text", "PlateText": "Canvas/Hud/Plate/Text:Text",
+              "FinishButton": "Canvas/Hud/Finish", "Flash": "Canvas/Flash",
+              "CompletePanel": "Canvas/Complete", "RewardText": "Canvas/Complete/Reward:Text",
+              "FailPanel": "Canvas/Fail", "FailText": "Canvas/Fail/Why:Text"}
+    intro = {"name": "IntroCam", "position": [0, 40, -80], "components": [
+        {"class": "Camera", "fieldOfView": 60, "nearClipPlane": 0.1, "farClipPlane": 500,
+         "backgroundColor": LEVEL_SKY, "depth": 5},
+        {"class": "StartLerpCameraMove", "repeatable": True, "speed": 1, "duration": 3,
+         "FadeImage": "Canvas/Fade", "Controls": "Canvas/Hud"}]}
+    return {"objects": [
+        {"name": "Drive", "components": [fields]},  # first: it picks the car and the course before the fly-in wakes
+        cars_menu_return(),
+        clicky({"name": "Canvas", "components": [{"class": "Canvas"}], "children": drive_canvas()}),
+        {"name": "World", "children": world},
+        {"name": "Marks", "children": looks_},
+        {"name": "Courses", "children": [free] + checkpoint + radar},
+        {"name": "IntroStart", "tag": "StartCamPos1", "position": [0, 45, -60], "rotation": [35, 0, 0]},
+        {"name": "IntroEnd", "tag": "StartCamPos2", "position": [0, 12, -20], "rotation": [20, 0, 0]},
+        *[o for pair in cars for o in pair],
+        intro,
+        {"name": "Sun", "rotation": [50, -30, 0], "components": [
+            {"class": "Light", "type": "Directional", "color": [1.0, 0.96, 0.88, 1], "intensity": 1}]},
+        {"name": "Button_Sound", "components": [{"class": "AudioSource", "clip": "click", "playOnAwake": False}]},
+    ]}
+
+
+def truck_test_scene():
+    """The truck test menu: three trucks on the turntable, a level panel whose buttons go to the
+    level select at once."""
+    tt = "TruckMenu:ManuTest"
+    trucks = [car_on_stand(f"Truck{k + 1}", k, active=k == 0, parent_path="Trucks")
+              for k in range(3)]
+    canvas = [
+        screen("MainPenal", [
+            text("Title", "TRUCK TEST", 0, 420, 1000, 140, 96, extra=[gradient()]),
+            menu_button("Next", [{"target": tt, "op": "nextTruck"}], "NEXT TRUCK", 0, -250, 420, 110),
+            menu_button("Play", [{"target": tt, "op": "Play"}], "PLAY", 0, -390, 420, 110),
+            menu_button("Back", [{"target": "MenuReturn:CarsMenuReturn", "op": "Return"}], "BACK", -760, -400, 260, 100),
+        ], active=True),
+        screen("LevelPenal", [
+            text("Heading", "CHOOSE A LEVEL", 0, 380, 1200, 100, 64, extra=[gradient()]),
+            *[menu_button(f"Level{k}", [{"target": tt, "op": "SelectLevel", "arg": k}], str(k + 1),
+                          -560 + 280 * k, 0, 220, 160) for k in range(VEHICLE_LEVELS)],
+        ], dim=0.3),
+        screen("Loading", [text("Text", "LOADING", 0, 0, 800, 120, 64, color=[1, 1, 1, 1])], dim=0.8),
+    ]
+    return {"objects": [
+        {"name": "TruckMenu", "components": [{"class": "ManuTest", "Truck1": "Trucks/Truck1", "Truck2": "Trucks/Truck2",
+                                               "truck3": "Trucks/Truck3", "MainPenal": "Canvas/MainPenal",
+                                               "LevelPenal": "Canvas/LevelPenal", "Loading": "Canvas/Loading"}]},
+        cars_menu_return(),
+        clicky({"name": "Canvas", "components": [{"class": "Canvas"}], "children": canvas}),
+        {"name": "MenuCamera", "tag": "MainCamera", "position": [0, 1.8, -7.5], "rotation": [8, 0, 0], "components": [
+            {"class": "Camera", "fieldOfView": 50, "nearClipPlane": 0.1, "farClipPlane": 200,
+             "backgroundColor": MENU_SKY}]},
+        {"name": "Stand", "children": turntable()},
+        {"name": "Trucks", "children": trucks},
+        {"name": "Button_Sound", "components": [{"class": "AudioSource", "clip": "click", "playOnAwake": False}]},
+    ]}
+
+
+def drive_outputs():
+    return {os.path.join(ROOT, DRIVE_SCENE + ".json"): json_text(drive_scene()),
+            os.path.join(ROOT, TRUCK_TEST_SCENE + ".json"): json_text(truck_test_scene())}
 
 
 def json_text(doc, indent=1):
@@ -2768,8 +3021,7 @@ def outputs():
     out[os.path.join(ROOT, "GameScene.json")] = json_text(game_scene())
     out[os.path.join(ROOT, "Splash.json")] = json_text(startup_scene())
     out[os.path.join(ROOT, "Main_Menu.json")] = json_text(menu_scene())
-    out[os.path.join(ROOT, "build.json")] = json_text(
-        {"scenes": ["Splash"] + levels_build_order() + ["Main_Menu", "GameScene"] + list(MISSION_ENV)}, indent=None)
+    out[os.path.join(ROOT, "build.json")] = json_text({"scenes": build_order()}, indent=None)
     for name, doc in prefabs().items():
         out[os.path.join(ROOT, "prefabs", name + ".json")] = json_text(doc)
     out[os.path.join(ROOT, "assets.json")] = json_text(assets())
@@ -2780,6 +3032,7 @@ def outputs():
         out[os.path.join(TESTS, f"climbs_{name}.drive")] = climb_script(name)
     out[os.path.join(TESTS, "barrel_squad.drive")] = squad_script()
     out.update(garage_outputs())
+    out.update(drive_outputs())
     return out
 
 
