@@ -2659,7 +2659,7 @@ def garage_scene():
     for wheel in car["children"]:
         if wheel["name"] == "WheelFL":
             wheel.setdefault("children", []).append(
-                {"name": "Rim", "position": [-0.16, 0, 0], "rotation": [0, 90, 0], "scale": [r * 1.6, r * 1.6, 1],
+                {"name": "Rim", "position": [-0.18, 0, 0], "rotation": [0, 90, 0], "scale": [r * 1.6, r * 1.6, 1],
                  "components": [{"class": "SpriteRenderer", "sprite": "rim_0"},
                                 {"class": "Wheel_Rim_Assistance", "Rim_Png": [f"rim_{k}" for k in range(GARAGE_RIMS)]}]})
     cust = "Customizer:Car_Customization"
@@ -2740,7 +2740,9 @@ def garage_scene():
              "BodyText": [f"car_paint_{k}" for k in range(GARAGE_PAINTS)],
              "PliceSirenSound": [n for n, _ in GARAGE_SIRENS],
              "SoundPlayingPng": "Canvas/SoundPlaying", "MagicParticle": "Magic"}]},
-        {"name": "Magic", "position": [0, 1.2, 0], "active": False, "components": [{"class": "ParticleBurst", "count": 40}]},
+        # Fast enough that the sparkle leaves the car's body, which would hide a slower one.
+        {"name": "Magic", "position": [0, 1.2, 0], "active": False, "components": [
+            {"class": "ParticleBurst", "count": 40, "speed": 7, "size": 0.2, "duration": 1.0}]},
         clicky({"name": "Canvas", "components": [{"class": "Canvas"}], "children": canvas}),
         {"name": "Button_Sound", "components": [{"class": "AudioSource", "clip": "click", "playOnAwake": False}]},
     ]}
