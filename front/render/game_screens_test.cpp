@@ -634,5 +634,43 @@ TEST_F(GameScreens, TheGarageShowsThePaintTheRimAndTheSparkle) {
     expect_golden(sparkling, "garage");
 }
 
+// Each switch of the settings panel reads as on (a lit green track) or off (a grey one) and
+// flips its face with a tap; each has its caption beside it.
+TEST_F(GameScreens, TheSettingsSwitchesShowWhetherTheyAreOn) {
+    open_menu();
+    GameObject* open = rt_->find("Canvas/MainPenal/Settings");
+    ASSERT_TRUE(open);
+    ASSERT_TRUE(ui_->tap(*open));
+    frames(60);  // the slide home
+    const Color lit{40 / 255.0f, 168 / 255.0f, 72 / 255.0f, 1};
+    const Color unlit{104 / 255.0f, 108 / 255.0f, 120 / 255.0f, 1};
+    auto track = [&](const test::Frame& f, const Toggle& t) {
+        // Halfway along, above the word: the track itself, clear of the knob at either end.
+        const UiRect r = t.get_component<RectTransform>()->screen_rect();
+        return f.at(Vec2(r.x + r.width * 0.5f, r.y + r.height * 0.8f));
+    };
+    std::vector<Toggle*> switches;
+    for (const char* name : {"Ambient", "FPS", "Bloom", "Color", "Fog", "HeadBob"}) {
+        GameObject* o = rt_->find(std::string("Canvas/SettingsPenal/") + name);
+        ASSERT_TRUE(o) << name;
+        switches.push_back(o->get_component<Toggle>());
+        ASSERT_TRUE(switches.back()) << name;
+        GameObject* caption = rt_->find(std::string("Canvas/SettingsPenal/") + name + "/Caption");
+        ASSERT_TRUE(caption) << name;
+        EXPECT_FALSE(caption->get_component<Text>()->text().empty()) << name;
+    }
+    const test::Frame before = render("settings");
+    for (Toggle* t : switches)
+        EXPECT_TRUE(test::close_to(track(before, *t), t->on() ? lit : unlit, 24))
+            << t->game_object().name() << (t->on() ? " on" : " off");
+    for (Toggle* t : switches)
+        EXPECT_TRUE(ui_->tap(t->game_object())) << t->game_object().name();
+    frames(2);
+    const test::Frame after = render("settings_flipped");
+    for (Toggle* t : switches)
+        EXPECT_TRUE(test::close_to(track(after, *t), t->on() ? lit : unlit, 24))
+            << t->game_object().name() << (t->on() ? " on" : " off");
+}
+
 }  // namespace
 }  // namespace sortie
