@@ -187,6 +187,8 @@ Vec4 WorldPass::model_picture(const Model& m) const {
     if (!material) return plain_;
     if (const TextureRef given = visuals_->material_texture(material, kMainTexture))
         return picture_of(atlas_->find(given.asset));
+    // Most manifests give no material a picture: no lookup per model then.
+    if (material_pictures_.empty()) return plain_;
     const auto it = material_pictures_.find(material.asset);
     return it == material_pictures_.end() ? plain_ : it->second;
 }

@@ -9,9 +9,8 @@
 
 #include <array>
 #include <string>
-#include <vector>
-
 #include <unordered_map>
+#include <vector>
 
 #include "front/render/primitive_meshes.h"
 #include "platform/modules/visuals.h"
