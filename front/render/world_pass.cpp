@@ -148,7 +148,7 @@ void WorldPass::prepare(const Visuals* visuals, int width, int height) {
     camera_ = visuals ? visuals->main_camera() : nullptr;
     for (auto& b : buckets_)
         b.clear();
-    all_.clear();
+    total_ = 0;
     if (!camera_ || width <= 0 || height <= 0) return;
     view_projection_ = camera_->projection(static_cast<float>(width) / static_cast<float>(height)) *
                        camera_->view();
@@ -172,7 +172,7 @@ void WorldPass::prepare(const Visuals* visuals, int width, int height) {
     add_pictures(view);
     add_sparks(view);
     for (const auto& b : buckets_)
-        all_.insert(all_.end(), b.begin(), b.end());
+        total_ += b.size();
 }
 
 Vec4 WorldPass::picture_of(const AtlasRect* r) const {
@@ -185,8 +185,9 @@ Vec4 WorldPass::picture_of(const AtlasRect* r) const {
 Vec4 WorldPass::model_picture(const Model& m) const {
     const MaterialRef material = m.material();
     if (!material) return plain_;
-    if (const TextureRef given = visuals_->material_texture(material, kMainTexture))
-        return picture_of(atlas_->find(given.asset));
+    if (visuals_->any_material_texture())
+        if (const TextureRef given = visuals_->material_texture(material, kMainTexture))
+            return picture_of(atlas_->find(given.asset));
     // Most manifests give no material a picture: no lookup per model then.
     if (material_pictures_.empty()) return plain_;
     const auto it = material_pictures_.find(material.asset);
@@ -229,15 +230,20 @@ void WorldPass::add_sparks(const Frustum& view) {
 
 void WorldPass::upload_instances() {
     glBindBuffer(GL_ARRAY_BUFFER, instances_);
-    if (all_.size() > instance_capacity_) {
-        instance_capacity_ = std::max<std::size_t>(all_.size() * 2, 256);
+    if (total_ > instance_capacity_) {
+        instance_capacity_ = std::max<std::size_t>(total_ * 2, 256);
         glBufferData(GL_ARRAY_BUFFER,
                      static_cast<GLsizeiptr>(instance_capacity_ * sizeof(Instance)), nullptr,
                      GL_DYNAMIC_DRAW);
     }
-    if (!all_.empty())
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(all_.size() * sizeof(Instance)),
-                        all_.data());
+    // Bucket after bucket, straight from where prepare() built them: one copy fewer per instance.
+    std::size_t first = 0;
+    for (const auto& b : buckets_) {
+        if (b.empty()) continue;
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(Instance)),
+                        static_cast<GLsizeiptr>(b.size() * sizeof(Instance)), b.data());
+        first += b.size();
+    }
 }
 
 void WorldPass::set_lights(const Visuals& visuals, const Camera& camera) {
@@ -297,7 +303,7 @@ void WorldPass::draw(int width, int height, RenderStats& stats) {
     glClearDepthf(1);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!camera || width <= 0 || height <= 0 || all_.empty()) return;
+    if (!camera || width <= 0 || height <= 0 || total_ == 0) return;
     upload_instances();
 
     glUseProgram(program_);

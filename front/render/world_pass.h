@@ -79,10 +79,10 @@ private:
     std::size_t instance_capacity_ = 0;  // in instances
     std::array<Kind, kPrimitiveKinds> kinds_{};
     // Per kind this frame, the solid ones and then the see-through ones (drawn after every solid
-    // one, blended, without writing depth), then all of them back to back as the buffer holds
-    // them.
+    // one, blended, without writing depth), then the standing pictures and the sparks; the
+    // instance buffer holds them back to back in this order.
     std::array<std::vector<Instance>, kSparks + 1> buckets_;
-    std::vector<Instance> all_;
+    std::size_t total_ = 0;  // instances in all the buckets
     Mat4 view_projection_{1.0f};
     struct {
         GLint view_projection, eye, sky, ground, sun_direction, sun_color, point_count,

@@ -43,6 +43,9 @@ public:
     void set_material_texture(MaterialRef material, std::string_view slot, TextureRef texture);
     // The texture given to that slot in this game; null when none was.
     TextureRef material_texture(MaterialRef material, std::string_view slot) const;
+    // Whether any material was given a texture in this game (a renderer skips the lookups
+    // otherwise).
+    bool any_material_texture() const { return !material_textures_.empty(); }
 
 private:
     template <class>
