@@ -909,6 +909,30 @@ def paint_rim_4(c):
     rim(c, 16, c.w * 0.02, 0.92, holes=True)
 
 
+def switch(c, lit):
+    """A settings switch: a pill-shaped track with its knob at the end it stands at, lit green
+    and saying ON at the right, grey and saying OFF at the left."""
+    w, h = c.w, c.h
+    r = (h - 8) / 2
+    track = (40, 168, 72, 255) if lit else (104, 108, 120, 255)
+    c.rect(3, 4.5, w - 3, h - 2.5, (0, 0, 0, 70), r)
+    c.rect(3, 3, w - 3, h - 4, track, r, BORDER, max(2, h * 0.04))
+    kr = h * 0.33
+    kx = w - 3 - r if lit else 3 + r
+    c.ellipse(kx - kr, h / 2 - 1 - kr, kx + kr, h / 2 - 1 + kr, FACE_TOP, BORDER, 2)
+    tx = (3 + kx - kr) / 2 if lit else (kx + kr + w - 3) / 2
+    c.text((tx, h / 2 - 1), "ON" if lit else "OFF", round(h * 0.34),
+           (255, 255, 255, 255) if lit else (226, 228, 234, 255))
+
+
+def paint_switch_on(c):
+    switch(c, True)
+
+
+def paint_switch_off(c):
+    switch(c, False)
+
+
 PAINTERS = {name[len("paint_"):]: f for name, f in globals().items()
             if name.startswith("paint_") and name != "paint_env"}
 

@@ -868,6 +868,37 @@ def camera_wreck(camera):
             c["wreck"] = "./Wreck"
 
 
+# The settings panel's switches: the unlit face is the toggle's own, the lit one over it is its
+# graphic (drawn only while the setting is on), and a caption beside each says what it switches.
+SETTINGS_SPRITES = {"switch_off": (200, 80), "switch_on": (200, 80)}
+SETTINGS_CAPTIONS = {"Ambient": "AMBIENT SOUND", "FPS": "SHOW FPS", "Bloom": "BLOOM", "Color": "VIVID COLOUR",
+                     "Fog": "FOG", "HeadBob": "HEAD BOB"}
+SETTINGS_CAPTION_COLOR = [1, 1, 1, 1]  # on the panel's dark veil
+
+
+def settings_switch(toggle):
+    """A settings toggle given its on and off faces and its caption; its place and events stay."""
+    name = toggle["name"]
+    w, h = 200, 80
+    for c in toggle["components"]:
+        if c["class"] == "RectTransform":
+            w, h = c["sizeDelta"]
+        elif c["class"] == "Image":
+            c["sprite"] = "switch_off"
+        elif c["class"] == "Toggle":
+            c["graphic"] = f"Canvas/SettingsPenal/{name}/Lit:Image"
+    toggle["children"] = [decoration("Lit", 0, 0, w, h, sprite="switch_on"),
+                          text("Caption", SETTINGS_CAPTIONS[name], -(w / 2 + 30 + 200), 0, 400, h, 36,
+                               align="MiddleRight", color=SETTINGS_CAPTION_COLOR)]
+    return toggle
+
+
+def settings_captions():
+    """What the settings panel says besides its switches: the slider's caption. (The menu's own
+    title shows through the panel's veil, so the panel has none.)"""
+    return [text("ViewDistanceCaption", "VIEW DISTANCE", 300, 70, 400, 60, 36, color=SETTINGS_CAPTION_COLOR)]
+
+
 def head_bob_toggle(x, y):
     """The settings panel's head-bob switch: on unless the player switched it off ("HeadBob")."""
     return {"name": "HeadBob", "components": [rect(x, y, 200, 80), {"class": "Image", "sprite": "button"},
@@ -1227,7 +1258,7 @@ SPRITES = {
     **{f"gun_{g[0]}": (250, 100) for g in GUNS},
     **{f"env_{e}": (248, 136) for e in MISSION_ENV},
     **{p: (480, 270) for p, _ in PROMOTIONS}, COMPLETE_PROMOTION[0]: (320, 180),
-    **FEEL_SPRITES,
+    **FEEL_SPRITES, **SETTINGS_SPRITES,
 }
 
 
@@ -1479,14 +1510,14 @@ def menu_scene():
                 "AmbientSound": "Canvas/SettingsPenal/Ambient:Toggle", "ShowFPS": "Canvas/SettingsPenal/FPS:Toggle",
                 "Bloom": "Canvas/SettingsPenal/Bloom:Toggle", "amplifyColor": "Canvas/SettingsPenal/Color:Toggle",
                 "fog": "Canvas/SettingsPenal/Fog:Toggle", "viewDistance": "Canvas/SettingsPenal/ViewDistance:Slider"}]},
-        ] + [{"name": n, "components": [rect(-300, 300 - 110 * i, 200, 80), {"class": "Image", "sprite": "button"},
-                {"class": "Toggle", "onValueChanged": [{"target": "Canvas/SettingsPenal/Settings:Settings", "op": op}]}]}
+        ] + settings_captions() + [settings_switch({"name": n, "components": [rect(-300, 300 - 110 * i, 200, 80), {"class": "Image", "sprite": "button"},
+                {"class": "Toggle", "onValueChanged": [{"target": "Canvas/SettingsPenal/Settings:Settings", "op": op}]}]})
              for i, (n, op) in enumerate([("Ambient", "Set_AmbientSound"), ("FPS", "SetFPS"), ("Bloom", "SetBloom"),
                                           ("Color", "SetAmplifyColor"), ("Fog", "SetFog")])] + [
             {"name": "ViewDistance", "components": [rect(300, 0, 400, 40), {"class": "Image", "sprite": "bar"},
                 {"class": "Slider", "min": 100, "max": 1000, "value": 500,
                  "onValueChanged": [{"target": "Canvas/SettingsPenal/Settings:Settings", "op": "SaveViewDistance"}]}]},
-            head_bob_toggle(-300, 300 - 110 * 5),
+            settings_switch(head_bob_toggle(-300, 300 - 110 * 5)),
             menu_button("Close", [show("Canvas/SettingsPenal", False)], "CLOSE", 0, -420)], extra=[slide_in("FromLeft")]),
         panel("QuitPenal", [text("Text", "Quit the game?", 0, 100, 1000, 120, 56),
                             menu_button("Yes", [{"target": "QuitPrompt:QuitScript", "op": "YesClick"}], "YES", 250, -150),
@@ -1697,6 +1728,9 @@ VEHICLE_MATERIALS = {
     "car_green": [0.16, 0.60, 0.30], "car_yellow": [0.98, 0.76, 0.08], "car_blue": [0.14, 0.34, 0.80],
     "car_glass": [0.16, 0.22, 0.30], "car_tyre": [0.08, 0.08, 0.09], "car_rim": [0.70, 0.71, 0.74],
     "car_headlight": [1.0, 0.97, 0.80], "car_brakelight": [1.0, 0.05, 0.05], "car_trim": [0.12, 0.12, 0.13],
+    # The garage's car in primer: a paint picture on it shows in its own colours, not tinted by
+    # the colour of the car it came from.
+    "garage_primer": [0.92, 0.92, 0.90],
 }
 
 
@@ -2648,6 +2682,15 @@ def vehicle_menu_scene(controller):
     ]}
 
 
+def primer(o, paint):
+    """Gives every part of `o` painted `paint` the garage's primer instead."""
+    for c in o.get("components", []):
+        if c.get("class") == "Model" and c.get("material") == paint:
+            c["material"] = "garage_primer"
+    for child in o.get("children", []):
+        primer(child, paint)
+
+
 def garage_scene():
     """The garage: the car on its turntable, the orbiting car view, and the customisation."""
     model = CAR_MODELS[0]
@@ -2659,9 +2702,10 @@ def garage_scene():
     for wheel in car["children"]:
         if wheel["name"] == "WheelFL":
             wheel.setdefault("children", []).append(
-                {"name": "Rim", "position": [-0.16, 0, 0], "rotation": [0, 90, 0], "scale": [r * 1.6, r * 1.6, 1],
+                {"name": "Rim", "position": [-0.18, 0, 0], "rotation": [0, 90, 0], "scale": [r * 1.6, r * 1.6, 1],
                  "components": [{"class": "SpriteRenderer", "sprite": "rim_0"},
                                 {"class": "Wheel_Rim_Assistance", "Rim_Png": [f"rim_{k}" for k in range(GARAGE_RIMS)]}]})
+    primer(car, model["paint"])
     cust = "Customizer:Car_Customization"
     focus = "Focus:Upgrade_Focus"
 
@@ -2737,11 +2781,13 @@ def garage_scene():
             {"class": "Car_Customization", "NumberPlateText": "SORTIE",
              "FrontNumberPlateDisplayText": "Canvas/FrontPlate/Text", "BackNumberPlateDisplayText": "Canvas/BackPlate/Text",
              "FrontNumberPlate": "Canvas/FrontPlate:Image", "BackNumberPlate": "Canvas/BackPlate:Image",
-             "NumberPlateBg": GARAGE_PLATES, "CarBodyMat": model["paint"],
+             "NumberPlateBg": GARAGE_PLATES, "CarBodyMat": "garage_primer",
              "BodyText": [f"car_paint_{k}" for k in range(GARAGE_PAINTS)],
              "PliceSirenSound": [n for n, _ in GARAGE_SIRENS],
              "SoundPlayingPng": "Canvas/SoundPlaying", "MagicParticle": "Magic"}]},
-        {"name": "Magic", "position": [0, 1.2, 0], "active": False, "components": [{"class": "ParticleBurst", "count": 40}]},
+        # Fast enough that the sparkle leaves the car's body, which would hide a slower one.
+        {"name": "Magic", "position": [0, 1.2, 0], "active": False, "components": [
+            {"class": "ParticleBurst", "count": 40, "speed": 7, "size": 0.2, "duration": 1.0}]},
         cars_menu_return(),
         clicky({"name": "Canvas", "components": [{"class": "Canvas"}], "children": canvas}),
         {"name": "Button_Sound", "components": [{"class": "AudioSource", "clip": "click", "playOnAwake": False}]},

@@ -19,12 +19,15 @@
 #include "front/render/render_test_support.h"
 #include "front/render/renderer.h"
 #include "game/game.h"
+#include "game/shipped_game.h"
 #include "kits/shooter/enemy.h"
 #include "kits/shooter/shot_effects.h"
 #include "kits/shooter/weapon.h"
 #include "kits/weapons/weapon_kit.h"
+#include "platform/core/test_support.h"
 #include "platform/modules/device.h"
 #include "platform/modules/input.h"
+#include "platform/modules/particle_burst.h"
 #include "platform/modules/physics.h"
 #include "platform/modules/ui.h"
 #include "platform/modules/visuals.h"
@@ -112,6 +115,37 @@ protected:
         ASSERT_TRUE(ok) << "no instructions to close";
         ui_->tap(*ok);
         frames(30);
+    }
+
+    // The garage by name, settled on its default view. Where the build does not list it yet, a
+    // copy of the shipped scenes that lists it is drawn instead.
+    void open_garage() {
+        if (!rt_->load_scene("Garage")) {
+            game_ = test::shipped_game_with(copy_.path(), {"Garage"});
+            ASSERT_TRUE(game_);
+            rt_ = &game_->runtime();
+            ui_ = rt_->module<UiModule>();
+            ui_->set_screen(UiScreen{kWidth, kHeight, 0});
+            if (Device* d = rt_->module<Device>()) d->set_screen_size(kWidth, kHeight);
+            // The atlas knows the pictures of the game it was made for.
+            renderer_ = Renderer::create(game_->scenes().assets(), error_);
+            ASSERT_TRUE(renderer_) << error_;
+        }
+        ASSERT_TRUE(game_->boot());
+        frames(2);
+        ASSERT_TRUE(rt_->load_scene("Garage"));
+        frames(30);
+    }
+    Vec2 on_screen(Vec3 world) const {
+        const Camera* camera = rt_->module<Visuals>()->main_camera();
+        const auto p = camera ? camera->world_to_screen(world, kWidth, kHeight) : std::nullopt;
+        EXPECT_TRUE(p) << "off the screen";
+        return p.value_or(Vec2(-1));
+    }
+    void call(const char* object, const char* op, int arg) {
+        GameObject* o = rt_->find(object);
+        ASSERT_TRUE(o) << object;
+        ASSERT_EQ(rt_->send_message(*o, op, Arg::of(std::int32_t{arg})), 1) << object << " " << op;
     }
 
     void input_fire_once() {
@@ -243,6 +277,7 @@ protected:
 
     std::unique_ptr<test::GlContext> context_;
     std::string error_;
+    test::TempDir copy_;
     std::unique_ptr<Game> game_;
     Runtime* rt_ = nullptr;
     UiModule* ui_ = nullptr;
@@ -531,6 +566,110 @@ TEST_F(GameScreens, ABarrelSetOffShowsItsFireball) {
     ASSERT_TRUE(p);
     const test::Frame f = render("barrel_blast");
     EXPECT_TRUE(test::lit_like(f.at(*p), looks->color()));
+}
+
+// The garage shows what the player picks: the paint on the body, the rim on the wheel the view
+// looks at, and the sparkle that greets each change, where the runtime puts each of them.
+TEST_F(GameScreens, TheGarageShowsThePaintTheRimAndTheSparkle) {
+    open_garage();
+    GameObject* body = rt_->find("Car/Body");
+    GameObject* rim = rt_->find("Car/WheelFL/Rim");
+    // The sparkle waits hidden until a change.
+    ParticleBurst* burst = rt_->find_first<ParticleBurst>(true);
+    ASSERT_TRUE(body && rim && burst);
+    const Vec2 paint_at = on_screen(body->transform().position());
+    const test::Frame plain = render("garage_plain");
+
+    call("Customizer", "ChangeTex", 2);
+    frames(40);  // past the sparkle
+    const test::Frame painted = render("garage_painted");
+    const test::Rgba before = plain.at(paint_at), after = painted.at(paint_at);
+    EXPECT_GT(
+        std::abs(before.r - after.r) + std::abs(before.g - after.g) + std::abs(before.b - after.b),
+        60)
+        << "the body shows " << after << " painted, " << before << " before";
+
+    // The rim's picture is on the wheel away from the default view: fly to the rims first.
+    GameObject* rims = rt_->find("Canvas/FocusRims");
+    ASSERT_TRUE(rims);
+    ASSERT_TRUE(ui_->tap(*rims));
+    frames(180);
+    const Vec2 rim_at = on_screen(rim->transform().position());
+    const test::Frame first_rim = render("garage_rim_0");
+    call("Car/WheelFL/Rim", "SelectWheelRim", 3);
+    frames(2);
+    const test::Frame rimmed = render("garage_rim");
+    int rim_changed = 0;
+    // Over the rim's face, where the spokes of one rim and the gaps of another lie.
+    for (int dx = -45; dx <= 45; dx += 15)
+        for (int dy = -45; dy <= 45; dy += 15) {
+            const test::Rgba a = first_rim.at(rim_at + Vec2(dx, dy)),
+                             b = rimmed.at(rim_at + Vec2(dx, dy));
+            rim_changed += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 30;
+        }
+    EXPECT_GE(rim_changed, 6) << "the wheel shows the rim chosen";
+
+    // A change under way: the burst's sparks are brighter than the same places once it is over
+    // (but for those the car still hides).
+    GameObject* done = rt_->find("Canvas/Done");
+    ASSERT_TRUE(done);
+    ASSERT_TRUE(ui_->tap(*done));
+    frames(180);
+    call("Customizer", "ChangeTex", 1);
+    frames(18);  // out of the car's body, which hides the first few frames of it
+    ASSERT_TRUE(burst->playing());
+    const test::Frame sparkling = render("garage");
+    std::vector<Vec2> sparks;
+    for (const ParticleBurst::Spark& s : burst->sparks())
+        sparks.push_back(on_screen(s.position));
+    frames(60);
+    ASSERT_FALSE(burst->playing());
+    const test::Frame settled = render("garage_settled");
+    int brighter = 0;
+    for (Vec2 p : sparks) {
+        const test::Rgba a = sparkling.at(p), b = settled.at(p);
+        brighter += a.r + a.g + a.b > b.r + b.g + b.b + 60;
+    }
+    EXPECT_GE(brighter, static_cast<int>(sparks.size()) / 2) << "of " << sparks.size() << " sparks";
+    expect_golden(sparkling, "garage");
+}
+
+// Each switch of the settings panel reads as on (a lit green track) or off (a grey one) and
+// flips its face with a tap; each has its caption beside it.
+TEST_F(GameScreens, TheSettingsSwitchesShowWhetherTheyAreOn) {
+    open_menu();
+    GameObject* open = rt_->find("Canvas/MainPenal/Settings");
+    ASSERT_TRUE(open);
+    ASSERT_TRUE(ui_->tap(*open));
+    frames(60);  // the slide home
+    const Color lit{40 / 255.0f, 168 / 255.0f, 72 / 255.0f, 1};
+    const Color unlit{104 / 255.0f, 108 / 255.0f, 120 / 255.0f, 1};
+    auto track = [&](const test::Frame& f, const Toggle& t) {
+        // Halfway along, above the word: the track itself, clear of the knob at either end.
+        const UiRect r = t.get_component<RectTransform>()->screen_rect();
+        return f.at(Vec2(r.x + r.width * 0.5f, r.y + r.height * 0.8f));
+    };
+    std::vector<Toggle*> switches;
+    for (const char* name : {"Ambient", "FPS", "Bloom", "Color", "Fog", "HeadBob"}) {
+        GameObject* o = rt_->find(std::string("Canvas/SettingsPenal/") + name);
+        ASSERT_TRUE(o) << name;
+        switches.push_back(o->get_component<Toggle>());
+        ASSERT_TRUE(switches.back()) << name;
+        GameObject* caption = rt_->find(std::string("Canvas/SettingsPenal/") + name + "/Caption");
+        ASSERT_TRUE(caption) << name;
+        EXPECT_FALSE(caption->get_component<Text>()->text().empty()) << name;
+    }
+    const test::Frame before = render("settings");
+    for (Toggle* t : switches)
+        EXPECT_TRUE(test::close_to(track(before, *t), t->on() ? lit : unlit, 24))
+            << t->game_object().name() << (t->on() ? " on" : " off");
+    for (Toggle* t : switches)
+        EXPECT_TRUE(ui_->tap(t->game_object())) << t->game_object().name();
+    frames(2);
+    const test::Frame after = render("settings_flipped");
+    for (Toggle* t : switches)
+        EXPECT_TRUE(test::close_to(track(after, *t), t->on() ? lit : unlit, 24))
+            << t->game_object().name() << (t->on() ? " on" : " off");
 }
 
 }  // namespace

@@ -21,17 +21,17 @@ void add_triangle(PrimitiveMesh& m, std::uint16_t a, std::uint16_t b, std::uint1
     m.indices.insert(m.indices.end(), {a, b, c});
 }
 
-std::uint16_t add_vertex(PrimitiveMesh& m, Vec3 position, Vec3 normal) {
-    m.vertices.push_back({position, normal});
+std::uint16_t add_vertex(PrimitiveMesh& m, Vec3 position, Vec3 normal, Vec2 uv) {
+    m.vertices.push_back({position, normal, uv});
     return static_cast<std::uint16_t>(m.vertices.size() - 1);
 }
 
-// A flat rectangle: centre, two half-extent axes, its normal.
+// A flat rectangle: centre, two half-extent axes (the picture's right and up), its normal.
 void add_face(PrimitiveMesh& m, Vec3 centre, Vec3 u, Vec3 v, Vec3 normal) {
-    const auto a = add_vertex(m, centre - u - v, normal);
-    const auto b = add_vertex(m, centre + u - v, normal);
-    const auto c = add_vertex(m, centre + u + v, normal);
-    const auto d = add_vertex(m, centre - u + v, normal);
+    const auto a = add_vertex(m, centre - u - v, normal, Vec2(0, 0));
+    const auto b = add_vertex(m, centre + u - v, normal, Vec2(1, 0));
+    const auto c = add_vertex(m, centre + u + v, normal, Vec2(1, 1));
+    const auto d = add_vertex(m, centre - u + v, normal, Vec2(0, 1));
     add_triangle(m, a, b, c);
     add_triangle(m, a, c, d);
 }
@@ -40,11 +40,12 @@ PrimitiveMesh box() {
     PrimitiveMesh m;
     for (int axis = 0; axis < 3; ++axis)
         for (float side : {-1.0f, 1.0f}) {
-            Vec3 n(0), u(0), v(0);
+            Vec3 n(0);
             n[axis] = side;
-            u[(axis + 1) % 3] = 0.5f;
-            v[(axis + 2) % 3] = 0.5f;
-            add_face(m, n * 0.5f, u, v, n);
+            const Vec3 up = axis == 1 ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+            // The right hand of someone facing the face from outside (looking along -n).
+            const Vec3 right = glm::cross(up, -n);
+            add_face(m, n * 0.5f, right * 0.5f, up * 0.5f, n);
         }
     return m;
 }
@@ -63,7 +64,10 @@ PrimitiveMesh rounded(float stretch) {
             const float theta = 2 * std::numbers::pi_v<float> * static_cast<float>(s) / kSegments;
             const Vec3 n(std::sin(phi) * std::cos(theta), std::cos(phi),
                          std::sin(phi) * std::sin(theta));
-            add_vertex(m, Vec3(radius * std::cos(theta), y + shift, radius * std::sin(theta)), n);
+            // The picture wraps once round and runs from the bottom pole to the top one.
+            const float v = 0.5f + (y + shift) / (1 + stretch);
+            add_vertex(m, Vec3(radius * std::cos(theta), y + shift, radius * std::sin(theta)), n,
+                       Vec2(static_cast<float>(s) / kSegments, v));
         }
     }
     const int stride = kSegments + 1;
@@ -86,7 +90,8 @@ PrimitiveMesh cylinder() {
         for (int s = 0; s <= kSegments; ++s) {
             const float theta = 2 * std::numbers::pi_v<float> * static_cast<float>(s) / kSegments;
             const Vec3 n(std::cos(theta), 0, std::sin(theta));
-            add_vertex(m, Vec3(0.5f * n.x, y, 0.5f * n.z), n);
+            add_vertex(m, Vec3(0.5f * n.x, y, 0.5f * n.z), n,
+                       Vec2(static_cast<float>(s) / kSegments, (y + 1) * 0.5f));
         }
     const int stride = kSegments + 1;
     for (int s = 0; s < kSegments; ++s) {
@@ -98,11 +103,13 @@ PrimitiveMesh cylinder() {
     }
     for (float y : {-1.0f, 1.0f}) {
         const Vec3 n(0, y, 0);
-        const auto centre = add_vertex(m, Vec3(0, y, 0), n);
+        const auto centre = add_vertex(m, Vec3(0, y, 0), n, Vec2(0.5f));
         const auto first = static_cast<std::uint16_t>(m.vertices.size());
         for (int s = 0; s <= kSegments; ++s) {
             const float theta = 2 * std::numbers::pi_v<float> * static_cast<float>(s) / kSegments;
-            add_vertex(m, Vec3(0.5f * std::cos(theta), y, 0.5f * std::sin(theta)), n);
+            const Vec2 at(0.5f * std::cos(theta), 0.5f * std::sin(theta));
+            // Read from outside: the top cap with +z up, the bottom one mirrored back.
+            add_vertex(m, Vec3(at.x, y, at.y), n, Vec2(0.5f + at.x * y, 0.5f + at.y));
         }
         for (int s = 0; s < kSegments; ++s)
             add_triangle(m, centre, static_cast<std::uint16_t>(first + s),

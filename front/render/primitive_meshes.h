@@ -1,7 +1,7 @@
 #pragma once
 // The unit meshes a Model's primitive names, built once on the CPU (see Model for their sizes):
-// positions and outward normals in the object's own space, and a triangle list whose every
-// triangle winds counter-clockwise as seen from outside in the left-handed world.
+// positions, outward normals and picture coordinates in the object's own space, and a triangle list
+// whose every triangle winds counter-clockwise as seen from outside in the left-handed world.
 
 #include <cstdint>
 #include <vector>
@@ -11,9 +11,13 @@
 
 namespace sortie {
 
+// `uv` places a material's picture (0..1, v up): on each face of a box upright and unmirrored
+// as seen from outside (top and bottom with +z up), once round a cylinder's side, sphere and
+// capsule, whole on each cylinder cap, a quad and a plane.
 struct MeshVertex {
     Vec3 position;
     Vec3 normal;
+    Vec2 uv;
 };
 
 struct PrimitiveMesh {

@@ -86,7 +86,6 @@ void upload(GLenum target, GLuint buffer, std::size_t& capacity, const void* dat
 }  // namespace
 
 bool Renderer::State::create(const AssetList& assets, std::string& error) {
-    if (!world.create(error)) return false;
     ui_program = link_program(shaders::kUiVertex, shaders::kUiFragment, "UI", error);
     if (!ui_program) return false;
     u_framebuffer = glGetUniformLocation(ui_program, "u_framebuffer");
@@ -99,6 +98,7 @@ bool Renderer::State::create(const AssetList& assets, std::string& error) {
     if (!atlas.build(assets, std::min(max_size, 4096), error)) return false;
     sprite_texture =
         make_texture(GL_RGBA8, GL_RGBA, atlas.size(), atlas.size(), atlas.pixels().data());
+    if (!world.create(assets, atlas, sprite_texture, error)) return false;
     const std::uint8_t none = 0;
     no_font_texture = make_texture(GL_R8, GL_RED, 1, 1, &none);
 

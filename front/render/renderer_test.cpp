@@ -9,6 +9,8 @@
 #include "front/render/render_test_support.h"
 #include "platform/core/test_support.h"
 #include "platform/modules/device.h"
+#include "platform/modules/particle_burst.h"
+#include "platform/modules/sprite_renderer.h"
 #include "platform/modules/ui.h"
 #include "platform/modules/ui_font.h"
 #include "platform/modules/visuals.h"
@@ -102,11 +104,53 @@ protected:
         i.set_color(c);
         return i;
     }
-    Vec2 on_screen(const Model& m) {
+    Vec2 on_screen(const Model& m) { return on_screen(m.game_object().transform().position()); }
+    Vec2 on_screen(Vec3 world) {
         const Camera* c = visuals_->main_camera();
-        auto p = c->world_to_screen(m.game_object().transform().position(), kWidth, kHeight);
+        auto p = c->world_to_screen(world, kWidth, kHeight);
         EXPECT_TRUE(p);
         return p.value_or(Vec2(-1));
+    }
+
+    // Pictures for the world's tests, as files the manifest names:
+    //  "bands": 8 x 8, four upright bands left to right (red, green, blue, yellow) under a white
+    //           top row pair, so that a probe tells left from right and up from down;
+    //  "green": all green;
+    //  "half":  the left half opaque red, the right half see-through.
+    // "banded" is a material whose own picture is "bands".
+    void picture_assets(const test::TempDir& dir) {
+        auto write = [&](const std::string& name, auto texel) {
+            std::vector<std::uint8_t> rgba(8 * 8 * 4);
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x)
+                    texel(x, y, &rgba[static_cast<std::size_t>(y * 8 + x) * 4]);
+            ASSERT_TRUE(write_png(dir / (name + ".png"), 8, 8, rgba, error_)) << error_;
+        };
+        write("bands", [](int x, int y, std::uint8_t* p) {
+            static constexpr std::uint8_t kBands[4][3] = {
+                {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
+            for (int c = 0; c < 3; ++c)
+                p[c] = y < 2 ? 255 : kBands[x / 2][c];
+            p[3] = 255;
+        });
+        write("green",
+              [](int, int, std::uint8_t* p) { p[0] = 0, p[1] = 255, p[2] = 0, p[3] = 255; });
+        write("half", [](int x, int, std::uint8_t* p) {
+            p[0] = 255, p[1] = 0, p[2] = 0, p[3] = x < 4 ? 255 : 0;
+        });
+        dir.write("scenes/assets.json", R"({"assets": [
+            {"name": "bands", "kind": "texture", "width": 8, "height": 8, "file": "bands.png"},
+            {"name": "green", "kind": "texture", "width": 8, "height": 8, "file": "green.png"},
+            {"name": "half", "kind": "sprite", "width": 8, "height": 8, "file": "half.png"},
+            {"name": "banded", "kind": "material", "color": [1, 1, 1, 1], "picture": "bands"}]})");
+        std::vector<std::string> errors;
+        ASSERT_TRUE(assets_.load(dir / "scenes/assets.json", dir.path(), errors));
+        ASSERT_EQ(errors, std::vector<std::string>{});
+    }
+    Model& banded(const std::string& name, Primitive kind, Vec3 at, Vec3 scale) {
+        Model& m = model(name, kind, at, Color::white(), scale);
+        m.set_material(MaterialRef{assets_.find("banded")});
+        return m;
     }
 
     TypeRegistry types_;
@@ -470,6 +514,163 @@ TEST_F(RendererTest, AFullScreenCoverHidesTheGameAndSaysWhatItIs) {
             if (f.at(x, y).r > 200) ++bright;
     EXPECT_GT(bright, 20);
     ui_->remove_cover(cover);
+}
+
+// ---- pictures in the world ---------------------------------------------------------------------
+
+constexpr Color kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlue{0, 0, 1, 1}, kYellow{1, 1, 0, 1},
+    kWhite{1, 1, 1, 1};
+
+// A material's picture lies on every face of a box the way a decal would: upright and read left
+// to right from outside, whichever face the camera looks at.
+TEST_F(RendererTest, AMaterialsPictureLiesUprightOnEachFaceOfABox) {
+    test::TempDir dir;
+    picture_assets(dir);
+    camera({0, 0, -8});
+    headlight();
+    Model& box = banded("Box", Primitive::Box, {0, 0, 0}, Vec3(4));
+    struct Case {
+        const char* face;
+        Quat turn;
+    };
+    const Case cases[] = {
+        {"front", Quat(1, 0, 0, 0)},
+        {"left", glm::angleAxis(glm::radians(90.0f), kUp)},
+        {"back", glm::angleAxis(glm::radians(180.0f), kUp)},
+        {"right", glm::angleAxis(glm::radians(270.0f), kUp)},
+        {"top", glm::angleAxis(glm::radians(-90.0f), kRight)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.face);
+        box.game_object().transform().set_rotation(c.turn);
+        const test::Frame f = render();
+        // The face towards the camera is the plane z = -2; its picture spans x and y in -2..2.
+        EXPECT_TRUE(test::lit_like(f.at(on_screen(Vec3(-1.5f, -0.5f, -2))), kRed));
+        EXPECT_TRUE(test::lit_like(f.at(on_screen(Vec3(-0.5f, -0.5f, -2))), kGreen));
+        EXPECT_TRUE(test::lit_like(f.at(on_screen(Vec3(0.5f, -0.5f, -2))), kBlue));
+        EXPECT_TRUE(test::lit_like(f.at(on_screen(Vec3(1.5f, -0.5f, -2))), kYellow));
+        EXPECT_TRUE(test::lit_like(f.at(on_screen(Vec3(0.5f, 1.6f, -2))), kWhite));
+    }
+}
+
+// Round a cylinder the picture wraps once: the side facing the camera shows its last two bands,
+// left to right as on a box, upright; each cap shows the picture whole.
+TEST_F(RendererTest, AMaterialsPictureWrapsRoundACylinder) {
+    test::TempDir dir;
+    picture_assets(dir);
+    camera({0, 0, -8});
+    headlight();
+    banded("Drum", Primitive::Cylinder, {0, 0, 0}, Vec3(4, 2, 4));
+    const test::Frame f = render();
+    // 30 degrees either side of the front: a third of a band from where they meet.
+    EXPECT_TRUE(test::lit_like(f.at(on_screen(Vec3(-1, -0.5f, -1.7f))), kBlue));
+    EXPECT_TRUE(test::lit_like(f.at(on_screen(Vec3(1, -0.5f, -1.7f))), kYellow));
+    EXPECT_TRUE(test::lit_like(f.at(on_screen(Vec3(1, 1.7f, -1.7f))), kWhite));
+}
+
+// A texture given to the material at run time shows on every model drawn with it, over the
+// list's own picture; taking it back shows the list's picture again. The model's colour still
+// tints what it shows.
+TEST_F(RendererTest, ATextureGivenToAMaterialShowsOnEveryModelWithIt) {
+    test::TempDir dir;
+    picture_assets(dir);
+    camera({0, 0, -8});
+    headlight();
+    Model& a = banded("A", Primitive::Box, {-2.5f, 0, 0}, Vec3(2));
+    Model& b = banded("B", Primitive::Box, {2.5f, 0, 0}, Vec3(2));
+    b.set_color({0.5f, 0.5f, 0.5f, 1});
+    const MaterialRef material{assets_.find("banded")};
+    const Vec3 left_band(-0.75f, -0.25f, -1);
+    test::Frame f = render();
+    EXPECT_TRUE(
+        test::lit_like(f.at(on_screen(a.game_object().transform().position() + left_band)), kRed));
+
+    visuals_->set_material_texture(material, "_MainTex", TextureRef{assets_.find("green")});
+    f = render();
+    for (const Model* m : {&a, &b}) {
+        SCOPED_TRACE(m->game_object().name());
+        EXPECT_TRUE(test::lit_like(f.at(on_screen(m->game_object().transform().position())), kGreen,
+                                   0.15f));
+    }
+    const test::Rgba full = f.at(on_screen(a)), tinted = f.at(on_screen(b));
+    EXPECT_NEAR(tinted.g, full.g / 2, 4) << "the model's own colour tints the picture";
+
+    visuals_->set_material_texture(material, "_MainTex", TextureRef{});
+    f = render();
+    EXPECT_TRUE(
+        test::lit_like(f.at(on_screen(a.game_object().transform().position() + left_band)), kRed));
+}
+
+// A picture standing in the world shows where its quad stands, see-through where the picture is,
+// and hides behind what stands in front of it.
+TEST_F(RendererTest, ASpriteStandsInTheWorldBlendedAndDepthTested) {
+    test::TempDir dir;
+    picture_assets(dir);
+    camera({0, 0, -8}, {0, 0, 0, 1});
+    headlight();
+    Model& wall = model("Wall", Primitive::Box, {0, 0, 3}, {0, 0, 1, 1}, {12, 8, 0.5f});
+    wall.set_emission(1);
+    Model& post = model("Post", Primitive::Box, {-1, 1.5f, -1}, {0, 1, 0, 1}, Vec3(0.6f));
+    post.set_emission(1);
+    GameObject& sign = rt_->create_object("Sign");
+    sign.transform().set_local_scale(Vec3(4));
+    sign.add_component<SpriteRenderer>().set_sprite(SpriteRef{assets_.find("half")});
+    GameObject& empty = rt_->create_object("Empty");
+    empty.transform().set_position({3, 2, 0});
+    empty.add_component<SpriteRenderer>();  // no picture: nothing drawn
+
+    const test::Frame f = render();
+    EXPECT_TRUE(test::lit_like(f.at(on_screen(Vec3(-1, -0.5f, 0))), kRed));
+    EXPECT_TRUE(test::close_to(f.at(on_screen(Vec3(1, -0.5f, 0))), kBlue, 3))
+        << "the see-through half shows the wall behind";
+    EXPECT_TRUE(test::close_to(f.at(on_screen(post)), kGreen, 3)) << "the post stands in front";
+    EXPECT_TRUE(test::close_to(f.at(on_screen(Vec3(3, 2, 0))), kBlue, 3));
+
+    sign.set_active(false);  // hidden with its object
+    EXPECT_TRUE(test::close_to(render().at(on_screen(Vec3(-1, -0.5f, 0))), kBlue, 3));
+}
+
+// A burst's sparks glow in its colour where the runtime puts them, dim as they age, and are gone
+// once the burst is over.
+TEST_F(RendererTest, ABurstsSparksGlowAndFadeWithTheirLife) {
+    camera({0, 0, -8}, {0, 0, 0, 1});
+    GameObject& sun = rt_->create_object("Sun");
+    test::field<float>(sun.add_component<Light>(), "intensity") = 0;  // sparks need no light
+    GameObject& magic = rt_->create_object("Magic");
+    ParticleBurst& burst = magic.add_component<ParticleBurst>();
+    test::field<float>(burst, "size") = 0.8f;
+    test::field<float>(burst, "duration") = 1.0f;
+    // One spark, so that no other adds its glow to the one probed.
+    test::field<std::int32_t>(burst, "count") = 1;
+    const Color gold = burst.color();
+
+    auto brightest_spark = [&](const test::Frame& f) {
+        int best = 0;
+        for (const ParticleBurst::Spark& s : burst.sparks())
+            best = std::max(best, f.at(on_screen(s.position)).r);
+        return best;
+    };
+    const test::Frame young = render();
+    ASSERT_EQ(burst.sparks().size(), 1u);
+    const test::Rgba heart = young.at(on_screen(burst.sparks()[0].position));
+    EXPECT_GT(heart.r, 150);
+    EXPECT_GT(heart.r, heart.b + 60) << "in the burst's colour " << heart;
+    EXPECT_LT(std::abs(heart.g * gold.r - heart.r * gold.g), 40.0f) << heart;
+    // Away from every spark the sky stays dark.
+    EXPECT_TRUE(test::close_to(young.at(4, 4), {0, 0, 0, 1}, 1));
+    const int bright = brightest_spark(young);
+
+    for (int i = 0; i < 40; ++i)
+        rt_->step(1.0f / 60);
+    const test::Frame old = render();
+    ASSERT_FALSE(burst.sparks().empty());
+    EXPECT_LT(brightest_spark(old), bright - 40) << "sparks fade as they age";
+
+    for (int i = 0; i < 30; ++i)
+        rt_->step(1.0f / 60);
+    const test::Frame over = render();
+    EXPECT_TRUE(burst.sparks().empty());
+    EXPECT_TRUE(test::close_to(over.at(on_screen(magic.transform().position())), {0, 0, 0, 1}, 1));
 }
 
 }  // namespace

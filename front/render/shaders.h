@@ -3,8 +3,9 @@
 
 namespace sortie::shaders {
 
-// Primitives, one instance per model: a model matrix, a colour (its alpha for see-through ones)
-// and a glow per instance.
+// Primitives, one instance per model: a model matrix, a colour (its alpha for see-through ones),
+// a glow, where its picture lies in the sprite atlas (the white block for none) and whether it is
+// a round spark rather than a picture.
 inline constexpr const char* kWorldVertex = R"(#version 300 es
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -14,11 +15,17 @@ layout(location = 4) in vec4 a_model2;
 layout(location = 5) in vec4 a_model3;
 layout(location = 6) in vec4 a_color;
 layout(location = 7) in float a_emission;
+layout(location = 8) in vec2 a_uv;
+layout(location = 9) in vec4 a_picture;  // atlas corner at the picture's (0, 0), then its extent
+layout(location = 10) in float a_spark;
 uniform mat4 u_view_projection;
 out vec3 v_world;
 out vec3 v_normal;
 out vec4 v_color;
 out float v_emission;
+out vec2 v_atlas;
+out vec2 v_uv;
+out float v_spark;
 void main() {
     mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
     vec4 world = model * vec4(a_position, 1.0);
@@ -30,6 +37,9 @@ void main() {
     v_world = world.xyz;
     v_color = a_color;
     v_emission = a_emission;
+    v_atlas = a_picture.xy + a_picture.zw * a_uv;
+    v_uv = a_uv;
+    v_spark = a_spark;
     gl_Position = u_view_projection * world;
 }
 )";
@@ -41,6 +51,10 @@ in vec3 v_world;
 in vec3 v_normal;
 in vec4 v_color;
 in float v_emission;
+in vec2 v_atlas;
+in vec2 v_uv;
+in float v_spark;
+uniform sampler2D u_sprites;
 uniform vec3 u_eye;
 uniform vec3 u_sky;
 uniform vec3 u_ground;
@@ -53,6 +67,10 @@ uniform vec3 u_fog_color;
 uniform vec2 u_fog;  // start distance, 1 / (end - start)
 out vec4 o_color;
 void main() {
+    vec4 base = v_color * texture(u_sprites, v_atlas);
+    // A spark is a soft round glow: bright at its heart, gone at the quad's edge.
+    float r = length(v_uv - 0.5) * 2.0;
+    base.a *= mix(1.0, clamp(1.0 - r, 0.0, 1.0) * (1.0 - r * 0.5), v_spark);
     vec3 n = normalize(v_normal);
     if (!gl_FrontFacing) n = -n;
     vec3 light = mix(u_ground, u_sky, 0.5 + 0.5 * n.y);
@@ -65,9 +83,9 @@ void main() {
         light += u_point_color[i] * (fade * fade * max(dot(n, to_light / max(d, 1e-4)), 0.0));
     }
     // What glows shows its own colour whatever the light falling on it.
-    vec3 lit = mix(v_color.rgb * light, v_color.rgb, clamp(v_emission, 0.0, 1.0));
+    vec3 lit = mix(base.rgb * light, base.rgb, clamp(v_emission, 0.0, 1.0));
     float f = clamp((distance(v_world, u_eye) - u_fog.x) * u_fog.y, 0.0, 1.0);
-    o_color = vec4(mix(lit, u_fog_color, f * f * (3.0 - 2.0 * f)), v_color.a);
+    o_color = vec4(mix(lit, u_fog_color, f * f * (3.0 - 2.0 * f)), base.a);
 }
 )";
 

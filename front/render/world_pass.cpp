@@ -7,11 +7,18 @@
 #include "front/render/gl_program.h"
 #include "front/render/renderer.h"
 #include "front/render/shaders.h"
+#include "front/render/sprite_atlas.h"
+#include "platform/modules/particle_burst.h"
+#include "platform/modules/sprite_renderer.h"
 
 namespace sortie {
 namespace {
 
 constexpr GLuint kInstanceAttribute = 2;  // four columns of the model matrix, the colour, the glow
+constexpr GLuint kUvAttribute = 8;
+constexpr GLuint kPictureAttribute = 9;  // then the spark flag
+// The material slot a model's picture is read from.
+constexpr const char* kMainTexture = "_MainTex";
 
 // Without a directional light in the scene the world is still lit as by a high afternoon sun,
 // so that a scene whose lights are missing stays readable.
@@ -25,6 +32,8 @@ constexpr float kFogStartFraction = 0.2f;
 Vec3 rgb(Color c) {
     return {c.r, c.g, c.b};
 }
+
+}  // namespace
 
 // The six planes of a view-projection's clip volume (OpenGL's -w..w on each axis), normals
 // inward, normalised so that a plane's value at a point is its distance.
@@ -53,6 +62,8 @@ private:
     std::array<Vec4, 6> planes_;
 };
 
+namespace {
+
 float far_plane(const Camera& c) {
     const float n = std::max(std::isfinite(c.near_clip()) ? c.near_clip() : 0.1f, 0.01f);
     const float f = c.far_clip();
@@ -71,9 +82,18 @@ WorldPass::~WorldPass() {
     glDeleteProgram(program_);
 }
 
-bool WorldPass::create(std::string& error) {
+bool WorldPass::create(const AssetList& assets, const SpriteAtlas& atlas, GLuint atlas_texture,
+                       std::string& error) {
+    atlas_ = &atlas;
+    atlas_texture_ = atlas_texture;
+    plain_ = Vec4(atlas.white_uv(), 0, 0);
+    for (const Asset* m : assets.of_kind("material"))
+        if (const AtlasRect* r = m->picture.empty() ? nullptr : atlas.find(assets.find(m->picture)))
+            material_pictures_.emplace(m, picture_of(r));
     program_ = link_program(shaders::kWorldVertex, shaders::kWorldFragment, "world", error);
     if (!program_) return false;
+    glUseProgram(program_);
+    glUniform1i(glGetUniformLocation(program_, "u_sprites"), 0);
     u_.view_projection = glGetUniformLocation(program_, "u_view_projection");
     u_.eye = glGetUniformLocation(program_, "u_eye");
     u_.sky = glGetUniformLocation(program_, "u_sky");
@@ -104,7 +124,12 @@ bool WorldPass::create(std::string& error) {
         glEnableVertexAttribArray(1);
         glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                               reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
-        for (GLuint a = kInstanceAttribute; a < kInstanceAttribute + 6; ++a) {
+        glEnableVertexAttribArray(kUvAttribute);
+        glVertexAttribPointer(kUvAttribute, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<const void*>(offsetof(MeshVertex, uv)));
+        for (GLuint a : {kInstanceAttribute, kInstanceAttribute + 1, kInstanceAttribute + 2,
+                         kInstanceAttribute + 3, kInstanceAttribute + 4, kInstanceAttribute + 5,
+                         kPictureAttribute, kPictureAttribute + 1}) {
             glEnableVertexAttribArray(a);
             glVertexAttribDivisor(a, 1);
         }
@@ -123,7 +148,7 @@ void WorldPass::prepare(const Visuals* visuals, int width, int height) {
     camera_ = visuals ? visuals->main_camera() : nullptr;
     for (auto& b : buckets_)
         b.clear();
-    all_.clear();
+    total_ = 0;
     if (!camera_ || width <= 0 || height <= 0) return;
     view_projection_ = camera_->projection(static_cast<float>(width) / static_cast<float>(height)) *
                        camera_->view();
@@ -141,23 +166,84 @@ void WorldPass::prepare(const Visuals* visuals, int width, int height) {
         const float alpha = std::clamp(c.a, 0.0f, 1.0f);
         if (alpha <= 0) continue;  // faded out altogether
         const std::size_t bucket = alpha < 1 ? kind + kPrimitiveKinds : kind;
-        buckets_[bucket].push_back(Instance{world, Vec4(c.r, c.g, c.b, alpha), m->emission()});
+        buckets_[bucket].push_back(
+            Instance{world, Vec4(c.r, c.g, c.b, alpha), m->emission(), model_picture(*m), 0});
     }
+    add_pictures(view);
+    add_sparks(view);
     for (const auto& b : buckets_)
-        all_.insert(all_.end(), b.begin(), b.end());
+        total_ += b.size();
+}
+
+Vec4 WorldPass::picture_of(const AtlasRect* r) const {
+    // The shader reads the picture's own uv (v up from its bottom edge); the atlas has rows from
+    // the top.
+    return r ? Vec4(r->u0, r->v1, r->u1 - r->u0, r->v0 - r->v1) : plain_;
+}
+
+// A picture given to the material in this game outranks the one the asset list gives it.
+Vec4 WorldPass::model_picture(const Model& m) const {
+    const MaterialRef material = m.material();
+    if (!material) return plain_;
+    if (visuals_->any_material_texture())
+        if (const TextureRef given = visuals_->material_texture(material, kMainTexture))
+            return picture_of(atlas_->find(given.asset));
+    // Most manifests give no material a picture: no lookup per model then.
+    if (material_pictures_.empty()) return plain_;
+    const auto it = material_pictures_.find(material.asset);
+    return it == material_pictures_.end() ? plain_ : it->second;
+}
+
+void WorldPass::add_pictures(const Frustum& view) {
+    for (const SpriteRenderer* s : visuals_->sprites()) {
+        if (!s->sprite()) continue;
+        // A sprite without a picture file still shows as its tint, the way the UI draws it.
+        const AtlasRect* rect = atlas_->find(s->sprite().asset);
+        const Mat4& world = s->game_object().transform().local_to_world();
+        const float scale = std::sqrt(std::max(glm::dot(Vec3(world[0]), Vec3(world[0])),
+                                               glm::dot(Vec3(world[1]), Vec3(world[1]))));
+        if (!view.meets(Vec3(world[3]), primitive_radius(Primitive::Quad) * scale)) continue;
+        const Color c = s->color();
+        const float alpha = std::clamp(c.a, 0.0f, 1.0f);
+        if (alpha <= 0) continue;
+        buckets_[kPictures].push_back(
+            Instance{world, Vec4(c.r, c.g, c.b, alpha), 0, picture_of(rect), 0});
+    }
+}
+
+void WorldPass::add_sparks(const Frustum& view) {
+    // Each spark is a quad turned to face the camera, so that it reads as a point of light from
+    // every side.
+    const Transform& eye = camera_->game_object().transform();
+    const glm::mat3 facing(eye.right(), eye.up(), eye.forward());
+    for (const ParticleBurst* b : visuals_->bursts()) {
+        const Color c = b->color();
+        for (const ParticleBurst::Spark& s : b->sparks()) {
+            const float alpha = std::clamp(s.alpha * c.a, 0.0f, 1.0f);
+            if (alpha <= 0 || !(s.size > 0) || !view.meets(s.position, s.size)) continue;
+            Mat4 world(facing * s.size);
+            world[3] = Vec4(s.position, 1);
+            buckets_[kSparks].push_back(Instance{world, Vec4(c.r, c.g, c.b, alpha), 1, plain_, 1});
+        }
+    }
 }
 
 void WorldPass::upload_instances() {
     glBindBuffer(GL_ARRAY_BUFFER, instances_);
-    if (all_.size() > instance_capacity_) {
-        instance_capacity_ = std::max<std::size_t>(all_.size() * 2, 256);
+    if (total_ > instance_capacity_) {
+        instance_capacity_ = std::max<std::size_t>(total_ * 2, 256);
         glBufferData(GL_ARRAY_BUFFER,
                      static_cast<GLsizeiptr>(instance_capacity_ * sizeof(Instance)), nullptr,
                      GL_DYNAMIC_DRAW);
     }
-    if (!all_.empty())
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(all_.size() * sizeof(Instance)),
-                        all_.data());
+    // Bucket after bucket, straight from where prepare() built them: one copy fewer per instance.
+    std::size_t first = 0;
+    for (const auto& b : buckets_) {
+        if (b.empty()) continue;
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(Instance)),
+                        static_cast<GLsizeiptr>(b.size() * sizeof(Instance)), b.data());
+        first += b.size();
+    }
 }
 
 void WorldPass::set_lights(const Visuals& visuals, const Camera& camera) {
@@ -217,7 +303,7 @@ void WorldPass::draw(int width, int height, RenderStats& stats) {
     glClearDepthf(1);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!camera || width <= 0 || height <= 0 || all_.empty()) return;
+    if (!camera || width <= 0 || height <= 0 || total_ == 0) return;
     upload_instances();
 
     glUseProgram(program_);
@@ -231,6 +317,8 @@ void WorldPass::draw(int width, int height, RenderStats& stats) {
     glUniform3fv(u_.fog_color, 1, &fog_color.x);
     glUniform2f(u_.fog, fog_start, 1.0f / std::max(fog_end - fog_start, 1e-3f));
 
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, atlas_texture_);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDisable(GL_BLEND);
@@ -248,7 +336,10 @@ void WorldPass::draw(int width, int height, RenderStats& stats) {
                                 GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);
         }
-        const Kind& kind = kinds_[k % kPrimitiveKinds];
+        // Sparks give light: they brighten what lies behind them and never darken it.
+        if (k == kSparks) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+        const Kind& kind = kinds_[k >= kPictures ? static_cast<std::size_t>(Primitive::Quad)
+                                                 : k % kPrimitiveKinds];
         if (kind.two_sided)
             glDisable(GL_CULL_FACE);
         else
@@ -264,6 +355,10 @@ void WorldPass::draw(int width, int height, RenderStats& stats) {
                               reinterpret_cast<const void*>(base + offsetof(Instance, color)));
         glVertexAttribPointer(kInstanceAttribute + 5, 1, GL_FLOAT, GL_FALSE, sizeof(Instance),
                               reinterpret_cast<const void*>(base + offsetof(Instance, emission)));
+        glVertexAttribPointer(kPictureAttribute, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<const void*>(base + offsetof(Instance, picture)));
+        glVertexAttribPointer(kPictureAttribute + 1, 1, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<const void*>(base + offsetof(Instance, spark)));
         glDrawElementsInstanced(GL_TRIANGLES, kind.index_count, GL_UNSIGNED_SHORT, nullptr,
                                 static_cast<GLsizei>(n));
         ++stats.draw_calls;

@@ -32,6 +32,7 @@ void ParticleBurst::awake() {
 }
 
 void ParticleBurst::on_enable() {
+    VisualComponent::on_enable();
     started_ = true;
     age_ = 0;
     ++bursts_;

@@ -10,10 +10,11 @@
 #include "platform/core/binding.h"
 #include "platform/core/math.h"
 #include "platform/core/runtime.h"
+#include "platform/modules/visuals.h"
 
 namespace sortie {
 
-class ParticleBurst : public Behaviour {
+class ParticleBurst : public VisualComponent<ParticleBurst> {
 public:
     static void bind(Binder<ParticleBurst>& b);
 

@@ -6,10 +6,11 @@
 #include "platform/core/assets.h"
 #include "platform/core/binding.h"
 #include "platform/core/runtime.h"
+#include "platform/modules/visuals.h"
 
 namespace sortie {
 
-class SpriteRenderer : public Behaviour {
+class SpriteRenderer : public VisualComponent<SpriteRenderer> {
 public:
     static void bind(Binder<SpriteRenderer>& b);
 

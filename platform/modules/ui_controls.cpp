@@ -29,12 +29,26 @@ void Button::pressed() {
 void Toggle::bind(Binder<Toggle>& b) {
     b.property("on", &Toggle::on_, &Toggle::set_on);
     b.field("onValueChanged", &Toggle::on_value_changed_);
+    b.field("graphic", &Toggle::graphic_);
+}
+
+// The state read from scene data before the graphic was resolved shows once everything is.
+void Toggle::awake() {
+    show_state();
 }
 
 void Toggle::set_on(bool on) {
     if (on == on_) return;
     on_ = on;
+    show_state();
     if (attached()) on_value_changed_.invoke(runtime(), Arg::of(on_));
+}
+
+// The graphic's own switch, not its object's: an off face stays in the hierarchy, so that
+// finding it by path still works.
+void Toggle::show_state() {
+    if (!attached()) return;
+    if (Graphic* g = graphic_.get()) runtime().set_enabled(*g, on_);
 }
 
 bool Toggle::set_by_player(bool on) {

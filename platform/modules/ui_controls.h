@@ -40,10 +40,12 @@ private:
     Event on_click_{Arg::Kind::None};
 };
 
-// A tap flips it.
+// A tap flips it. Its graphic, when set (a check mark, a lit switch), is drawn only while it is
+// on, so that the player reads the state at a glance.
 class Toggle : public Selectable {
 public:
     static void bind(Binder<Toggle>& b);
+    void awake() override;
     bool on() const { return on_; }
     // From code: the event fires (with the new state) only when the state changes.
     void set_on(bool on);
@@ -56,8 +58,11 @@ protected:
     void pressed() override;
 
 private:
+    void show_state();
+
     bool on_ = true;
     Event on_value_changed_{Arg::Kind::Bool};
+    Ref<Graphic> graphic_;
 };
 
 // A value between min and max (either may be the larger: the range is between them), rounded to

@@ -534,6 +534,31 @@ TEST_F(UiTest, ToggleFiresOnChangeOnlyFromPlayerAndCode) {
     EXPECT_THAT(journal(), ElementsAre("changed:off"));
 }
 
+// The graphic follows the state whoever changes it, is never what a tap lands on, and a toggle
+// whose graphic is gone goes on working.
+TEST_F(UiTest, AToggleShowsItsGraphicOnlyWhileOn) {
+    GameObject& o = element("Sound", canvas_, {0, 0}, {100, 100});
+    o.add_component<Image>();
+    GameObject& mark = element("Mark", o, {0, 0}, {100, 100});
+    Image& check = mark.add_component<Image>();
+    auto& t = o.add_component<Toggle>();
+    link(t, "graphic", mark);
+    frame();
+    ASSERT_TRUE(t.on());
+    EXPECT_TRUE(check.enabled());
+    EXPECT_TRUE(ui_.tap(o));
+    EXPECT_FALSE(check.enabled());
+    EXPECT_TRUE(ui_.tap_at(o.get_component<RectTransform>()->screen_rect().center()))
+        << "the unlit face is still the toggle's";
+    EXPECT_TRUE(check.enabled());
+    t.set_on(false);
+    EXPECT_FALSE(check.enabled());
+    rt_.destroy(mark);
+    frame();
+    t.set_on(true);
+    EXPECT_TRUE(t.on());
+}
+
 TEST_F(UiTest, SliderClampsAndRounds) {
     struct Case {
         float min, max;
@@ -808,8 +833,10 @@ TEST(UiSceneData, ControlsLoadAndFireIntoSceneListeners) {
        "children": [
         {"name": "Music", "components": [
           {"class": "RectTransform", "anchoredPosition": [10, 20], "sizeDelta": [50, 40]},
-          {"class": "Toggle", "on": false, "interactable": true,
-           "onValueChanged": [{"target": "Settings:Recorder", "op": "Changed"}]}]},
+          {"class": "Toggle", "on": false, "interactable": true, "graphic": "Canvas/Music/Lit:Image",
+           "onValueChanged": [{"target": "Settings:Recorder", "op": "Changed"}]}],
+         "children": [{"name": "Lit", "components": [{"class": "RectTransform"},
+                                                     {"class": "Image", "raycastTarget": false}]}]},
         {"name": "View", "components": [
           {"class": "RectTransform"},
           {"class": "Slider", "min": 0, "max": 2, "wholeNumbers": true, "value": 1,
@@ -849,8 +876,11 @@ TEST(UiSceneData, ControlsLoadAndFireIntoSceneListeners) {
 
     auto& toggle = *rt.find("Canvas/Music")->get_component<Toggle>();
     EXPECT_FALSE(toggle.on());
+    auto& lit = *rt.find("Canvas/Music/Lit")->get_component<Image>();
+    EXPECT_FALSE(lit.enabled()) << "an off toggle loads with its graphic unlit";
     EXPECT_EQ(toggle.get_component<RectTransform>()->canvas_rect(), (UiRect{945, 540, 50, 40}));
     EXPECT_TRUE(toggle.set_by_player(true));
+    EXPECT_TRUE(lit.enabled());
     auto& slider = *rt.find("Canvas/View")->get_component<Slider>();
     EXPECT_FLOAT_EQ(slider.value(), 1);
     EXPECT_TRUE(slider.set_by_player(1.7f));

@@ -18,6 +18,8 @@ Visuals::Visuals(Runtime& rt) : Module(rt) {
     cameras_.reserve(16);
     models_.reserve(8192);
     lights_.reserve(256);
+    sprites_.reserve(256);
+    bursts_.reserve(64);
 }
 
 template <class T>
@@ -67,6 +69,8 @@ void VisualComponent<Self>::on_enable() {
     if constexpr (std::is_same_v<Self, Camera>) Visuals::add(module_->cameras_, self);
     if constexpr (std::is_same_v<Self, Model>) Visuals::add(module_->models_, self);
     if constexpr (std::is_same_v<Self, Light>) Visuals::add(module_->lights_, self);
+    if constexpr (std::is_same_v<Self, SpriteRenderer>) Visuals::add(module_->sprites_, self);
+    if constexpr (std::is_same_v<Self, ParticleBurst>) Visuals::add(module_->bursts_, self);
 }
 
 template <class Self>
@@ -81,12 +85,16 @@ void VisualComponent<Self>::on_destroy() {
     if constexpr (std::is_same_v<Self, Camera>) Visuals::remove(module_->cameras_, self);
     if constexpr (std::is_same_v<Self, Model>) Visuals::remove(module_->models_, self);
     if constexpr (std::is_same_v<Self, Light>) Visuals::remove(module_->lights_, self);
+    if constexpr (std::is_same_v<Self, SpriteRenderer>) Visuals::remove(module_->sprites_, self);
+    if constexpr (std::is_same_v<Self, ParticleBurst>) Visuals::remove(module_->bursts_, self);
     module_ = nullptr;
 }
 
 template class VisualComponent<Camera>;
 template class VisualComponent<Model>;
 template class VisualComponent<Light>;
+template class VisualComponent<SpriteRenderer>;
+template class VisualComponent<ParticleBurst>;
 
 // ---- camera ----------------------------------------------------------------------------------
 

@@ -19,6 +19,8 @@ namespace sortie {
 class Camera;
 class Model;
 class Light;
+class SpriteRenderer;
+class ParticleBurst;
 
 class Visuals : public Module {
 public:
@@ -28,6 +30,8 @@ public:
     std::span<Camera* const> cameras() const { return cameras_; }
     std::span<Model* const> models() const { return models_; }
     std::span<Light* const> lights() const { return lights_; }
+    std::span<SpriteRenderer* const> sprites() const { return sprites_; }
+    std::span<ParticleBurst* const> bursts() const { return bursts_; }
 
     // The camera the screen shows: the highest depth; among equals, the one enabled last.
     // Null when no camera is shown.
@@ -39,6 +43,9 @@ public:
     void set_material_texture(MaterialRef material, std::string_view slot, TextureRef texture);
     // The texture given to that slot in this game; null when none was.
     TextureRef material_texture(MaterialRef material, std::string_view slot) const;
+    // Whether any material was given a texture in this game (a renderer skips the lookups
+    // otherwise).
+    bool any_material_texture() const { return !material_textures_.empty(); }
 
 private:
     template <class>
@@ -51,6 +58,8 @@ private:
     std::vector<Camera*> cameras_;
     std::vector<Model*> models_;
     std::vector<Light*> lights_;
+    std::vector<SpriteRenderer*> sprites_;
+    std::vector<ParticleBurst*> bursts_;
     struct MaterialTexture {
         const Asset* material;
         std::string slot;
@@ -59,7 +68,8 @@ private:
     std::vector<MaterialTexture> material_textures_;
 };
 
-// Base for the three components: joins the module's list while enabled on a shown object.
+// Base for the visual components (these three, SpriteRenderer and ParticleBurst): joins the
+// module's list while enabled on a shown object.
 template <class Self>
 class VisualComponent : public Behaviour {
 public:
