@@ -2,6 +2,7 @@
 
 #include "platform/modules/particle_burst.h"
 #include "platform/modules/sprite_renderer.h"
+#include "platform/modules/world_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,7 @@ Visuals::Visuals(Runtime& rt) : Module(rt) {
     cameras_.reserve(16);
     models_.reserve(8192);
     lights_.reserve(256);
+    world_texts_.reserve(64);
 }
 
 template <class T>
@@ -67,6 +69,7 @@ void VisualComponent<Self>::on_enable() {
     if constexpr (std::is_same_v<Self, Camera>) Visuals::add(module_->cameras_, self);
     if constexpr (std::is_same_v<Self, Model>) Visuals::add(module_->models_, self);
     if constexpr (std::is_same_v<Self, Light>) Visuals::add(module_->lights_, self);
+    if constexpr (std::is_same_v<Self, WorldText>) Visuals::add(module_->world_texts_, self);
 }
 
 template <class Self>
@@ -81,12 +84,14 @@ void VisualComponent<Self>::on_destroy() {
     if constexpr (std::is_same_v<Self, Camera>) Visuals::remove(module_->cameras_, self);
     if constexpr (std::is_same_v<Self, Model>) Visuals::remove(module_->models_, self);
     if constexpr (std::is_same_v<Self, Light>) Visuals::remove(module_->lights_, self);
+    if constexpr (std::is_same_v<Self, WorldText>) Visuals::remove(module_->world_texts_, self);
     module_ = nullptr;
 }
 
 template class VisualComponent<Camera>;
 template class VisualComponent<Model>;
 template class VisualComponent<Light>;
+template class VisualComponent<WorldText>;
 
 // ---- camera ----------------------------------------------------------------------------------
 
@@ -174,6 +179,7 @@ void register_visual_types(TypeRegistry& types) {
     types.add<Light>("Light");
     types.add<SpriteRenderer>("SpriteRenderer");
     types.add<ParticleBurst>("ParticleBurst");
+    types.add<WorldText>("WorldText");
 }
 
 }  // namespace sortie

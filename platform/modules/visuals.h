@@ -19,6 +19,7 @@ namespace sortie {
 class Camera;
 class Model;
 class Light;
+class WorldText;
 
 class Visuals : public Module {
 public:
@@ -28,6 +29,7 @@ public:
     std::span<Camera* const> cameras() const { return cameras_; }
     std::span<Model* const> models() const { return models_; }
     std::span<Light* const> lights() const { return lights_; }
+    std::span<WorldText* const> world_texts() const { return world_texts_; }
 
     // The camera the screen shows: the highest depth; among equals, the one enabled last.
     // Null when no camera is shown.
@@ -51,6 +53,7 @@ private:
     std::vector<Camera*> cameras_;
     std::vector<Model*> models_;
     std::vector<Light*> lights_;
+    std::vector<WorldText*> world_texts_;
     struct MaterialTexture {
         const Asset* material;
         std::string slot;
@@ -59,7 +62,7 @@ private:
     std::vector<MaterialTexture> material_textures_;
 };
 
-// Base for the three components: joins the module's list while enabled on a shown object.
+// Base for the listed components: joins the module's list while enabled on a shown object.
 template <class Self>
 class VisualComponent : public Behaviour {
 public:
@@ -179,7 +182,8 @@ private:
     float range_ = 10;
 };
 
-// Registers Camera, Model and Light, and SpriteRenderer and ParticleBurst (their own headers).
+// Registers Camera, Model and Light, and SpriteRenderer, ParticleBurst and WorldText (their own
+// headers).
 void register_visual_types(TypeRegistry& types);
 
 }  // namespace sortie
