@@ -1,8 +1,9 @@
 #pragma once
 // The world's letters (WorldText) as the main camera sees them: each text's glyph quads moved
 // to the world by its object's transform, drawn from the font atlas after the world's models,
-// behind what stands in front of them (depth-tested, not writing depth) and blended over what
-// stands behind.
+// behind what stands in front of them (depth-tested) and blended over what stands behind. They
+// write no depth, so they come after every other part of the world: what is drawn after them
+// would cover them.
 
 #include <GLES3/gl3.h>
 
