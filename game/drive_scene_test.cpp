@@ -15,6 +15,7 @@
 #include "platform/core/test_support.h"
 #include "platform/modules/sprite_renderer.h"
 #include "platform/modules/ui.h"
+#include "platform/modules/world_text.h"
 #include "shell/saved_keys.h"
 
 namespace sortie {
@@ -49,6 +50,11 @@ protected:
     }
     std::string text_of(const std::string& path) {
         return test::object_at_or_throw(*rt, path).get_component<Text>()->text();
+    }
+    std::string plate_of(int car) {
+        return test::object_at_or_throw(*rt, "Car" + std::to_string(car) + "/BackPlateText")
+            .get_component<WorldText>()
+            ->text();
     }
     CarController& car(const DriveScene& d) {
         return *test::object_at_or_throw(*rt, "Car" + std::to_string(d.model()))
@@ -125,6 +131,9 @@ TEST_F(DriveScenes, TheCarWearsTheGaragesPlateAndRim) {
     save().set_string(keys::CarNumberPlateText, "ROAD 7");
     DriveScene& d = open();
     EXPECT_EQ(text_of("Canvas/Hud/Plate/Text"), "ROAD 7");
+    // The letters on the plate of every car, the chosen one and those left in the garage.
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(plate_of(k), "ROAD 7") << k;
     for (const char* wheel : {"WheelFL", "WheelFR", "WheelRL", "WheelRR"}) {
         const std::string rim = "Car" + std::to_string(d.model()) + "/" + wheel + "/Rim";
         EXPECT_EQ(
@@ -135,6 +144,7 @@ TEST_F(DriveScenes, TheCarWearsTheGaragesPlateAndRim) {
     save().set_int(keys::NumberIsChanged, 0);
     open();
     EXPECT_EQ(text_of("Canvas/Hud/Plate/Text"), "SORTIE");
+    EXPECT_EQ(plate_of(2), "SORTIE");
 }
 
 // The car stands still until the fly-in hands over; the gates then count in order and the last

@@ -8,6 +8,7 @@
 #include "platform/core/binding.h"
 #include "platform/core/scene.h"
 #include "platform/modules/visuals.h"
+#include "platform/modules/world_text.h"
 
 #include "garage/start_lerp_camera_move.h"
 #include "kits/vehicle/car_controller.h"
@@ -65,6 +66,7 @@ void DriveScene::bind(Binder<DriveScene>& b) {
     b.field("SpeedText", &DriveScene::SpeedText);
     b.field("FineText", &DriveScene::FineText);
     b.field("PlateText", &DriveScene::PlateText);
+    b.field("CarPlates", &DriveScene::CarPlates);
     b.field("FinishButton", &DriveScene::FinishButton);
     b.field("Flash", &DriveScene::Flash);
     b.field("CompletePanel", &DriveScene::CompletePanel);
@@ -113,6 +115,8 @@ void DriveScene::read_hand_over() {
     const std::string plate = s.get_int(keys::NumberIsChanged) != 0
                                   ? s.get_string(keys::CarNumberPlateText)
                                   : std::string(kDefaultPlate);
+    for (const Ref<WorldText>& letters : CarPlates)
+        letters->set_text(plate);
     PlateText->set_text(plate);
 }
 

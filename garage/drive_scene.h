@@ -25,6 +25,7 @@ namespace sortie {
 class Camera;
 class CarController;
 class StartLerpCameraMove;
+class WorldText;
 
 class DriveScene : public Behaviour {
 public:
@@ -37,6 +38,7 @@ public:
     std::int32_t ClassicMenu = -1;          // build index of the menu that numbers cars from 0
     std::vector<Ref<CarController>> Cars;   // one per model, all inactive in the scene
     std::vector<Ref<Camera>> ChaseCameras;  // each car's, same order
+    std::vector<Ref<WorldText>> CarPlates;  // the letters on every car's plates
     Ref<StartLerpCameraMove> Intro;
     Ref<GameObject> FlyFrom;  // the fly-in's markers, set behind the chosen course's start
     Ref<GameObject> FlyTo;

@@ -2911,6 +2911,14 @@ def drive_course(name, course, radar):
     return {"name": name, "active": False, "children": children}
 
 
+def plate_letters(name, position):
+    """The plate's letters standing in the world just out from the plate's face, read from behind
+    the car; the drive writes the player's plate into them. Unscaled, so the letters keep their
+    shape on a plate stretched to its size."""
+    return {"name": name, "position": rounded(position),
+            "components": [{"class": "WorldText", "text": "SORTIE", "size": 0.11, "color": [0.08, 0.08, 0.1, 1]}]}
+
+
 def drive_car(k):
     """Car k of the drive: the kit's model with the garage's rim on every wheel and its plate at
     the back; the scene shows the one the player chose."""
@@ -2927,9 +2935,13 @@ def drive_car(k):
                  "scale": [r * 1.6, r * 1.6, 1],
                  "components": [{"class": "SpriteRenderer", "sprite": "rim_0"},
                                 {"class": "Wheel_Rim_Assistance", "Rim_Png": [f"rim_{i}" for i in range(GARAGE_RIMS)]}]})
-    car["children"].append({"name": "Plate", "position": rounded([0, m["clearance"] + h * 0.35, -l / 2 - 0.05]),
+    # Clear of the rear bumper (0.23 m tall from the clearance), which would hide the plate's
+    # lower edge on a low body.
+    plate_y = m["clearance"] + max(h * 0.35, 0.33)
+    car["children"].append({"name": "Plate", "position": rounded([0, plate_y, -l / 2 - 0.05]),
                             "rotation": [0, 180, 0], "scale": [0.6, 0.15, 1],
                             "components": [{"class": "SpriteRenderer", "sprite": GARAGE_PLATES[0]}]})
+    car["children"].append(plate_letters("BackPlateText", [0, plate_y, -l / 2 - 0.07]))
     car["active"] = False
     chase["active"] = False
     return car, chase
@@ -2976,6 +2988,7 @@ def drive_scene():
     fields = {"class": "DriveScene", "ClassicMenu": build_index(CLASSIC_MENU),
               "Cars": [f"Car{k}:CarController" for k in range(3)],
               "ChaseCameras": [f"ChaseCamera{k}:Camera" for k in range(3)],
+              "CarPlates": [f"Car{k}/BackPlateText:WorldText" for k in range(3)],
               "Intro": "IntroCam:StartLerpCameraMove",
               "FlyFrom": "IntroStart", "FlyTo": "IntroEnd",
               "FreeRoam": "Courses/Free",

@@ -15,6 +15,7 @@
 #include "front/render/stb.h"
 #include "front/render/ui_batch.h"
 #include "front/render/world_pass.h"
+#include "front/render/world_text_pass.h"
 #include "platform/modules/device.h"
 #include "platform/modules/ui_font.h"
 #include "platform/modules/ui_module.h"
@@ -42,6 +43,7 @@ struct Renderer::State {
     GLuint font_texture(const Font* font);
 
     WorldPass world;
+    WorldTextPass world_texts;
     SpriteAtlas atlas;
     UiBatch batch;
     RenderStats stats;
@@ -86,6 +88,7 @@ void upload(GLenum target, GLuint buffer, std::size_t& capacity, const void* dat
 }  // namespace
 
 bool Renderer::State::create(const AssetList& assets, std::string& error) {
+    if (!world_texts.create(error)) return false;
     ui_program = link_program(shaders::kUiVertex, shaders::kUiFragment, "UI", error);
     if (!ui_program) return false;
     u_framebuffer = glGetUniformLocation(ui_program, "u_framebuffer");
@@ -182,12 +185,14 @@ void Renderer::draw(const Runtime& rt, int width, int height) {
     s_->stats = RenderStats{};
     glViewport(0, 0, width, height);
     s_->world.draw(width, height, s_->stats);
+    s_->world_texts.draw(s_->font_texture(s_->world_texts.font()), s_->stats);
     s_->stats.ui_quads = static_cast<int>(s_->batch.quads());
     s_->draw_ui(width, height);
 }
 
 void Renderer::prepare(const Runtime& rt, int width, int height) {
     s_->world.prepare(rt.module<Visuals>(), width, height);
+    s_->world_texts.prepare(rt.module<Visuals>(), width, height);
     UiBatch& batch = s_->batch;
     batch.clear();
     const UiModule* ui = rt.module<UiModule>();

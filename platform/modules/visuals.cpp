@@ -2,6 +2,7 @@
 
 #include "platform/modules/particle_burst.h"
 #include "platform/modules/sprite_renderer.h"
+#include "platform/modules/world_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,7 @@ Visuals::Visuals(Runtime& rt) : Module(rt) {
     lights_.reserve(256);
     sprites_.reserve(256);
     bursts_.reserve(64);
+    world_texts_.reserve(64);
 }
 
 template <class T>
@@ -71,6 +73,7 @@ void VisualComponent<Self>::on_enable() {
     if constexpr (std::is_same_v<Self, Light>) Visuals::add(module_->lights_, self);
     if constexpr (std::is_same_v<Self, SpriteRenderer>) Visuals::add(module_->sprites_, self);
     if constexpr (std::is_same_v<Self, ParticleBurst>) Visuals::add(module_->bursts_, self);
+    if constexpr (std::is_same_v<Self, WorldText>) Visuals::add(module_->world_texts_, self);
 }
 
 template <class Self>
@@ -87,6 +90,7 @@ void VisualComponent<Self>::on_destroy() {
     if constexpr (std::is_same_v<Self, Light>) Visuals::remove(module_->lights_, self);
     if constexpr (std::is_same_v<Self, SpriteRenderer>) Visuals::remove(module_->sprites_, self);
     if constexpr (std::is_same_v<Self, ParticleBurst>) Visuals::remove(module_->bursts_, self);
+    if constexpr (std::is_same_v<Self, WorldText>) Visuals::remove(module_->world_texts_, self);
     module_ = nullptr;
 }
 
@@ -95,6 +99,7 @@ template class VisualComponent<Model>;
 template class VisualComponent<Light>;
 template class VisualComponent<SpriteRenderer>;
 template class VisualComponent<ParticleBurst>;
+template class VisualComponent<WorldText>;
 
 // ---- camera ----------------------------------------------------------------------------------
 
@@ -182,6 +187,7 @@ void register_visual_types(TypeRegistry& types) {
     types.add<Light>("Light");
     types.add<SpriteRenderer>("SpriteRenderer");
     types.add<ParticleBurst>("ParticleBurst");
+    types.add<WorldText>("WorldText");
 }
 
 }  // namespace sortie

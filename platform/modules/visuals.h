@@ -21,6 +21,7 @@ class Model;
 class Light;
 class SpriteRenderer;
 class ParticleBurst;
+class WorldText;
 
 class Visuals : public Module {
 public:
@@ -32,6 +33,7 @@ public:
     std::span<Light* const> lights() const { return lights_; }
     std::span<SpriteRenderer* const> sprites() const { return sprites_; }
     std::span<ParticleBurst* const> bursts() const { return bursts_; }
+    std::span<WorldText* const> world_texts() const { return world_texts_; }
 
     // The camera the screen shows: the highest depth; among equals, the one enabled last.
     // Null when no camera is shown.
@@ -60,6 +62,7 @@ private:
     std::vector<Light*> lights_;
     std::vector<SpriteRenderer*> sprites_;
     std::vector<ParticleBurst*> bursts_;
+    std::vector<WorldText*> world_texts_;
     struct MaterialTexture {
         const Asset* material;
         std::string slot;
@@ -68,8 +71,8 @@ private:
     std::vector<MaterialTexture> material_textures_;
 };
 
-// Base for the visual components (these three, SpriteRenderer and ParticleBurst): joins the
-// module's list while enabled on a shown object.
+// Base for the visual components (these three, SpriteRenderer, ParticleBurst and WorldText):
+// joins the module's list while enabled on a shown object.
 template <class Self>
 class VisualComponent : public Behaviour {
 public:
@@ -189,7 +192,8 @@ private:
     float range_ = 10;
 };
 
-// Registers Camera, Model and Light, and SpriteRenderer and ParticleBurst (their own headers).
+// Registers Camera, Model and Light, and SpriteRenderer, ParticleBurst and WorldText (their own
+// headers).
 void register_visual_types(TypeRegistry& types);
 
 }  // namespace sortie

@@ -118,7 +118,8 @@ TEST_F(VisualsTest, NonsensePlanesAndFieldOfViewStillGiveAUsableProjection) {
 
 // The refusals of tests/bad_scenes/visual_values, exactly: each value just outside what a camera
 // or a light can use is named with its object and field, and each one just inside passes (a
-// camera of 179.5 degrees, a near plane of 1 cm, a light turned off, a point light of no reach).
+// camera of 179.5 degrees, a near plane of 1 cm, a light turned off, a point light of no reach,
+// letters a millimetre high).
 TEST(VisualsSceneData, NonsenseValuesAreRefusedWithTheirObjectAndFieldAndNothingElseIs) {
     TypeRegistry types;
     register_visual_types(types);
@@ -139,6 +140,8 @@ TEST(VisualsSceneData, NonsenseValuesAreRefusedWithTheirObjectAndFieldAndNothing
         "Eyes/Flat Camera.farClipPlane",    // at the near plane
         "Lamps/Dark Light.intensity",
         "Lamps/Short Light.range",
+        "Plates/Flat WorldText.size",  // letters of no height
+        "Plates/Inverted WorldText.size",
         "ShortEye Camera.farClipPlane",  // an instance's override spoils the prefab's camera
     };
     EXPECT_EQ(found, expected);
