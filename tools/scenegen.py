@@ -2938,8 +2938,9 @@ def drive_car(k):
     # Clear of the rear bumper (0.23 m tall from the clearance), which would hide the plate's
     # lower edge on a low body.
     plate_y = m["clearance"] + max(h * 0.35, 0.33)
+    # A picture faces -z, which is the car's back: it reads unmirrored from behind as it stands.
     car["children"].append({"name": "Plate", "position": rounded([0, plate_y, -l / 2 - 0.05]),
-                            "rotation": [0, 180, 0], "scale": [0.6, 0.15, 1],
+                            "scale": [0.6, 0.15, 1],
                             "components": [{"class": "SpriteRenderer", "sprite": GARAGE_PLATES[0]}]})
     car["children"].append(plate_letters("BackPlateText", [0, plate_y, -l / 2 - 0.07]))
     car["active"] = False
