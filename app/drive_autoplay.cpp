@@ -6,29 +6,26 @@
 #include <cstdio>
 #include <ostream>
 
+#include "app/bot_steps.h"
 #include "garage/drive_scene.h"
-#include "kits/ads/ad_networks.h"
 #include "kits/vehicle/car_controller.h"
 #include "platform/modules/input.h"
-#include "platform/modules/ui.h"
-#include "shell/saved_keys.h"
 
 namespace sortie {
 namespace {
 
 constexpr int kLevels = 5;              // each list of the vehicle menu
 constexpr double kDriveLimit = 180;     // simulated seconds before the bot gives a drive up
-constexpr double kAdWait = 60;          // longer than any full-screen ad runs
 constexpr float kFreeRoamSeconds = 12;  // then Finish
 constexpr float kTopSpeed = 12.5f;      // m/s: under the radar's 50 km/h
 constexpr float kCornerSpeed = 4.5f;    // m/s into a gate where the course turns
 constexpr float kCornerReach = 26;      // metres before such a gate it slows
 constexpr float kWaypointReach = 3;     // metres from a crossing's middle: on to the next
 
-class Session {
+class Session : BotSteps {
 public:
     Session(Game& game, const DriveAutoplayOptions& o, std::ostream& out)
-        : rt_(game.runtime()), game_(game), opt_(o), out_(out) {}
+        : BotSteps(game.runtime(), o.fps, o.after_frame), game_(game), opt_(o), out_(out) {}
 
     DriveAutoplayResult run() {
         const auto wall_start = std::chrono::steady_clock::now();
@@ -49,44 +46,6 @@ public:
     }
 
 private:
-    void step() {
-        if (ended_) return;
-        rt_.step(1.0f / static_cast<float>(opt_.fps));
-        simulated_ += 1.0 / opt_.fps;
-        if (opt_.after_frame && !opt_.after_frame(1.0 / opt_.fps)) ended_ = true;
-    }
-    GameObject* find(std::string_view path) { return rt_.find(path); }
-    bool shown(std::string_view path) { return find(path) != nullptr; }
-    bool tap(const std::string& path) {
-        wait_until([&] { return !ad_on_screen(); }, kAdWait);
-        GameObject* o = find(path);
-        UiModule* ui = rt_.module<UiModule>();
-        const bool ok = o && ui && ui->tap(*o);
-        if (!ok) stuck_at_ = path;
-        step();
-        return ok;
-    }
-    bool wait_until(const std::function<bool()>& done, double seconds) {
-        const double until = simulated_ + seconds;
-        while (!done()) {
-            if (simulated_ >= until || ended_) return false;
-            step();
-        }
-        return true;
-    }
-    bool wait_shown(const std::string& path, double seconds) {
-        if (wait_until([&] { return shown(path); }, seconds)) return true;
-        stuck_at_ = path;
-        return false;
-    }
-    bool ad_on_screen() {
-        AdNetworks* net = rt_.module<AdNetworks>();
-        AdKind kind{};
-        return net && net->full_screen_showing(kind);
-    }
-    bool in_scene(const char* name) { return rt_.find_scene(name) != nullptr; }
-    int coins() { return rt_.store().get_int(keys::TotalCoins); }
-
     // From the menu: the free coins, then the mode selection's CARS.
     bool to_vehicle_menu() {
         if (!wait_shown("Canvas/MainPenal/Play", 20)) return false;
@@ -246,13 +205,9 @@ private:
         out_ << buf;
     }
 
-    Runtime& rt_;
     Game& game_;
     DriveAutoplayOptions opt_;
     std::ostream& out_;
-    double simulated_ = 0;
-    bool ended_ = false;
-    std::string stuck_at_;
     DriveAutoplayResult result_;
     float pinned_ = 0;   // seconds pushing without moving
     float backing_ = 0;  // seconds of backing off left

@@ -7,7 +7,7 @@
 #include <functional>
 #include <ostream>
 
-#include "kits/ads/ad_networks.h"
+#include "app/bot_steps.h"
 #include "kits/vehicle/car_controller.h"
 #include "menu/level_select.h"
 #include "missions/drive_level.h"
@@ -21,9 +21,7 @@ namespace {
 constexpr int kModeTwoLevels = 20;
 constexpr int kParkingLevels = 30;
 constexpr int kAttempts = 3;
-constexpr double kLevelLimit = 240;
-constexpr double kAdWait = 60;  // simulated seconds: longer than any full-screen ad runs  //
-                                // simulated seconds before the bot gives an attempt up
+constexpr double kLevelLimit = 240;  // simulated seconds before the bot gives an attempt up
 
 // ---- the driver: pure pursuit along a path on the ground -------------------------------------
 
@@ -158,53 +156,14 @@ private:
 
 // ---- the session -----------------------------------------------------------------------------
 
-class Session {
+class Session : BotSteps {
 public:
     Session(Game& game, const LevelsAutoplayOptions& o, std::ostream& out)
-        : rt_(game.runtime()), game_(game), opt_(o), out_(out) {}
+        : BotSteps(game.runtime(), o.fps, o.after_frame), game_(game), opt_(o), out_(out) {}
 
     LevelsAutoplayResult run();
 
 private:
-    void step() {
-        if (ended_) return;
-        rt_.step(1.0f / static_cast<float>(opt_.fps));
-        simulated_ += 1.0 / opt_.fps;
-        if (opt_.after_frame && !opt_.after_frame(1.0 / opt_.fps)) ended_ = true;
-    }
-    GameObject* find(std::string_view path) { return rt_.find(path); }
-    bool shown(std::string_view path) { return find(path) != nullptr; }
-    // As a player would: a full-screen ad is watched (or waited out) before the next tap.
-    bool tap(const std::string& path) {
-        wait_until([&] { return !ad_on_screen(); }, kAdWait);
-        GameObject* o = find(path);
-        UiModule* ui = rt_.module<UiModule>();
-        const bool ok = o && ui && ui->tap(*o);
-        if (!ok) stuck_at_ = path;
-        step();
-        return ok;
-    }
-    bool wait_until(const std::function<bool()>& done, double seconds) {
-        const double until = simulated_ + seconds;
-        while (!done()) {
-            if (simulated_ >= until || ended_) return false;
-            step();
-        }
-        return true;
-    }
-    bool wait_shown(const std::string& path, double seconds) {
-        if (wait_until([&] { return shown(path); }, seconds)) return true;
-        stuck_at_ = path;
-        return false;
-    }
-    bool ad_on_screen() {
-        AdNetworks* net = rt_.module<AdNetworks>();
-        AdKind kind{};
-        return net && net->full_screen_showing(kind);
-    }
-    bool in_scene(const char* name) { return rt_.find_scene(name) != nullptr; }
-    int coins() { return rt_.store().get_int(keys::TotalCoins); }
-
     bool to_level_lists();
     bool buy_levels(bool parking, int count, const std::vector<std::int32_t>& prices);
     bool play_list(bool parking, int count);
@@ -213,13 +172,9 @@ private:
     std::vector<Vec2d> path_of(const DriveLevel& level, bool parking);
     void line(const LevelReport& r);
 
-    Runtime& rt_;
     Game& game_;
     LevelsAutoplayOptions opt_;
     std::ostream& out_;
-    double simulated_ = 0;
-    bool ended_ = false;
-    std::string stuck_at_;
     LevelsAutoplayResult result_;
 };
 
@@ -427,10 +382,7 @@ void print_levels_summary(const LevelsAutoplayResult& r, std::ostream& out) {
     out << buf;
     std::snprintf(buf, sizeof buf, "bought %d levels for %d coins\n", r.bought, r.coins_spent);
     out << buf;
-    const double speed = r.wall > 0 ? r.simulated / r.wall : 0;
-    std::snprintf(buf, sizeof buf, "speed: %.1f simulated s in %.2f wall s = %.0f x\n", r.simulated,
-                  r.wall, speed);
-    out << buf;
+    print_speed(r.simulated, r.wall, out);
     if (r.stuck) out << "stopped early at " << r.stuck_at << "\n";
     if (r.ended) out << "stopped early: the window was closed\n";
 }
