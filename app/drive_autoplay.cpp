@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "app/bot_steps.h"
+#include "app/car_moves.h"
 #include "garage/drive_scene.h"
 #include "kits/vehicle/car_controller.h"
 #include "platform/modules/input.h"
@@ -148,35 +149,18 @@ private:
             target = 6;  // free roam: round the block's first street at an easy pace
         }
         const float want = std::atan2(goal.x - p.x, goal.z - p.z);
-        float err = glm::degrees(want) - car.heading();
-        while (err > 180)
-            err -= 360;
-        while (err < -180)
-            err += 360;
-        in.set_axis("Horizontal", std::clamp(err / 22.0f, -1.0f, 1.0f));
+        const float err = wrap_degrees(glm::degrees(want) - car.heading());
         const float v = car.forward_speed();
         float throttle = std::clamp((target - v) * 0.6f, -1.0f, 1.0f);
         if (throttle < 0 && v < 0.3f) throttle = 0;
-        // Pinned against a wall: back off with the wheels the other way, then try again.
-        const float dt = 1.0f / static_cast<float>(opt_.fps);
-        if (backing_ > 0) {
-            backing_ -= dt;
-            in.set_axis("Horizontal", -std::clamp(err / 22.0f, -1.0f, 1.0f));
-            in.set_axis("Vertical", -1);
-            return;
-        }
-        pinned_ = throttle > 0.5f && std::abs(v) < 0.8f ? pinned_ + dt : 0;
-        if (pinned_ > 1.5f) {
-            pinned_ = 0;
-            backing_ = 1.2f;
-        }
-        in.set_axis("Vertical", throttle);
+        unpin_.drive(in, std::clamp(err / 22.0f, -1.0f, 1.0f), throttle, v,
+                     1.0f / static_cast<float>(opt_.fps));
     }
     // The course's gates in order, read at the start of each drive from the scene.
     void read_gates(const DriveScene& d) {
         gates_.clear();
         wp_ = 0;
-        pinned_ = backing_ = 0;
+        unpin_.reset();
         const std::string root =
             std::string(d.mode() == DriveScene::Mode::Radar ? "Courses/Radar"
                                                             : "Courses/Checkpoint") +
@@ -209,8 +193,7 @@ private:
     DriveAutoplayOptions opt_;
     std::ostream& out_;
     DriveAutoplayResult result_;
-    float pinned_ = 0;   // seconds pushing without moving
-    float backing_ = 0;  // seconds of backing off left
+    Unpin unpin_;
     std::size_t wp_ = 0;
     std::vector<Vec3> gates_;
 };

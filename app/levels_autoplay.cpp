@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "app/bot_steps.h"
+#include "app/car_moves.h"
 #include "kits/vehicle/car_controller.h"
 #include "menu/level_select.h"
 #include "missions/drive_level.h"
@@ -55,11 +56,7 @@ public:
         const Vec2d goal = lookahead_point(p);
         const float h = car.heading() * kRadiansPerDegree;
         const float want = std::atan2(goal.x - p.x, goal.z - p.z);
-        float err = (want - h) * kDegreesPerRadian;
-        while (err > 180)
-            err -= 360;
-        while (err < -180)
-            err += 360;
+        const float err = wrap_degrees((want - h) * kDegreesPerRadian);
         const float steer = std::clamp(err / 22.0f, -1.0f, 1.0f);
         const float v = car.forward_speed();
         float target = std::min(s_.top, corner_limit(p));
@@ -67,21 +64,7 @@ public:
         float throttle = std::clamp((target - v) * 0.6f, -1.0f, 1.0f);
         // Never back up: a brake at a standstill would reverse.
         if (throttle < 0 && v < 0.3f) throttle = 0;
-        // Pinned against something: back off, wheels the other way, and try again.
-        const float dt = car.time().unscaled_delta;
-        if (backing_ > 0) {
-            backing_ -= dt;
-            in.set_axis("Horizontal", -steer);
-            in.set_axis("Vertical", -1);
-            return;
-        }
-        pinned_ = throttle > 0.5f && std::abs(v) < 0.8f ? pinned_ + dt : 0;
-        if (pinned_ > 1.5f) {
-            pinned_ = 0;
-            backing_ = 1.2f;
-        }
-        in.set_axis("Horizontal", steer);
-        in.set_axis("Vertical", throttle);
+        unpin_.drive(in, steer, throttle, v, car.time().unscaled_delta);
     }
     float left(Vec3 at) const { return remaining(flat(at)); }
 
@@ -150,8 +133,7 @@ private:
     std::vector<Vec2d> path_;
     Style s_;
     std::size_t next_ = 1;
-    float pinned_ = 0;   // seconds pushing without moving
-    float backing_ = 0;  // seconds of backing off left
+    Unpin unpin_;
 };
 
 // ---- the session -----------------------------------------------------------------------------
