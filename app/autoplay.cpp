@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "app/bot.h"
-#include "kits/ads/ad_networks.h"
+#include "app/bot_steps.h"
 #include "missions/level_manager.h"
 #include "missions/playercontroller.h"
 #include "platform/modules/input.h"
@@ -25,7 +25,6 @@ constexpr int kGunPrices[] = {0, 1500, 2500, 4000, 6000, 9000};
 constexpr int kGuns = 6;
 // Longest a mission may run before the bot gives up on it (simulated seconds).
 constexpr double kMissionLimit = 900;
-constexpr double kAdWait = 60;  // simulated seconds: longer than any full-screen ad runs
 // How long a failed panel is read before its Restart is tapped (simulated seconds).
 constexpr double kFailedPanelLook = 3;
 
@@ -47,22 +46,26 @@ const char* frame_kind_name(FrameKind k) {
 
 namespace {
 
-class Session {
+class Session : BotSteps {
 public:
     Session(Game& game, const AutoplayOptions& o, std::ostream& out)
-        : game_(game), rt_(game.runtime()), opt_(o), out_(out) {}
+        : BotSteps(game.runtime(), o.fps, o.after_frame), game_(game), opt_(o), out_(out) {}
 
     AutoplayResult run();
 
 private:
-    void step() {
-        if (ended_) return;
+    void before_frame() override {
         if (bot_) bot_->before_frame();
         if (opt_.frame_watch) opt_.frame_watch->before_frame();
-        rt_.step(1.0f / static_cast<float>(opt_.fps));
+    }
+    void after_frame() override {
         if (opt_.frame_watch) opt_.frame_watch->after_frame(frame_kind());
-        simulated_ += 1.0 / opt_.fps;
-        if (opt_.after_frame && !opt_.after_frame(1.0 / opt_.fps)) ended_ = true;
+    }
+    void before_input() override {
+        if (opt_.frame_watch) opt_.frame_watch->before_input();
+    }
+    void after_input() override {
+        if (opt_.frame_watch) opt_.frame_watch->after_input();
     }
     FrameKind frame_kind() {
         if (!in_mission_) return FrameKind::Menu;
@@ -70,42 +73,10 @@ private:
         if (shown("Canvas/CompletePenal")) return FrameKind::CompletionPanel;
         return FrameKind::Mission;
     }
-    // Looked up every frame while a mission runs: no string is built for it.
-    GameObject* find(std::string_view path) { return rt_.find(path); }
-    bool shown(std::string_view path) { return find(path) != nullptr; }
-    // As a player would: a full-screen ad is watched (or waited out) before the next tap.
-    bool tap(const std::string& path) {
-        wait_until([&] { return !ad_on_screen(); }, kAdWait);
-        GameObject* o = find(path);
-        UiModule* ui = rt_.module<UiModule>();
-        if (!o || !ui) return false;
-        if (opt_.frame_watch) opt_.frame_watch->before_input();
-        const bool tapped = ui->tap(*o);
-        if (opt_.frame_watch) opt_.frame_watch->after_input();
-        return tapped;
-    }
-    bool wait_until(const std::function<bool()>& done, double seconds) {
-        const double until = simulated_ + seconds;
-        while (!done()) {
-            if (simulated_ >= until || ended_) return false;
-            step();
-        }
-        return true;
-    }
-    bool wait_shown(const std::string& path, double seconds) {
-        return wait_until([&] { return shown(path); }, seconds);
-    }
     std::string text(const std::string& path) {
         GameObject* o = find(path);
         Text* t = o ? o->get_component<Text>() : nullptr;
         return t ? t->text() : std::string();
-    }
-    int coins() { return rt_.store().get_int(keys::TotalCoins); }
-    // A full-screen ad covers the game: nothing can be tapped under it.
-    bool ad_on_screen() {
-        AdNetworks* net = rt_.module<AdNetworks>();
-        AdKind kind{};
-        return net && net->full_screen_showing(kind);
     }
     bool in_menu() { return rt_.find_scene(names::kMenuScene) != nullptr; }
 
@@ -117,12 +88,9 @@ private:
     void progress(const MissionReport& r, int done, int total, int health, bool final_line);
 
     Game& game_;
-    Runtime& rt_;
     AutoplayOptions opt_;
     std::ostream& out_;
     std::unique_ptr<Bot> bot_;
-    double simulated_ = 0;
-    bool ended_ = false;
     bool in_mission_ = false;  // from the instructions' OK to the mission's report
     AutoplayResult result_;
 };
@@ -137,40 +105,40 @@ bool Session::shop() {
     for (int g = 0; g < kGuns; ++g)
         if (owned(g)) best_owned = g;
     if (best_owned == 0 && coins() < kGunPrices[kGuns - 1]) {
-        if (tap("Canvas/MainPenal/FreeCoins")) {
+        if (press("Canvas/MainPenal/FreeCoins")) {
             const std::int64_t before = coins();
-            tap("Canvas/MoreCoinsPenal/Free");
+            press("Canvas/MoreCoinsPenal/Free");
             step();
             result_.grants += coins() - before;
-            tap("Canvas/MoreCoinsPenal/Back");
+            press("Canvas/MoreCoinsPenal/Back");
             step();
         }
     }
-    if (!tap("Canvas/MainPenal/Play")) return false;
+    if (!press("Canvas/MainPenal/Play")) return false;
     step();
     for (int g = kGuns - 1; g >= 0; --g) {
         if (owned(g)) {
-            tap("Canvas/GunSelection/Gun" + std::to_string(g));
+            press("Canvas/GunSelection/Gun" + std::to_string(g));
             step();
-            if (rt_.store().get_int(keys::SelectedGun) != g) tap("Canvas/GunSelection/Equip");
+            if (rt_.store().get_int(keys::SelectedGun) != g) press("Canvas/GunSelection/Equip");
             step();
             break;
         }
         if (coins() >= kGunPrices[g]) {
-            tap("Canvas/GunSelection/Gun" + std::to_string(g));
+            press("Canvas/GunSelection/Gun" + std::to_string(g));
             step();
             const int before = coins();
-            tap("Canvas/PurchaseGunConfirmation/Yes");
+            press("Canvas/PurchaseGunConfirmation/Yes");
             step();
             result_.guns_bought += before - coins();
             if (owned(g)) {
-                if (rt_.store().get_int(keys::SelectedGun) != g) tap("Canvas/GunSelection/Equip");
+                if (rt_.store().get_int(keys::SelectedGun) != g) press("Canvas/GunSelection/Equip");
                 step();
                 break;
             }
         }
     }
-    if (!tap("Canvas/GunSelection/Next")) return false;
+    if (!press("Canvas/GunSelection/Next")) return false;
     step();
     return true;
 }
@@ -178,14 +146,14 @@ bool Session::shop() {
 bool Session::choose_mission() {
     const int m = std::clamp(rt_.store().get_int(keys::UnlockLevel), 0, kCampaignMissions - 1);
     const int chapter = m / 5;
-    if (!tap("Canvas/ModeSelection/Missions")) return false;
+    if (!press("Canvas/ModeSelection/Missions")) return false;
     step();
-    if (!tap("Canvas/Chapters/Chapter" + std::to_string(chapter))) return false;
+    if (!press("Canvas/Chapters/Chapter" + std::to_string(chapter))) return false;
     step();
     const std::string panel = "Canvas/Missions" + std::to_string(chapter);
-    if (!tap(panel + "/Mission" + std::to_string(m))) return false;
+    if (!press(panel + "/Mission" + std::to_string(m))) return false;
     step();
-    if (!tap(panel + "/Start")) return false;
+    if (!press(panel + "/Start")) return false;
     return wait_until([&] { return rt_.find_scene(names::kMissionScene) != nullptr; }, 20);
 }
 
@@ -208,7 +176,7 @@ bool Session::play_mission(MissionReport& report, bool rehearse) {
     report = {};
     report.mission = m;
     report.environment = names::environment_of(m);
-    tap("Canvas/InstructionPenal/OK");
+    press("Canvas/InstructionPenal/OK");
     in_mission_ = true;
     report.played_to_fail = rehearse && shown("Levels/Level" + std::to_string(m) + "/Timer");
     Level_Manager* lm = rt_.find_first<Level_Manager>();
@@ -265,7 +233,7 @@ bool Session::play_mission(MissionReport& report, bool rehearse) {
                    text(button + "/Comment") == "Watch a video: 2X";
         };
         const bool ok = wait_until(ready, 10);
-        if (ok && tap(button)) {
+        if (ok && press(button)) {
             step();
             wait_until(
                 [&] {
@@ -316,7 +284,7 @@ AutoplayResult Session::run() {
         rehearsing = false;
         if (report.played_to_fail) {
             // Ran out of time without failing either: nothing to restart from.
-            if (!tap("Canvas/FailedPenal/Restart")) {
+            if (!press("Canvas/FailedPenal/Restart")) {
                 result_.stuck = true;
                 break;
             }
@@ -327,10 +295,10 @@ AutoplayResult Session::run() {
         if (++played >= wanted) break;
         continuing = report.won && report.mission <= names::kLastFollowOn;
         if (continuing) {
-            tap("Canvas/CompletePenal/Next");
+            press("Canvas/CompletePenal/Next");
             continue;
         }
-        tap(report.won ? "Canvas/CompletePenal/Home" : "Canvas/FailedPenal/Home");
+        press(report.won ? "Canvas/CompletePenal/Home" : "Canvas/FailedPenal/Home");
         at_menu = wait_until([&] { return in_menu() && shown("Canvas/MainPenal/Play"); }, 20);
         step();
         step();
@@ -374,10 +342,7 @@ void print_summary(const AutoplayResult& r, std::ostream& out) {
     std::snprintf(line, sizeof line, "coins: %lld granted, %d spent on guns\n",
                   static_cast<long long>(r.grants), r.guns_bought);
     out << line;
-    const double speed = r.wall > 0 ? r.simulated / r.wall : 0;
-    std::snprintf(line, sizeof line, "speed: %.1f simulated s in %.2f wall s = %.0f x\n",
-                  r.simulated, r.wall, speed);
-    out << line;
+    print_speed(r.simulated, r.wall, out);
     if (r.stuck) out << "stopped early: the game did not answer a tap\n";
     if (r.ended) out << "stopped early: the window was closed\n";
     if (!r.log_file.empty()) out << "game log: " << r.log_file << "\n";

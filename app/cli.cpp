@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -268,6 +269,22 @@ int run_play(const PlayArgs& a, const WindowMaker& make_window) {
     return 0;
 }
 
+// A car bot's run from the command line: its summary, then where the game's log went; a run
+// that got stuck exits non-zero.
+template <class Options, class Result>
+int run_car_bot(Game& game, const AutoplayArgs& a, const std::function<bool(double)>& after_frame,
+                const std::string& log_file, Result (*run)(Game&, const Options&, std::ostream&),
+                void (*print)(const Result&, std::ostream&)) {
+    Options o;
+    o.fps = a.fps;
+    o.quiet = a.quiet;
+    o.after_frame = after_frame;
+    const Result r = run(game, o, std::cout);
+    print(r, std::cout);
+    if (!log_file.empty()) std::cout << "game log: " << log_file << "\n";
+    return r.stuck ? 1 : 0;
+}
+
 int run_autoplay_command(const AutoplayArgs& a, const WindowMaker& make_window) {
     AutoplayOptions opt;
     opt.fps = a.fps;
@@ -310,26 +327,12 @@ int run_autoplay_command(const AutoplayArgs& a, const WindowMaker& make_window) 
         opt.after_frame = [&](double seconds) { return watched->after_frame(seconds); };
     }
     const std::string log_file = route_autoplay_log(game->runtime().log(), a);
-    if (a.family == "drive") {
-        DriveAutoplayOptions dop;
-        dop.fps = a.fps;
-        dop.quiet = a.quiet;
-        dop.after_frame = opt.after_frame;
-        const DriveAutoplayResult dr = run_drive_autoplay(*game, dop, std::cout);
-        print_drive_summary(dr, std::cout);
-        if (!log_file.empty()) std::cout << "game log: " << log_file << "\n";
-        return dr.stuck ? 1 : 0;
-    }
-    if (a.family == "levels") {
-        LevelsAutoplayOptions lo;
-        lo.fps = a.fps;
-        lo.quiet = a.quiet;
-        lo.after_frame = opt.after_frame;
-        const LevelsAutoplayResult lr = run_levels_autoplay(*game, lo, std::cout);
-        print_levels_summary(lr, std::cout);
-        if (!log_file.empty()) std::cout << "game log: " << log_file << "\n";
-        return lr.stuck ? 1 : 0;
-    }
+    if (a.family == "drive")
+        return run_car_bot(*game, a, opt.after_frame, log_file, run_drive_autoplay,
+                           print_drive_summary);
+    if (a.family == "levels")
+        return run_car_bot(*game, a, opt.after_frame, log_file, run_levels_autoplay,
+                           print_levels_summary);
     AutoplayResult r = run_autoplay(*game, opt, std::cout);
     r.log_file = log_file;
     print_summary(r, std::cout);

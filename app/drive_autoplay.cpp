@@ -6,29 +6,27 @@
 #include <cstdio>
 #include <ostream>
 
+#include "app/bot_steps.h"
+#include "app/car_moves.h"
 #include "garage/drive_scene.h"
-#include "kits/ads/ad_networks.h"
 #include "kits/vehicle/car_controller.h"
 #include "platform/modules/input.h"
-#include "platform/modules/ui.h"
-#include "shell/saved_keys.h"
 
 namespace sortie {
 namespace {
 
 constexpr int kLevels = 5;              // each list of the vehicle menu
 constexpr double kDriveLimit = 180;     // simulated seconds before the bot gives a drive up
-constexpr double kAdWait = 60;          // longer than any full-screen ad runs
 constexpr float kFreeRoamSeconds = 12;  // then Finish
 constexpr float kTopSpeed = 12.5f;      // m/s: under the radar's 50 km/h
 constexpr float kCornerSpeed = 4.5f;    // m/s into a gate where the course turns
 constexpr float kCornerReach = 26;      // metres before such a gate it slows
 constexpr float kWaypointReach = 3;     // metres from a crossing's middle: on to the next
 
-class Session {
+class Session : BotSteps {
 public:
     Session(Game& game, const DriveAutoplayOptions& o, std::ostream& out)
-        : rt_(game.runtime()), game_(game), opt_(o), out_(out) {}
+        : BotSteps(game.runtime(), o.fps, o.after_frame), game_(game), opt_(o), out_(out) {}
 
     DriveAutoplayResult run() {
         const auto wall_start = std::chrono::steady_clock::now();
@@ -49,44 +47,6 @@ public:
     }
 
 private:
-    void step() {
-        if (ended_) return;
-        rt_.step(1.0f / static_cast<float>(opt_.fps));
-        simulated_ += 1.0 / opt_.fps;
-        if (opt_.after_frame && !opt_.after_frame(1.0 / opt_.fps)) ended_ = true;
-    }
-    GameObject* find(std::string_view path) { return rt_.find(path); }
-    bool shown(std::string_view path) { return find(path) != nullptr; }
-    bool tap(const std::string& path) {
-        wait_until([&] { return !ad_on_screen(); }, kAdWait);
-        GameObject* o = find(path);
-        UiModule* ui = rt_.module<UiModule>();
-        const bool ok = o && ui && ui->tap(*o);
-        if (!ok) stuck_at_ = path;
-        step();
-        return ok;
-    }
-    bool wait_until(const std::function<bool()>& done, double seconds) {
-        const double until = simulated_ + seconds;
-        while (!done()) {
-            if (simulated_ >= until || ended_) return false;
-            step();
-        }
-        return true;
-    }
-    bool wait_shown(const std::string& path, double seconds) {
-        if (wait_until([&] { return shown(path); }, seconds)) return true;
-        stuck_at_ = path;
-        return false;
-    }
-    bool ad_on_screen() {
-        AdNetworks* net = rt_.module<AdNetworks>();
-        AdKind kind{};
-        return net && net->full_screen_showing(kind);
-    }
-    bool in_scene(const char* name) { return rt_.find_scene(name) != nullptr; }
-    int coins() { return rt_.store().get_int(keys::TotalCoins); }
-
     // From the menu: the free coins, then the mode selection's CARS.
     bool to_vehicle_menu() {
         if (!wait_shown("Canvas/MainPenal/Play", 20)) return false;
@@ -189,35 +149,18 @@ private:
             target = 6;  // free roam: round the block's first street at an easy pace
         }
         const float want = std::atan2(goal.x - p.x, goal.z - p.z);
-        float err = glm::degrees(want) - car.heading();
-        while (err > 180)
-            err -= 360;
-        while (err < -180)
-            err += 360;
-        in.set_axis("Horizontal", std::clamp(err / 22.0f, -1.0f, 1.0f));
+        const float err = wrap_degrees(glm::degrees(want) - car.heading());
         const float v = car.forward_speed();
         float throttle = std::clamp((target - v) * 0.6f, -1.0f, 1.0f);
         if (throttle < 0 && v < 0.3f) throttle = 0;
-        // Pinned against a wall: back off with the wheels the other way, then try again.
-        const float dt = 1.0f / static_cast<float>(opt_.fps);
-        if (backing_ > 0) {
-            backing_ -= dt;
-            in.set_axis("Horizontal", -std::clamp(err / 22.0f, -1.0f, 1.0f));
-            in.set_axis("Vertical", -1);
-            return;
-        }
-        pinned_ = throttle > 0.5f && std::abs(v) < 0.8f ? pinned_ + dt : 0;
-        if (pinned_ > 1.5f) {
-            pinned_ = 0;
-            backing_ = 1.2f;
-        }
-        in.set_axis("Vertical", throttle);
+        unpin_.drive(in, std::clamp(err / 22.0f, -1.0f, 1.0f), throttle, v,
+                     1.0f / static_cast<float>(opt_.fps));
     }
     // The course's gates in order, read at the start of each drive from the scene.
     void read_gates(const DriveScene& d) {
         gates_.clear();
         wp_ = 0;
-        pinned_ = backing_ = 0;
+        unpin_.reset();
         const std::string root =
             std::string(d.mode() == DriveScene::Mode::Radar ? "Courses/Radar"
                                                             : "Courses/Checkpoint") +
@@ -246,16 +189,11 @@ private:
         out_ << buf;
     }
 
-    Runtime& rt_;
     Game& game_;
     DriveAutoplayOptions opt_;
     std::ostream& out_;
-    double simulated_ = 0;
-    bool ended_ = false;
-    std::string stuck_at_;
     DriveAutoplayResult result_;
-    float pinned_ = 0;   // seconds pushing without moving
-    float backing_ = 0;  // seconds of backing off left
+    Unpin unpin_;
     std::size_t wp_ = 0;
     std::vector<Vec3> gates_;
 };

@@ -7,7 +7,8 @@
 #include <functional>
 #include <ostream>
 
-#include "kits/ads/ad_networks.h"
+#include "app/bot_steps.h"
+#include "app/car_moves.h"
 #include "kits/vehicle/car_controller.h"
 #include "menu/level_select.h"
 #include "missions/drive_level.h"
@@ -21,9 +22,7 @@ namespace {
 constexpr int kModeTwoLevels = 20;
 constexpr int kParkingLevels = 30;
 constexpr int kAttempts = 3;
-constexpr double kLevelLimit = 240;
-constexpr double kAdWait = 60;  // simulated seconds: longer than any full-screen ad runs  //
-                                // simulated seconds before the bot gives an attempt up
+constexpr double kLevelLimit = 240;  // simulated seconds before the bot gives an attempt up
 
 // ---- the driver: pure pursuit along a path on the ground -------------------------------------
 
@@ -57,11 +56,7 @@ public:
         const Vec2d goal = lookahead_point(p);
         const float h = car.heading() * kRadiansPerDegree;
         const float want = std::atan2(goal.x - p.x, goal.z - p.z);
-        float err = (want - h) * kDegreesPerRadian;
-        while (err > 180)
-            err -= 360;
-        while (err < -180)
-            err += 360;
+        const float err = wrap_degrees((want - h) * kDegreesPerRadian);
         const float steer = std::clamp(err / 22.0f, -1.0f, 1.0f);
         const float v = car.forward_speed();
         float target = std::min(s_.top, corner_limit(p));
@@ -69,21 +64,7 @@ public:
         float throttle = std::clamp((target - v) * 0.6f, -1.0f, 1.0f);
         // Never back up: a brake at a standstill would reverse.
         if (throttle < 0 && v < 0.3f) throttle = 0;
-        // Pinned against something: back off, wheels the other way, and try again.
-        const float dt = car.time().unscaled_delta;
-        if (backing_ > 0) {
-            backing_ -= dt;
-            in.set_axis("Horizontal", -steer);
-            in.set_axis("Vertical", -1);
-            return;
-        }
-        pinned_ = throttle > 0.5f && std::abs(v) < 0.8f ? pinned_ + dt : 0;
-        if (pinned_ > 1.5f) {
-            pinned_ = 0;
-            backing_ = 1.2f;
-        }
-        in.set_axis("Horizontal", steer);
-        in.set_axis("Vertical", throttle);
+        unpin_.drive(in, steer, throttle, v, car.time().unscaled_delta);
     }
     float left(Vec3 at) const { return remaining(flat(at)); }
 
@@ -152,59 +133,19 @@ private:
     std::vector<Vec2d> path_;
     Style s_;
     std::size_t next_ = 1;
-    float pinned_ = 0;   // seconds pushing without moving
-    float backing_ = 0;  // seconds of backing off left
+    Unpin unpin_;
 };
 
 // ---- the session -----------------------------------------------------------------------------
 
-class Session {
+class Session : BotSteps {
 public:
     Session(Game& game, const LevelsAutoplayOptions& o, std::ostream& out)
-        : rt_(game.runtime()), game_(game), opt_(o), out_(out) {}
+        : BotSteps(game.runtime(), o.fps, o.after_frame), game_(game), opt_(o), out_(out) {}
 
     LevelsAutoplayResult run();
 
 private:
-    void step() {
-        if (ended_) return;
-        rt_.step(1.0f / static_cast<float>(opt_.fps));
-        simulated_ += 1.0 / opt_.fps;
-        if (opt_.after_frame && !opt_.after_frame(1.0 / opt_.fps)) ended_ = true;
-    }
-    GameObject* find(std::string_view path) { return rt_.find(path); }
-    bool shown(std::string_view path) { return find(path) != nullptr; }
-    // As a player would: a full-screen ad is watched (or waited out) before the next tap.
-    bool tap(const std::string& path) {
-        wait_until([&] { return !ad_on_screen(); }, kAdWait);
-        GameObject* o = find(path);
-        UiModule* ui = rt_.module<UiModule>();
-        const bool ok = o && ui && ui->tap(*o);
-        if (!ok) stuck_at_ = path;
-        step();
-        return ok;
-    }
-    bool wait_until(const std::function<bool()>& done, double seconds) {
-        const double until = simulated_ + seconds;
-        while (!done()) {
-            if (simulated_ >= until || ended_) return false;
-            step();
-        }
-        return true;
-    }
-    bool wait_shown(const std::string& path, double seconds) {
-        if (wait_until([&] { return shown(path); }, seconds)) return true;
-        stuck_at_ = path;
-        return false;
-    }
-    bool ad_on_screen() {
-        AdNetworks* net = rt_.module<AdNetworks>();
-        AdKind kind{};
-        return net && net->full_screen_showing(kind);
-    }
-    bool in_scene(const char* name) { return rt_.find_scene(name) != nullptr; }
-    int coins() { return rt_.store().get_int(keys::TotalCoins); }
-
     bool to_level_lists();
     bool buy_levels(bool parking, int count, const std::vector<std::int32_t>& prices);
     bool play_list(bool parking, int count);
@@ -213,13 +154,9 @@ private:
     std::vector<Vec2d> path_of(const DriveLevel& level, bool parking);
     void line(const LevelReport& r);
 
-    Runtime& rt_;
     Game& game_;
     LevelsAutoplayOptions opt_;
     std::ostream& out_;
-    double simulated_ = 0;
-    bool ended_ = false;
-    std::string stuck_at_;
     LevelsAutoplayResult result_;
 };
 
@@ -427,10 +364,7 @@ void print_levels_summary(const LevelsAutoplayResult& r, std::ostream& out) {
     out << buf;
     std::snprintf(buf, sizeof buf, "bought %d levels for %d coins\n", r.bought, r.coins_spent);
     out << buf;
-    const double speed = r.wall > 0 ? r.simulated / r.wall : 0;
-    std::snprintf(buf, sizeof buf, "speed: %.1f simulated s in %.2f wall s = %.0f x\n", r.simulated,
-                  r.wall, speed);
-    out << buf;
+    print_speed(r.simulated, r.wall, out);
     if (r.stuck) out << "stopped early at " << r.stuck_at << "\n";
     if (r.ended) out << "stopped early: the window was closed\n";
 }

@@ -4,8 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/alloc_counter.h"
-#include "game/game.h"
+#include "bench/frame_bench.h"
 #include "garage/drive_scene.h"
 #include "kits/vehicle/car_controller.h"
 #include "platform/modules/input.h"
@@ -14,21 +13,12 @@
 namespace sortie {
 namespace {
 
-std::unique_ptr<Game> shipped() {
-    GameOptions go;
-    go.scenes_dir = SORTIE_SCENES_DIR;
-    std::vector<SceneProblem> problems;
-    auto g = Game::create(std::move(go), problems);
-    g->runtime().log().to_stderr(false);
-    return g;
-}
-
 // Arg: the mode (0 free, 1 checkpoint, 2 radar), each on its longest course. In free roam the
 // car circles slowly; on the courses it stands at its start with the clock and the speed
 // cameras watching, well inside the longest clock for every measured frame ("driving").
 void BM_Drive_Frame(benchmark::State& state) {
     const int mode = static_cast<int>(state.range(0));
-    auto g = shipped();
+    auto g = bench::shipped_game();
     Runtime& rt = g->runtime();
     rt.store().set_int(keys::Mood, mode);
     rt.store().set_int(keys::Level, 4);
@@ -45,30 +35,20 @@ void BM_Drive_Frame(benchmark::State& state) {
         in->set_axis("Horizontal", 1);
     }
     // Up to speed first: the frames that first meet a faster car grow the physics' lists once.
-    for (int i = 0; i < 600; ++i)
-        rt.step(1 / 60.0f);
-    const long long before = bench::g_allocations.load();
-    for (auto _ : state)
-        rt.step(1 / 60.0f);
-    state.counters["allocs/frame"] = static_cast<double>(bench::g_allocations.load() - before) /
-                                     static_cast<double>(state.iterations());
+    bench::step_frames(rt, 600);
+    bench::measure_frames(state, rt);
     state.counters["driving"] = drive->phase() == DriveScene::Phase::Driving;
 }
 BENCHMARK(BM_Drive_Frame)->Arg(0)->Arg(1)->Arg(2)->Iterations(1200)->Repetitions(3);
 
 // The garage at rest, its car view orbiting the turntable by itself.
 void BM_Garage_Frame(benchmark::State& state) {
-    auto g = shipped();
+    auto g = bench::shipped_game();
     Runtime& rt = g->runtime();
     rt.load_scene("Garage");
     rt.apply_scene_requests_now();
-    for (int i = 0; i < 120; ++i)
-        rt.step(1 / 60.0f);
-    const long long before = bench::g_allocations.load();
-    for (auto _ : state)
-        rt.step(1 / 60.0f);
-    state.counters["allocs/frame"] = static_cast<double>(bench::g_allocations.load() - before) /
-                                     static_cast<double>(state.iterations());
+    bench::step_frames(rt, 120);
+    bench::measure_frames(state, rt);
 }
 BENCHMARK(BM_Garage_Frame)->Iterations(2000)->Repetitions(3);
 

@@ -7,22 +7,14 @@
 
 #include "app/driver.h"
 #include "app/script.h"
+#include "bench/shipped_game.h"
 
 namespace sortie {
 namespace {
 
-std::unique_ptr<Game> make() {
-    GameOptions go;
-    go.scenes_dir = SORTIE_SCENES_DIR;
-    std::vector<SceneProblem> problems;
-    auto g = Game::create(std::move(go), problems);
-    g->runtime().log().to_stderr(false);
-    return g;
-}
-
 void BM_Drive_StartUp(benchmark::State& state) {
     for (auto _ : state) {
-        auto g = make();
+        auto g = bench::shipped_game();
         benchmark::DoNotOptimize(g.get());
     }
 }
@@ -33,7 +25,7 @@ void BM_Drive_Wait600s(benchmark::State& state) {
     ScriptError err;
     parse_script("boot\nwait 600\n", script, err);
     for (auto _ : state) {
-        auto g = make();
+        auto g = bench::shipped_game();
         std::ostringstream out;
         run_script(*g, script, DriveOptions{}, out);
         benchmark::DoNotOptimize(out.str());

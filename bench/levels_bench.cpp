@@ -3,8 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/alloc_counter.h"
-#include "game/game.h"
+#include "bench/frame_bench.h"
 #include "kits/vehicle/car_controller.h"
 #include "missions/drive_level.h"
 #include "missions/lerp_camera_animation.h"
@@ -16,12 +15,8 @@ namespace {
 
 void BM_Level_Frame(benchmark::State& state) {
     const bool parking = state.range(0) != 0;
-    GameOptions go;
-    go.scenes_dir = SORTIE_SCENES_DIR;
-    std::vector<SceneProblem> problems;
-    auto g = Game::create(std::move(go), problems);
+    auto g = bench::shipped_game();
     Runtime& rt = g->runtime();
-    rt.log().to_stderr(false);
     // The longest course and the fullest lot, at night: every lamp lit.
     rt.store().set_int(parking ? keys::MyLevel : keys::Level_1, parking ? 29 : 20);
     rt.store().set_int(keys::NightMode, keys::kSwitchOn);
@@ -46,13 +41,8 @@ void BM_Level_Frame(benchmark::State& state) {
         in->set_axis("Horizontal", 1);
     }
     // Up to speed first: the frames that first meet a faster car grow the physics' lists once.
-    for (int i = 0; i < 1200; ++i)
-        rt.step(1 / 60.0f);
-    const long long before = bench::g_allocations.load();
-    for (auto _ : state)
-        rt.step(1 / 60.0f);
-    state.counters["allocs/frame"] = static_cast<double>(bench::g_allocations.load() - before) /
-                                     static_cast<double>(state.iterations());
+    bench::step_frames(rt, 1200);
+    bench::measure_frames(state, rt);
     state.counters["driving"] = level->phase() == DriveLevel::Phase::Driving;
     state.counters["speed"] = level->Car->forward_speed();
     state.counters["hits"] = level->Car->hits();

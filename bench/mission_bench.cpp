@@ -3,8 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/alloc_counter.h"
-#include "game/game.h"
+#include "bench/frame_bench.h"
 #include "kits/shooter/enemy.h"
 #include "missions/level_manager.h"
 #include "missions/playercontroller.h"
@@ -15,11 +14,7 @@ namespace sortie {
 namespace {
 
 std::unique_ptr<Game> make_game(int mission) {
-    GameOptions go;
-    go.scenes_dir = SORTIE_SCENES_DIR;
-    std::vector<SceneProblem> problems;
-    auto g = Game::create(std::move(go), problems);
-    g->runtime().log().to_stderr(false);
+    auto g = bench::shipped_game();
     g->runtime().store().set_int(keys::SelectedLevel, mission);
     return g;
 }
@@ -56,8 +51,7 @@ void BM_Mission_Frame(benchmark::State& state) {
     rt.load_scene(names::kMissionScene, LoadMode::Additive);
     rt.apply_scene_requests_now();
     // Past the introduction; close the instructions as the OK button would.
-    for (int i = 0; i < 240; ++i)
-        rt.step(1 / 60.0f);
+    bench::step_frames(rt, 240);
     Level_Manager::live(rt)->oktoMissionInstruction();
     if (state.range(1)) {
         // In the thick of it: the player stands among the enemies (and cannot die, so the
@@ -68,13 +62,8 @@ void BM_Mission_Frame(benchmark::State& state) {
         GameObject* enemy = rt.find("Levels/Level" + std::to_string(mission) + "/Enemy0");
         player->transform().set_position(enemy->transform().position() + Vec3(0, 0, 4));
     }
-    for (int i = 0; i < 120; ++i)
-        rt.step(1 / 60.0f);
-    const long long before = bench::g_allocations.load();
-    for (auto _ : state)
-        rt.step(1 / 60.0f);
-    state.counters["allocs/frame"] = static_cast<double>(bench::g_allocations.load() - before) /
-                                     static_cast<double>(state.iterations());
+    bench::step_frames(rt, 120);
+    bench::measure_frames(state, rt);
     int alert = 0;
     for (Enemy* e : rt.find_all<Enemy>())
         if (e->state() == EnemyState::Alert) ++alert;
