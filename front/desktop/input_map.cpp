@@ -131,7 +131,7 @@ void InputMap::handle(const SDL_Event& e, Runtime& rt) {
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
-            const int id = finger_slot(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
+            const int id = fingers_.slot(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
             if (id < 0) break;
             const Vec2 at{e.tfinger.x * static_cast<float>(pixel_w_),
                           (1 - e.tfinger.y) * static_cast<float>(pixel_h_)};
@@ -142,7 +142,7 @@ void InputMap::handle(const SDL_Event& e, Runtime& rt) {
                 in->touch_move(id, at);
             } else {
                 in->touch_end(id, at);
-                finger_down_[static_cast<std::size_t>(id)] = false;
+                fingers_.lift(id);
             }
             break;
         }
@@ -215,25 +215,8 @@ void InputMap::release_all(Runtime& rt) {
     moving_ = 0;
     crouch_keys_ = 0;
     mouse_dx_ = mouse_dy_ = 0;
-    finger_down_.fill(false);
+    fingers_.lift_all();
     if (Input* in = rt.module<Input>()) in->release_all();
-}
-
-int InputMap::finger_slot(SDL_FingerID id, bool make) {
-    for (int i = 0; i < kFingers; ++i)
-        if (finger_down_[static_cast<std::size_t>(i)] &&
-            fingers_[static_cast<std::size_t>(i)] == id)
-            return i;
-    if (!make) return -1;
-    for (int i = 0; i < kFingers; ++i) {
-        const auto s = static_cast<std::size_t>(i);
-        if (!finger_down_[s]) {
-            finger_down_[s] = true;
-            fingers_[s] = id;
-            return i;
-        }
-    }
-    return -1;
 }
 
 }  // namespace sortie

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "platform/core/runtime.h"
+#include "platform/modules/finger_slots.h"
 
 namespace sortie {
 
@@ -37,22 +38,18 @@ public:
 
 private:
     enum Move : std::uint8_t { kLeft = 1, kRight = 2, kForward = 4, kBack = 8 };
-    static constexpr int kFingers = 10;
-
     void key(const SDL_KeyboardEvent& k, bool down, Runtime& rt);
     void walk(Runtime& rt);
     void tap(Runtime& rt, float x, float y);
     float pixel_x(float window_x) const;
     float pixel_y(float window_y) const;
-    int finger_slot(SDL_FingerID id, bool make);
 
     int window_w_ = 1, window_h_ = 1, pixel_w_ = 1, pixel_h_ = 1;
     bool locked_ = false;
     std::uint8_t moving_ = 0;
     std::uint8_t crouch_keys_ = 0;  // C and Left Ctrl, one bit each
     float mouse_dx_ = 0, mouse_dy_ = 0;
-    std::array<SDL_FingerID, kFingers> fingers_{};
-    std::array<bool, kFingers> finger_down_{};
+    FingerSlots<SDL_FingerID> fingers_;
 };
 
 }  // namespace sortie

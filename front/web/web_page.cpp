@@ -276,27 +276,10 @@ void WebPage::mouse_move(float css_x, float css_y, float dx, float dy) {
     if (!locked_) in->pointer_move(pixel(css_x, css_y));
 }
 
-int WebPage::finger_slot(long identifier, bool make) {
-    for (int i = 0; i < kFingers; ++i)
-        if (finger_down_[static_cast<std::size_t>(i)] &&
-            fingers_[static_cast<std::size_t>(i)] == identifier)
-            return i;
-    if (!make) return -1;
-    for (int i = 0; i < kFingers; ++i) {
-        const auto s = static_cast<std::size_t>(i);
-        if (!finger_down_[s]) {
-            finger_down_[s] = true;
-            fingers_[s] = identifier;
-            return i;
-        }
-    }
-    return -1;
-}
-
 void WebPage::finger(int phase, long identifier, float css_x, float css_y) {
     if (!rt_) return;
     Input* in = rt_->module<Input>();
-    const int id = finger_slot(identifier, phase == kBegin);
+    const int id = fingers_.slot(identifier, phase == kBegin);
     if (!in || id < 0) return;
     const Vec2 at = pixel(css_x, css_y);
     switch (phase) {
@@ -309,11 +292,11 @@ void WebPage::finger(int phase, long identifier, float css_x, float css_y) {
             break;
         case kEnd:
             in->touch_end(id, at);
-            finger_down_[static_cast<std::size_t>(id)] = false;
+            fingers_.lift(id);
             break;
         default:
             in->touch_cancel(id);
-            finger_down_[static_cast<std::size_t>(id)] = false;
+            fingers_.lift(id);
             break;
     }
 }
@@ -332,7 +315,7 @@ void WebPage::hidden() {
     crouch_keys_ = 0;
     mouse_dx_ = mouse_dy_ = 0;
     mouse_look_ = false;
-    finger_down_.fill(false);
+    fingers_.lift_all();
     if (rt_)
         if (Input* in = rt_->module<Input>()) in->release_all();
 }

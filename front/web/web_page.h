@@ -16,6 +16,7 @@
 #include "front/web/web_sound.h"
 #include "platform/core/assets.h"
 #include "platform/core/runtime.h"
+#include "platform/modules/finger_slots.h"
 
 namespace sortie {
 
@@ -57,7 +58,6 @@ private:
     Vec2 pixel(float css_x, float css_y) const;
     void tap(Vec2 at);
     void walk();
-    int finger_slot(long identifier, bool make);
 
     std::string canvas_;
     std::intptr_t context_ = 0;
@@ -72,9 +72,7 @@ private:
     std::uint8_t moving_ = 0;
     std::uint8_t crouch_keys_ = 0;
     float mouse_dx_ = 0, mouse_dy_ = 0;
-    static constexpr int kFingers = 10;
-    std::array<long, kFingers> fingers_{};
-    std::array<bool, kFingers> finger_down_{};
+    FingerSlots<long> fingers_;
 };
 
 }  // namespace sortie

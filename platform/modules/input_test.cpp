@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/test_support.h"
+#include "platform/modules/finger_slots.h"
 
 namespace sortie {
 namespace {
@@ -259,6 +260,24 @@ TEST_F(InputTest, SourceIsWhatTheFrontEndFedLast) {
         step();
         EXPECT_EQ(input_->source(), c.seen) << c.what;
     }
+}
+
+// A device's finger ids are any numbers; each finger down keeps its slot until it lifts, a lifted
+// slot goes to the next new finger, and a finger past the last slot is ignored, not given one.
+TEST(FingerSlotsTest, EachFingerKeepsItsSlotUntilItLifts) {
+    FingerSlots<long, 3> fingers;
+    EXPECT_EQ(fingers.slot(900, false), -1);  // a move of a finger never seen down
+    EXPECT_EQ(fingers.slot(900, true), 0);
+    EXPECT_EQ(fingers.slot(7, true), 1);
+    EXPECT_EQ(fingers.slot(900, false), 0);
+    EXPECT_EQ(fingers.slot(-3, true), 2);
+    EXPECT_EQ(fingers.slot(55, true), -1);  // every slot taken
+    fingers.lift(1);
+    EXPECT_EQ(fingers.slot(7, false), -1);
+    EXPECT_EQ(fingers.slot(55, true), 1);
+    fingers.lift_all();
+    EXPECT_EQ(fingers.slot(900, false), -1);
+    EXPECT_EQ(fingers.slot(-3, true), 0);
 }
 
 }  // namespace
