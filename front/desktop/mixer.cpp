@@ -5,6 +5,17 @@
 
 namespace sortie {
 
+void mix_voices(std::span<const Voice> heard, const ClipLibrary& clips,
+                std::vector<MixVoice>& out) {
+    out.clear();
+    for (const Voice& v : heard) {
+        if (!v.clip) continue;
+        const auto it = clips.find(std::string_view(v.clip->name));
+        if (it == clips.end()) continue;
+        out.push_back(MixVoice{&it->second, v.position, v.volume, v.pitch, v.loop, v.pan});
+    }
+}
+
 void Mixer::publish(std::span<const MixVoice> voices) {
     const std::size_t n = std::min(voices.size(), kMaxVoices);
     std::lock_guard<std::mutex> hold(lock_);

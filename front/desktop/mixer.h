@@ -10,9 +10,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <span>
+#include <string>
 #include <vector>
+
+#include "platform/modules/audio.h"
 
 namespace sortie {
 
@@ -30,6 +35,13 @@ struct MixVoice {
     bool loop = false;
     float pan = 0;  // -1 left only, 0 both sides as the clip has them, 1 right only
 };
+
+// The decoded clips a speaker holds, by asset name.
+using ClipLibrary = std::map<std::string, ClipSamples, std::less<>>;
+
+// What the game hears, as the voices a mixer plays: a voice whose clip has no samples here (it
+// failed to load) is left out. `out` keeps its room between frames, so a frame does not allocate.
+void mix_voices(std::span<const Voice> heard, const ClipLibrary& clips, std::vector<MixVoice>& out);
 
 class Mixer {
 public:

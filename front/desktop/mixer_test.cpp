@@ -108,5 +108,29 @@ TEST(Mixer, PanFadesTheFarEarOnly) {
     }
 }
 
+// Both speakers hand the mixer what the game hears through one routine: every voice keeps its
+// place, loudness, pitch, loop and side, and a clip the speaker could not load is left out.
+TEST(Mixer, VoicesHeardKeepTheirSideAndLeaveOutClipsNotLoaded) {
+    ClipLibrary clips;
+    clips.emplace("shot", ramp(4));
+    Asset shot, missing;
+    shot.name = "shot";
+    missing.name = "missing";
+    const std::vector<Voice> heard = {
+        {.clip = &shot, .position = 0.25, .volume = 0.5f, .pan = -0.75f, .pitch = 2, .loop = true},
+        {.clip = &missing, .volume = 1},
+        {.clip = nullptr, .volume = 1},
+    };
+    std::vector<MixVoice> voices(3);  // what a last frame left is not heard again
+    mix_voices(heard, clips, voices);
+    ASSERT_EQ(voices.size(), 1u);
+    EXPECT_EQ(voices[0].clip, &clips.at("shot"));
+    EXPECT_EQ(voices[0].position, 0.25);
+    EXPECT_EQ(voices[0].volume, 0.5f);
+    EXPECT_EQ(voices[0].pitch, 2.0f);
+    EXPECT_TRUE(voices[0].loop);
+    EXPECT_EQ(voices[0].pan, -0.75f);
+}
+
 }  // namespace
 }  // namespace sortie

@@ -93,13 +93,7 @@ Sound::~Sound() {
 
 void Sound::update(const Audio& audio) {
     audio.audible(heard_);
-    voices_.clear();
-    for (const Voice& v : heard_) {
-        if (!v.clip) continue;
-        const auto it = clips_.find(std::string_view(v.clip->name));
-        if (it == clips_.end()) continue;
-        voices_.push_back(MixVoice{&it->second, v.position, v.volume, v.pitch, v.loop, v.pan});
-    }
+    mix_voices(heard_, clips_, voices_);
     mixer_->publish(voices_);
 }
 

@@ -36,7 +36,7 @@ private:
     std::unique_ptr<Mixer> mixer_;
     unsigned device_ = 0;
     bool audio_started_ = false;
-    std::map<std::string, ClipSamples, std::less<>> clips_;
+    ClipLibrary clips_;
     std::vector<Voice> heard_;
     std::vector<MixVoice> voices_;
 };

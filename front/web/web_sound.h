@@ -37,7 +37,7 @@ private:
     std::vector<unsigned> buffers_;
     std::vector<float> mixed_;
     std::vector<short> pcm_;
-    std::map<std::string, ClipSamples, std::less<>> clips_;
+    ClipLibrary clips_;
     std::vector<Voice> heard_;
     std::vector<MixVoice> voices_;
 };
