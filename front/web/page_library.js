@@ -3,9 +3,50 @@
 mergeInto(LibraryManager.library, {
   // Persistence: after a committed write the save is copied into IndexedDB within
   // SortieSave.gap milliseconds, one copy for all the writes of that time; at once when the tab is
-  // hidden or closed.
+  // hidden or closed. That copy is asynchronous, and a tab reloaded or killed before it finishes
+  // would lose the writes since the last one; so each write is also kept, synchronously, in a
+  // small journal in localStorage until a copy that holds it has finished. The next start plays
+  // the journal over the copy (each entry sets a key or clears all, so playing again what the
+  // copy already holds changes nothing).
   $SortieSave: {
     gap: 250,
+    journalKey: 'sortie.save.journal',
+    journal: [],
+    seq: 0,
+    journalErrors: 0,
+    keepJournal: function() {
+      try {
+        if (SortieSave.journal.length)
+          localStorage.setItem(SortieSave.journalKey, JSON.stringify(SortieSave.journal));
+        else
+          localStorage.removeItem(SortieSave.journalKey);
+      } catch (e) {
+        if (!SortieSave.journalErrors++)
+          console.error('sortie: this browser keeps no journal of the save (' + e +
+                        '); a tab closed within a moment of a write may lose it');
+      }
+    },
+    readJournal: function() {
+      try {
+        var text = localStorage.getItem(SortieSave.journalKey);
+        var entries = text ? JSON.parse(text) : [];
+        if (Array.isArray(entries)) SortieSave.journal = entries;
+      } catch (e) {
+        console.error('sortie: the save\'s journal in this browser could not be read: ' + e);
+      }
+      SortieSave.journal.forEach(function(e) { SortieSave.seq = Math.max(SortieSave.seq, e.s | 0); });
+    },
+    record: function(entry) {
+      entry.s = ++SortieSave.seq;
+      SortieSave.journal.push(entry);
+      SortieSave.keepJournal();
+    },
+    // Bytes in the heap as hex: keys and texts go back to the store exactly as they came.
+    hex: function(ptr, len) {
+      var out = '';
+      for (var i = 0; i < len; i++) out += (HEAPU8[ptr + i] | 0x100).toString(16).slice(1);
+      return out;
+    },
     dirty: false,
     busy: false,
     timer: 0,
@@ -26,6 +67,7 @@ mergeInto(LibraryManager.library, {
       SortieSave.busy = true;
       SortieSave.dirty = false;
       var since = SortieSave.dirtySince;
+      var upto = SortieSave.seq;
       FS.syncfs(false, function(err) {
         SortieSave.busy = false;
         SortieSave.lastSync = performance.now();
@@ -36,6 +78,9 @@ mergeInto(LibraryManager.library, {
         } else {
           SortieSave.saves++;
           SortieSave.delays.push(SortieSave.lastSync - since);
+          var before = SortieSave.journal.length;
+          SortieSave.journal = SortieSave.journal.filter(function(e) { return e.s > upto; });
+          if (SortieSave.journal.length !== before) SortieSave.keepJournal();
         }
         if (SortieSave.dirty) SortieSave.schedule();
       });
@@ -46,6 +91,7 @@ mergeInto(LibraryManager.library, {
                                  'sortie_page_back', 'sortie_page_hidden'],
   sortie_page_mount_save: function() {
     Module['sortieSave'] = SortieSave;
+    SortieSave.readJournal();
     FS.mkdir('/save');
     FS.mount(IDBFS, {}, '/save');
     var leave = function() {
@@ -73,6 +119,30 @@ mergeInto(LibraryManager.library, {
     if (!SortieSave.dirty) SortieSave.dirtySince = performance.now();
     SortieSave.dirty = true;
     SortieSave.schedule();
+  },
+
+  // One committed write, in the journal: `kind` 'i' (an int), 'f' (a float's bits), 's' (a text,
+  // its bytes at value/length) or 'c' (every key cleared).
+  sortie_page_journal__deps: ['$SortieSave', 'sortie_page_persist'],
+  sortie_page_journal: function(kind, key, keyLength, number, text, textLength) {
+    var k = String.fromCharCode(kind);
+    var entry = {o: k};
+    if (k !== 'c') entry.k = SortieSave.hex(key, keyLength);
+    if (k === 'i' || k === 'f') entry.v = number;
+    if (k === 's') entry.v = SortieSave.hex(text, textLength);
+    SortieSave.record(entry);
+    _sortie_page_persist();
+  },
+
+  // The journal left by earlier visits, as JSON, for the game to play over the save it read:
+  // its length in bytes, then a copy into a buffer of that length plus one.
+  sortie_page_journal_size__deps: ['$SortieSave'],
+  sortie_page_journal_size: function() {
+    return lengthBytesUTF8(JSON.stringify(SortieSave.journal));
+  },
+  sortie_page_journal_copy__deps: ['$SortieSave'],
+  sortie_page_journal_copy: function(to, room) {
+    stringToUTF8(JSON.stringify(SortieSave.journal), to, room);
   },
 
   sortie_page_open_url: function(url) {

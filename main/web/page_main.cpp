@@ -5,12 +5,16 @@
 
 #include <emscripten.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app/play.h"
 #include "front/web/web_page.h"
@@ -26,6 +30,10 @@ extern "C" {
 // page_library.js
 void sortie_page_mount_save();
 void sortie_page_persist();
+void sortie_page_journal(int kind, const char* key, int key_length, int number, const char* text,
+                         int text_length);
+int sortie_page_journal_size();
+void sortie_page_journal_copy(char* to, int room);
 void sortie_page_open_url(const char* url);
 void sortie_page_mark(const char* what);
 }
@@ -36,11 +44,65 @@ namespace {
 constexpr const char* kScenes = "/data/scenes";
 constexpr const char* kSave = "/save/save.db";
 
-// The file store, and a word to the page after every write it committed: the page copies the
-// save into IndexedDB soon after, in batches, so a closed tab loses at most the last moment.
+// The same 32 bits read as another type (this toolchain's library has no std::bit_cast).
+template <class To, class From>
+To bits_as(From from) {
+    static_assert(sizeof(To) == sizeof(From));
+    To to;
+    std::memcpy(&to, &from, sizeof to);
+    return to;
+}
+
+// The file store, and a word to the page after every write it committed: the page keeps the
+// write in its journal at once and copies the save into IndexedDB soon after, in batches.
 class PersistedStore final : public Store {
 public:
     explicit PersistedStore(std::unique_ptr<Store> file) : file_(std::move(file)) {}
+
+    // Plays the page's journal (writes an earlier visit made after its last finished copy) over
+    // the save just read. A journal that cannot be read is reported and left alone: the save as
+    // read is still whole.
+    void replay_journal() {
+        const int size = sortie_page_journal_size();
+        std::string text(static_cast<std::size_t>(size) + 1, '\0');
+        sortie_page_journal_copy(text.data(), size + 1);
+        text.resize(static_cast<std::size_t>(size));
+        const nlohmann::json entries = nlohmann::json::parse(text, nullptr, false);
+        if (!entries.is_array()) {
+            std::cerr << "sortie: the save's journal in this browser is not readable; it is "
+                         "left as it is\n";
+            return;
+        }
+        int played = 0;
+        for (const nlohmann::json& e : entries) {
+            if (!e.is_object() || !e.contains("o") || !e["o"].is_string()) continue;
+            const std::string kind = e["o"].get<std::string>();
+            if (kind == "c") {
+                file_->clear();
+                ++played;
+                continue;
+            }
+            std::string key;
+            if (!e.contains("k") || !from_hex(e["k"], key) || !e.contains("v")) continue;
+            const nlohmann::json& v = e["v"];
+            if ((kind == "i" || kind == "f") && v.is_number_integer()) {
+                const auto n = static_cast<std::int32_t>(v.get<std::int64_t>());
+                if (kind == "i")
+                    file_->set_int(key, n);
+                else
+                    file_->set_float(key, bits_as<float>(n));
+                ++played;
+            } else if (kind == "s") {
+                std::string value;
+                if (!from_hex(v, value)) continue;
+                file_->set_string(key, value);
+                ++played;
+            }
+        }
+        // The copy that follows holds them; once it has finished, the journal lets them go.
+        if (played) sortie_page_persist();
+    }
+
     int32_t get_int(std::string_view k, int32_t d) const override { return file_->get_int(k, d); }
     float get_float(std::string_view k, float d) const override { return file_->get_float(k, d); }
     std::string get_string(std::string_view k, std::string_view d) const override {
@@ -52,20 +114,20 @@ public:
     }
     void set_int(std::string_view k, int32_t v) override {
         file_->set_int(k, v);
-        sortie_page_persist();
+        journal('i', k, v, {});
     }
     void set_float(std::string_view k, float v) override {
         file_->set_float(k, v);
-        sortie_page_persist();
+        journal('f', k, bits_as<std::int32_t>(v), {});
     }
     void set_string(std::string_view k, std::string_view v) override {
         file_->set_string(k, v);
-        sortie_page_persist();
+        journal('s', k, 0, v);
     }
     std::vector<StoreEntry> entries() const override { return file_->entries(); }
     void clear() override {
         file_->clear();
-        sortie_page_persist();
+        journal('c', {}, 0, {});
     }
     void checkpoint() override {
         file_->checkpoint();
@@ -73,6 +135,29 @@ public:
     }
 
 private:
+    static void journal(char kind, std::string_view key, std::int32_t number,
+                        std::string_view text) {
+        sortie_page_journal(kind, key.data(), static_cast<int>(key.size()), number, text.data(),
+                            static_cast<int>(text.size()));
+    }
+    static bool from_hex(const nlohmann::json& j, std::string& out) {
+        if (!j.is_string()) return false;
+        const std::string& h = j.get_ref<const std::string&>();
+        if (h.size() % 2) return false;
+        auto digit = [](char c) {
+            if (c >= '0' && c <= '9') return c - '0';
+            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+            return -1;
+        };
+        out.clear();
+        for (std::size_t i = 0; i < h.size(); i += 2) {
+            const int hi = digit(h[i]), lo = digit(h[i + 1]);
+            if (hi < 0 || lo < 0) return false;
+            out.push_back(static_cast<char>(hi * 16 + lo));
+        }
+        return true;
+    }
+
     std::unique_ptr<Store> file_;
 };
 
@@ -149,6 +234,22 @@ std::string answer(const std::string& request) {
         in >> key >> value;
         rt.store().set_int(key, value);
         return "ok";
+    } else if (what == "setfloat" || what == "setstring") {
+        std::string key, value;
+        in >> key >> value;
+        if (what == "setfloat")
+            rt.store().set_float(key, std::stof(value));
+        else
+            rt.store().set_string(key, value);
+        return "ok";
+    } else if (what == "float" || what == "string") {
+        std::string key;
+        in >> key;
+        if (!rt.store().has_key(key)) return "absent";
+        if (what == "string") return rt.store().get_string(key, "");
+        char text[32];
+        std::snprintf(text, sizeof text, "%.9g", static_cast<double>(rt.store().get_float(key, 0)));
+        return text;
     } else if (what == "mission") {
         // As the menu starts one: its number saved, its city, the HUD over it.
         int level = -1;
@@ -188,8 +289,10 @@ EMSCRIPTEN_KEEPALIVE void sortie_page_start() {
     g_page = p;
     GameOptions o;
     o.scenes_dir = kScenes;
-    o.store = std::make_unique<PersistedStore>(open_file_store(
+    auto store = std::make_unique<PersistedStore>(open_file_store(
         kSave, [](const std::string& line) { std::cerr << "sortie: " << line << "\n"; }));
+    store->replay_journal();
+    o.store = std::move(store);
     o.seed = static_cast<std::uint64_t>(emscripten_get_now());
     std::vector<SceneProblem> problems;
     p->game = Game::create(std::move(o), problems);

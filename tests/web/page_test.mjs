@@ -166,6 +166,23 @@ try {
   await waitFor('the game after the reload', async () => (await page.evaluate(() => window.Module && Module.sortieMarks && Module.sortieMarks.started)), 60);
   check((await probe('pref TotalCoins')) === String(coins), 'a reload keeps the coins', await probe('pref TotalCoins'));
 
+  // A write whose copy into IndexedDB never finished (the tab closed or reloaded first, as the
+  // copy is asynchronous) is still there after a reload: the page's journal keeps it.
+  await page.evaluate(() => { Module.sortieSave.flush = function() {}; });
+  const lateCoins = 8765;
+  check((await probe(`setpref TotalCoins ${lateCoins}`)) === 'ok', 'coins written just before a reload');
+  check((await probe('setfloat Sortie.JournalFloat 0.1')) === 'ok', 'a float written just before a reload');
+  check((await probe('setstring Sortie.JournalText Grüße/"x"')) === 'ok', 'a text written just before a reload');
+  check(await page.evaluate(() => Module.sortieSave.dirty && Module.sortieSave.journal.length > 0),
+        'that write has not been copied into IndexedDB');
+  await page.reload({waitUntil: 'load'});
+  await waitFor('the game after the second reload', async () => (await page.evaluate(() => window.Module && Module.sortieMarks && Module.sortieMarks.started)), 60);
+  check((await probe('pref TotalCoins')) === String(lateCoins), 'a reload before the copy finished keeps the coins', await probe('pref TotalCoins'));
+  check((await probe('float Sortie.JournalFloat')) === '0.100000001', 'and the float, to the bit', await probe('float Sortie.JournalFloat'));
+  check((await probe('string Sortie.JournalText')) === 'Grüße/"x"', 'and the text, byte for byte', await probe('string Sortie.JournalText'));
+  const journalCleared = await waitFor('the journal let go', () => page.evaluate(() => Module.sortieSave.saves > 0 && Module.sortieSave.journal.length === 0 && localStorage.getItem(Module.sortieSave.journalKey) === null), 10).catch(() => false);
+  check(journalCleared, 'once the replayed write is copied, the journal is empty');
+
   // Mission 0 through the game's own scenes, then a finger on the stick walks the player.
   await probe('mission 0');
   const inMission = await waitFor('mission 0', async () => (await probe('shown Canvas/InstructionPenal/OK')) === 'yes', 20).catch(() => false);
