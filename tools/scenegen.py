@@ -458,6 +458,12 @@ ENEMY_LAYER = 11
 
 
 def rect(x=0, y=0, w=200, h=60, anchor=(0.5, 0.5)):
+    # A box the size of the whole reference screen is the screen: it stretches with it, so that
+    # on a wider (or taller) screen than 16:9 panels, dims, backgrounds and the HUD's corners
+    # reach its edges instead of standing in a 16:9 box with bars beside it.
+    if (x, y, w, h, tuple(anchor)) == (0, 0, 1920, 1080, (0.5, 0.5)):
+        return {"class": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1],
+                "anchoredPosition": [0, 0], "sizeDelta": [0, 0]}
     return {"class": "RectTransform", "anchorMin": list(anchor), "anchorMax": list(anchor),
             "anchoredPosition": [x, y], "sizeDelta": [w, h]}
 

@@ -117,8 +117,10 @@ target_link_options(page PRIVATE
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/scenes@/data/scenes"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/data/assets"
   "SHELL:--js-library ${web_dir}/page_library.js")
+# The packed data is made at link time, so a changed scene or asset must link the page again.
+file(GLOB_RECURSE page_data CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/scenes/* ${CMAKE_SOURCE_DIR}/assets/*)
 set_target_properties(page PROPERTIES SUFFIX ".js" LINK_DEPENDS
-                      "${web_dir}/page_library.js")
+                      "${web_dir}/page_library.js;${page_data}")
 # Our own page around it (emscripten's HTML output goes through a minifier that fails here).
 add_custom_command(TARGET page POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy ${web_dir}/index.html ${CMAKE_BINARY_DIR}/index.html)
