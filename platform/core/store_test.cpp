@@ -1215,10 +1215,12 @@ TEST(FileStoreLog, ALongRunOfWritesIsFoldedIntoTheFileByItself) {
     }
     // Each folded log starts again from its beginning; a log that runs ahead of its fold is
     // folded by the writer past about a thousand pages. Unfolded, it would hold every write
-    // (at least a page each: 6000 pages, about 25 MB); folded it stays at a few MB however the
-    // fold and the writes interleave.
+    // (at least a page each: 6000 pages, about 25 MB). Folded it stays at a few MB -- but how
+    // many depends on the scheduler: while the fold's thread holds the log and waits for a core,
+    // the writer cannot fold either, and with eight copies of this test at once the log was seen
+    // to reach 3000 pages. The bound is well under a log that never restarts in the whole run.
     constexpr uintmax_t kPage = 4096 + 24;  // a page and its frame header in the log
-    EXPECT_LT(longest, 3000u * kPage);
+    EXPECT_LT(longest, 5000u * kPage);
 }
 
 // ---------------------------------------------------------------------------------------------
