@@ -110,6 +110,7 @@ void Bot::build_grid() {
     // Every cell can be pushed once per neighbour: reserved so that planning never allocates.
     heap_.reserve(solid_.size() * 8);
     path_.reserve(solid_.size());
+    planned_.reserve(solid_.size());
 }
 
 bool Bot::blocked(int x, int z) const {
@@ -154,6 +155,23 @@ bool Bot::plan(Vec3 from, Vec3 to) {
     }
     const int start = sz * width_ + sx;
     const int goal = gz * width_ + gx;
+    // The grid never changes while the bot plays, so a plan between the same two cells finds
+    // what the last one found: only the height of its points follows the walker.
+    if (start == planned_start_ && goal == planned_goal_) {
+        path_ = planned_;
+        for (Vec3& p : path_)
+            p.y = from.y;
+        next_ = 0;
+        return planned_found_;
+    }
+    planned_start_ = start;
+    planned_goal_ = goal;
+    planned_found_ = search(start, goal, sx, sz, gx, gz, from.y);
+    planned_ = path_;
+    return planned_found_;
+}
+
+bool Bot::search(int start, int goal, int sx, int sz, int gx, int gz, float y) {
     if (++plan_stamp_ == 0) {  // after four billion plans the old stamps could look current
         for (Cell& c : cells_)
             c.reached = c.closed = 0;
@@ -220,7 +238,7 @@ bool Bot::plan(Vec3 from, Vec3 to) {
     next_ = 0;
     if (!found) return false;
     for (int i = goal; i != -1 && i != start; i = came_[static_cast<std::size_t>(i)])
-        path_.push_back({origin_x_ + i % width_ + 0.5f, from.y, origin_z_ + i / width_ + 0.5f});
+        path_.push_back({origin_x_ + i % width_ + 0.5f, y, origin_z_ + i / width_ + 0.5f});
     std::reverse(path_.begin(), path_.end());
     return true;
 }

@@ -39,6 +39,8 @@ private:
     bool clear_line(Vec3 a, Vec3 b) const;
     bool find_target(Target& out);
     bool plan(Vec3 from, Vec3 to);
+    // A* from cell `start` to cell `goal` into path_, its points at height `y`.
+    bool search(int start, int goal, int sx, int sz, int gx, int gz, float y);
     void steer(Vec3 here, float dt);
     void aim_at(Vec3 eye, Vec3 forward, Vec3 point, float& yaw_error, float& pitch_error);
 
@@ -70,6 +72,10 @@ private:
     std::vector<std::int32_t> heap_;
     std::uint32_t plan_stamp_ = 0;
     std::vector<Vec3> path_;
+    // The last search, between these two cells: a plan between the same cells reuses it.
+    int planned_start_ = -1, planned_goal_ = -1;
+    bool planned_found_ = false;
+    std::vector<Vec3> planned_;
     std::size_t next_ = 0;
     GameObject* path_goal_ = nullptr;
     double replan_at_ = 0;
