@@ -89,6 +89,19 @@ SegmentBox segment_box(Vec3 a, Vec3 b, const Shape& box) {
         }
     };
     consider(lb, clamp_to(lb, h));
+    // Along the two axes it does not run, a box edge sits at one fixed value, and the segment
+    // covers an interval: their gap there is a floor under the edge's distance, so an edge whose
+    // floor is no nearer than the best pair so far cannot win and is skipped. The floor is
+    // lowered by more than rounding can move the exact test, so a skipped edge would have lost.
+    const Vec3 lo = glm::min(la, lb);
+    const Vec3 hi = glm::max(la, lb);
+    Vec3 slack;
+    for (int m = 0; m < 3; ++m)
+        slack[m] = 1e-5f * (std::fabs(lo[m]) + std::fabs(hi[m]) + h[m]) + 1e-30f;
+    auto gap = [&](int m, float at) {
+        const float g = std::max({lo[m] - at, at - hi[m], 0.0f}) - slack[m];
+        return g > 0 ? g * g : 0.0f;
+    };
     for (int i = 0; i < 3; ++i) {
         const int j = (i + 1) % 3;
         const int k = (i + 2) % 3;
@@ -96,6 +109,7 @@ SegmentBox segment_box(Vec3 a, Vec3 b, const Shape& box) {
             Vec3 e0{0, 0, 0};
             e0[j] = (corner & 1) ? h[j] : -h[j];
             e0[k] = (corner & 2) ? h[k] : -h[k];
+            if ((gap(j, e0[j]) + gap(k, e0[k])) * 0.999f >= best) continue;
             Vec3 e1 = e0;
             e0[i] = -h[i];
             e1[i] = h[i];

@@ -282,6 +282,45 @@ TEST(PhysicsGeometry, PenetrationPushesTheFirstShapeOutTheShortWay) {
     }
 }
 
+// The capsule-box test looks only at the box edges that can still be nearest; whichever edge or
+// face is nearest, the contact must start exactly where a dense walk along the capsule's core
+// finds the box within its radius.
+TEST(PhysicsGeometry, CapsuleMeetsATurnedBoxAtItsNearestEdgeOrFace) {
+    using namespace geom;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> unit(-1, 1);
+    auto random_vec = [&](float scale) { return Vec3(unit(rng), unit(rng), unit(rng)) * scale; };
+    auto sampled_distance = [](const Shape& box, Vec3 a, Vec3 b) {
+        float best = kInf;
+        constexpr int kSamples = 4000;
+        for (int i = 0; i <= kSamples; ++i) {
+            const Vec3 p = a + (b - a) * (float(i) / kSamples);
+            best = std::min(best, glm::length(p - closest_on_box(box, p)));
+        }
+        return best;
+    };
+    int apart = 0;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        const Vec3 half = glm::abs(random_vec(2)) + Vec3(0.1f);
+        const Shape box = make_box(random_vec(20), euler_to_quat(random_vec(180)), half);
+        // Core ends around the box, some beside a face, some past an edge or a corner.
+        const Vec3 a = box.center + random_vec(4);
+        const Vec3 b = a + random_vec(3);
+        const float d = sampled_distance(box, a, b);
+        if (d < 0.05f) continue;  // through or grazing the box: another path answers
+        ++apart;
+        const float tolerance = 2e-3f;
+        EXPECT_FALSE(penetration(make_round(a, b, d - 0.02f), box).has_value());
+        EXPECT_FALSE(overlap(make_round(a, b, d - 0.02f), box));
+        const auto c = penetration(make_round(a, b, d + 0.02f), box);
+        ASSERT_TRUE(c.has_value());
+        EXPECT_NEAR(c->depth, 0.02f, tolerance);
+        EXPECT_TRUE(overlap(make_round(a, b, d + 0.02f), box));
+    }
+    EXPECT_GT(apart, 150);  // the cases mostly test the edge search, not the crossing path
+}
+
 // ---- queries ----------------------------------------------------------------------------------
 
 TEST_F(PhysicsTest, RaycastFindsTheNearestColliderWhateverTheOrderTheyWereMadeIn) {
