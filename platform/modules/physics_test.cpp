@@ -1100,6 +1100,54 @@ TEST_F(PhysicsTest, CapsuleSlidesAlongAWallAndReportsItsTravel) {
     EXPECT_NEAR(cc.velocity().x, -6, 1e-3f);
 }
 
+// A move starts from where the capsule is now, however it got there since its last move: put
+// there by code, carried by a parent, grown by a parent's scale or given a new centre. Each case
+// leaves it 0.1 short of a wall whose face is at x = 1.5; one step of 0.5 must stop at the wall,
+// where a capsule still thought to be where it was would go on into it.
+TEST(PhysicsCharacter, AMoveStartsFromWhereverTheCapsuleWasPutSinceTheLastOne) {
+    struct Case {
+        const char* name;
+        float carrier_x;  // where the capsule's parent starts, the capsule on it
+        std::function<void(CharacterController&, GameObject& carrier)> put;
+        float stop_x;  // where the capsule's object ends
+    };
+    const Case cases[] = {
+        {"put there by code", -5,
+         [](CharacterController& cc, GameObject&) {
+             cc.transform().set_position({0.9f, 0, 0});
+         },
+         1.0f},
+        {"carried by its parent", -5,
+         [](CharacterController&, GameObject& carrier) {
+             carrier.transform().set_position({0.9f, 0, 0});
+         },
+         1.0f},
+        {"grown by its parent's scale", 0.4f,
+         [](CharacterController&, GameObject& carrier) {
+             carrier.transform().set_local_scale({2, 2, 2});
+         },
+         0.5f},
+        {"given a new centre", -0.1f,
+         [](CharacterController& cc, GameObject&) {
+             cc.set_center({1, 1, 0});
+         },
+         0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        w.ground();
+        w.box("Wall", {2, 1, 0}, {1, 4, 40});
+        GameObject& carrier = w.object("Carrier", {c.carrier_x, 0, 0});
+        auto& cc = w.player({c.carrier_x, 0, 0});
+        cc.transform().set_parent(&carrier.transform());
+        cc.move({0, -0.05f, 0});  // settles, and the module knows where it stands
+        c.put(cc, carrier);
+        cc.move({0.5f, -0.05f, 0});
+        EXPECT_NEAR(cc.transform().position().x, c.stop_x, 2e-3f);
+    }
+}
+
 TEST(PhysicsCharacter, NoDisplacementCarriesTheCapsuleThroughAWall) {
     for (float distance : {0.6f, 3.0f, 40.0f, 5000.0f}) {
         SCOPED_TRACE(distance);
