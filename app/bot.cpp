@@ -179,9 +179,9 @@ bool Bot::search(int start, int goal, int sx, int sz, int gx, int gz, float y) {
     }
     const std::uint32_t stamp = plan_stamp_;
     heap_.clear();
-    auto h = [&](int i) {
-        const float dx = static_cast<float>(std::abs(i % width_ - gx));
-        const float dz = static_cast<float>(std::abs(i / width_ - gz));
+    auto h = [&](int x, int z) {
+        const float dx = static_cast<float>(std::abs(x - gx));
+        const float dz = static_cast<float>(std::abs(z - gz));
         return std::max(dx, dz) + 0.41421f * std::min(dx, dz);
     };
     auto cost = [&](int i) {
@@ -190,20 +190,19 @@ bool Bot::search(int start, int goal, int sx, int sz, int gx, int gz, float y) {
     };
     // Heap keyed on cost + heuristic; stale entries are skipped when popped. Only cells in the
     // heap are keyed, and those were reached in this plan.
-    auto key = [&](int i) {
-        const auto k = static_cast<std::size_t>(i);
-        return cells_[k].cost + cells_[k].estimate;
+    auto cmp = [&](int a, int b) {
+        return cells_[static_cast<std::size_t>(a)].key > cells_[static_cast<std::size_t>(b)].key;
     };
-    auto cmp = [&](int a, int b) { return key(a) > key(b); };
-    auto reach = [&](int i, float c, int from) {
+    auto reach = [&](int i, int x, int z, float c, int from) {
         const auto k = static_cast<std::size_t>(i);
         Cell& cell = cells_[k];
-        if (cell.reached != stamp) cell.estimate = h(i);
+        if (cell.reached != stamp) cell.estimate = h(x, z);
         cell.cost = c;
+        cell.key = c + cell.estimate;
         came_[k] = from;
         cell.reached = stamp;
     };
-    reach(start, 0, -1);
+    reach(start, sx, sz, 0, -1);
     heap_.push_back(start);
     bool found = false;
     while (!heap_.empty()) {
@@ -218,17 +217,23 @@ bool Bot::search(int start, int goal, int sx, int sz, int gx, int gz, float y) {
             break;
         }
         const int cx = cur % width_, cz = cur / width_;
+        const float here_cost = here.cost;
+        // The 3 x 3 block around the cell, [dx + 1][dz + 1]: each neighbour is asked about
+        // once, though the diagonal steps look at their two sides too.
+        bool walled[3][3];
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dz = -1; dz <= 1; ++dz)
+                walled[dx + 1][dz + 1] = blocked(cx + dx, cz + dz);
         for (int dx = -1; dx <= 1; ++dx)
             for (int dz = -1; dz <= 1; ++dz) {
                 if (!dx && !dz) continue;
                 const int nx = cx + dx, nz = cz + dz;
-                if (blocked(nx, nz) && !(nx == sx && nz == sz)) continue;
-                if (dx && dz && (blocked(cx + dx, cz) || blocked(cx, cz + dz))) continue;
+                if (walled[dx + 1][dz + 1] && !(nx == sx && nz == sz)) continue;
+                if (dx && dz && (walled[dx + 1][1] || walled[1][dz + 1])) continue;
                 const int n = nz * width_ + nx;
-                const float c =
-                    cells_[static_cast<std::size_t>(cur)].cost + ((dx && dz) ? 1.41421f : 1.0f);
+                const float c = here_cost + ((dx && dz) ? 1.41421f : 1.0f);
                 if (c < cost(n)) {
-                    reach(n, c, cur);
+                    reach(n, nx, nz, c, cur);
                     heap_.push_back(n);
                     std::push_heap(heap_.begin(), heap_.end(), cmp);
                 }

@@ -56,14 +56,14 @@ private:
     std::vector<Bounds> walls_;
     int origin_x_ = 0, origin_z_ = 0, width_ = 0, depth_ = 0;
     std::vector<std::uint8_t> solid_;
-    // The search state of one plan, a cell's in one place (the heap reads a cell's cost and
-    // estimate at every comparison, and the search its stamps). Its cost and parent count only
-    // when `reached` is this plan's stamp, and it is closed when `closed` is: a new plan takes a
-    // new stamp instead of clearing the whole grid. The estimate to the goal is worked out once
-    // per reached cell, since it needs the cell's column and row (two divisions).
+    // The search state of one plan, a cell's in one place (the heap reads a cell's key at every
+    // comparison, and the search its stamps). Its cost and parent count only when `reached` is
+    // this plan's stamp, and it is closed when `closed` is: a new plan takes a new stamp instead
+    // of clearing the whole grid. The estimate to the goal is worked out once per reached cell.
     struct Cell {
         float cost = 0;
         float estimate = 0;
+        float key = 0;  // cost + estimate, what the heap orders by
         std::uint32_t reached = 0;
         std::uint32_t closed = 0;
     };
