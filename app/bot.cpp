@@ -110,7 +110,9 @@ void Bot::build_grid() {
     // Every cell can be pushed once per neighbour: reserved so that planning never allocates.
     heap_.reserve(solid_.size() * 8);
     path_.reserve(solid_.size());
-    planned_.reserve(solid_.size());
+    cells_along_.reserve(solid_.size());
+    remembered_.reserve(kRememberedPlans);
+    remembered_cells_.assign(kRememberedPlans * kRememberedCells, 0);
 }
 
 bool Bot::blocked(int x, int z) const {
@@ -155,20 +157,39 @@ bool Bot::plan(Vec3 from, Vec3 to) {
     }
     const int start = sz * width_ + sx;
     const int goal = gz * width_ + gx;
-    // The grid never changes while the bot plays, so a plan between the same two cells finds
-    // what the last one found: only the height of its points follows the walker.
-    if (start == planned_start_ && goal == planned_goal_) {
-        path_ = planned_;
-        for (Vec3& p : path_)
-            p.y = from.y;
+    // The grid never changes while the bot plays, so a plan between two cells finds what the
+    // last search between them found: a walker hovering at a cell's edge, or near its goal,
+    // asks again and again between the same few pairs.
+    for (const Remembered& r : remembered_) {
+        if (r.start != start || r.goal != goal) continue;
+        path_.clear();
         next_ = 0;
-        return planned_found_;
+        for (std::size_t k = r.first; k < r.first + r.length; ++k)
+            path_.push_back(point_of(remembered_cells_[k], from.y));
+        return r.found;
     }
-    planned_start_ = start;
-    planned_goal_ = goal;
-    planned_found_ = search(start, goal, sx, sz, gx, gz, from.y);
-    planned_ = path_;
-    return planned_found_;
+    const bool found = search(start, goal, sx, sz, gx, gz, from.y);
+    remember(start, goal, found);
+    return found;
+}
+
+Vec3 Bot::point_of(int cell, float y) const {
+    return {origin_x_ + cell % width_ + 0.5f, y, origin_z_ + cell / width_ + 0.5f};
+}
+
+// Into the oldest of the slots; a path too long for a slot is not kept, and is searched again.
+void Bot::remember(int start, int goal, bool found) {
+    if (path_.size() > kRememberedCells) return;
+    const std::size_t slot = next_remembered_++ % kRememberedPlans;
+    if (remembered_.size() <= slot) remembered_.resize(slot + 1);
+    Remembered& r = remembered_[slot];
+    r.start = start;
+    r.goal = goal;
+    r.found = found;
+    r.first = slot * kRememberedCells;
+    r.length = path_.size();
+    for (std::size_t k = 0; k < path_.size(); ++k)
+        remembered_cells_[r.first + k] = cells_along_[k];
 }
 
 bool Bot::search(int start, int goal, int sx, int sz, int gx, int gz, float y) {
@@ -242,9 +263,12 @@ bool Bot::search(int start, int goal, int sx, int sz, int gx, int gz, float y) {
     path_.clear();
     next_ = 0;
     if (!found) return false;
+    cells_along_.clear();
     for (int i = goal; i != -1 && i != start; i = came_[static_cast<std::size_t>(i)])
-        path_.push_back({origin_x_ + i % width_ + 0.5f, y, origin_z_ + i / width_ + 0.5f});
-    std::reverse(path_.begin(), path_.end());
+        cells_along_.push_back(i);
+    std::reverse(cells_along_.begin(), cells_along_.end());
+    for (int i : cells_along_)
+        path_.push_back(point_of(i, y));
     return true;
 }
 

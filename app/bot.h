@@ -41,6 +41,8 @@ private:
     bool plan(Vec3 from, Vec3 to);
     // A* from cell `start` to cell `goal` into path_, its points at height `y`.
     bool search(int start, int goal, int sx, int sz, int gx, int gz, float y);
+    void remember(int start, int goal, bool found);
+    Vec3 point_of(int cell, float y) const;
     void steer(Vec3 here, float dt);
     void aim_at(Vec3 eye, Vec3 forward, Vec3 point, float& yaw_error, float& pitch_error);
 
@@ -72,10 +74,19 @@ private:
     std::vector<std::int32_t> heap_;
     std::uint32_t plan_stamp_ = 0;
     std::vector<Vec3> path_;
-    // The last search, between these two cells: a plan between the same cells reuses it.
-    int planned_start_ = -1, planned_goal_ = -1;
-    bool planned_found_ = false;
-    std::vector<Vec3> planned_;
+    // The last few searches, each as its start and goal cells, whether it got through and the
+    // cells of its path (a slot of kRememberedCells in remembered_cells_).
+    static constexpr std::size_t kRememberedPlans = 8;
+    static constexpr std::size_t kRememberedCells = 1024;
+    struct Remembered {
+        int start = -1, goal = -1;
+        bool found = false;
+        std::size_t first = 0, length = 0;
+    };
+    std::vector<Remembered> remembered_;
+    std::vector<std::int32_t> remembered_cells_;
+    std::size_t next_remembered_ = 0;
+    std::vector<std::int32_t> cells_along_;  // the path of the last search, as cells
     std::size_t next_ = 0;
     GameObject* path_goal_ = nullptr;
     double replan_at_ = 0;
