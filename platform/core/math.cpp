@@ -28,11 +28,12 @@ Quat angle_axis(float degrees, Vec3 axis) {
 namespace {
 
 // angle_axis about one of the unit axes, whose length is exactly 1: dividing by it changes
-// nothing, so the square root is left out. A turn of exactly +0 degrees is the identity to the
-// last bit (cos 0 is 1, and the axis times sin 0 is +0 throughout), which most Euler triples
-// the game makes (a yaw alone, a pitch alone) have twice.
+// nothing, so the square root is left out. A turn of zero degrees, which most Euler triples the
+// game makes (a yaw alone, a pitch alone) have twice, needs no trigonometry either: the cosine
+// of a zero is 1 and its sine is that very zero, sign and all.
 Quat turn_about(float degrees, Vec3 unit_axis) {
-    if (degrees == 0 && !std::signbit(degrees)) return quat_identity();
+    const float half = degrees * kRadiansPerDegree * 0.5f;
+    if (half == 0) return Quat(1, unit_axis * half);
     return glm::angleAxis(degrees * kRadiansPerDegree, unit_axis);
 }
 

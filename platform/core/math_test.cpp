@@ -65,9 +65,9 @@ TEST(Math, SingleAxisEulerAndYawMatchTheFullConversionBitForBit) {
                               angle_axis(e.z, kForward));
     };
     Random rng(5);
-    std::vector<Vec3> cases = {{0, 0, 0},   {-0.0f, 0, 0}, {0, -0.0f, 0}, {0, 0, -0.0f},
-                               {0, 180, 0}, {90, 0, 0},    {-90, 0, 0},   {0, -360, 0},
-                               {90, 45, 0}, {-90, 10, 0}};
+    std::vector<Vec3> cases = {{0, 0, 0},   {-0.0f, 0, 0}, {0, -0.0f, 0},        {0, 0, -0.0f},
+                               {0, 180, 0}, {90, 0, 0},    {-90, 0, 0},          {0, -360, 0},
+                               {90, 45, 0}, {-90, 10, 0},  {1e-40f, 0, -1e-40f}, {0, 1e-30f, 0}};
     for (int i = 0; i < 200; ++i) {
         const float a = rng.range(-720.0f, 720.0f);
         cases.push_back({0, a, 0});
