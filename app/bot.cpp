@@ -351,7 +351,7 @@ void Bot::before_frame() {
     bool fire = false, run = false;
 
     // The pick button shows inside the task's area: hold it by tapping once.
-    if (GameObject* pick = rt_.find("Canvas/Controls/PickBtn"); pick && !picked_) {
+    if (GameObject* pick = picked_ ? nullptr : rt_.find("Canvas/Controls/PickBtn")) {
         if (UiModule* ui = rt_.module<UiModule>()) {
             if (watch_) watch_->before_input();
             picked_ = ui->tap(*pick);
