@@ -110,6 +110,9 @@ void Bot::build_grid() {
     // Every cell can be pushed once per neighbour: reserved so that planning never allocates.
     heap_.reserve(solid_.size() * 8);
     path_.reserve(solid_.size());
+    cells_along_.reserve(solid_.size());
+    remembered_.reserve(kRememberedPlans);
+    remembered_cells_.assign(kRememberedPlans * kRememberedCells, 0);
 }
 
 bool Bot::blocked(int x, int z) const {
@@ -154,6 +157,42 @@ bool Bot::plan(Vec3 from, Vec3 to) {
     }
     const int start = sz * width_ + sx;
     const int goal = gz * width_ + gx;
+    // The grid never changes while the bot plays, so a plan between two cells finds what the
+    // last search between them found: a walker hovering at a cell's edge, or near its goal,
+    // asks again and again between the same few pairs.
+    for (const Remembered& r : remembered_) {
+        if (r.start != start || r.goal != goal) continue;
+        path_.clear();
+        next_ = 0;
+        for (std::size_t k = r.first; k < r.first + r.length; ++k)
+            path_.push_back(point_of(remembered_cells_[k], from.y));
+        return r.found;
+    }
+    const bool found = search(start, goal, sx, sz, gx, gz, from.y);
+    remember(start, goal, found);
+    return found;
+}
+
+Vec3 Bot::point_of(int cell, float y) const {
+    return {origin_x_ + cell % width_ + 0.5f, y, origin_z_ + cell / width_ + 0.5f};
+}
+
+// Into the oldest of the slots; a path too long for a slot is not kept, and is searched again.
+void Bot::remember(int start, int goal, bool found) {
+    if (path_.size() > kRememberedCells) return;
+    const std::size_t slot = next_remembered_++ % kRememberedPlans;
+    if (remembered_.size() <= slot) remembered_.resize(slot + 1);
+    Remembered& r = remembered_[slot];
+    r.start = start;
+    r.goal = goal;
+    r.found = found;
+    r.first = slot * kRememberedCells;
+    r.length = path_.size();
+    for (std::size_t k = 0; k < path_.size(); ++k)
+        remembered_cells_[r.first + k] = cells_along_[k];
+}
+
+bool Bot::search(int start, int goal, int sx, int sz, int gx, int gz, float y) {
     if (++plan_stamp_ == 0) {  // after four billion plans the old stamps could look current
         for (Cell& c : cells_)
             c.reached = c.closed = 0;
@@ -161,9 +200,9 @@ bool Bot::plan(Vec3 from, Vec3 to) {
     }
     const std::uint32_t stamp = plan_stamp_;
     heap_.clear();
-    auto h = [&](int i) {
-        const float dx = static_cast<float>(std::abs(i % width_ - gx));
-        const float dz = static_cast<float>(std::abs(i / width_ - gz));
+    auto h = [&](int x, int z) {
+        const float dx = static_cast<float>(std::abs(x - gx));
+        const float dz = static_cast<float>(std::abs(z - gz));
         return std::max(dx, dz) + 0.41421f * std::min(dx, dz);
     };
     auto cost = [&](int i) {
@@ -172,20 +211,19 @@ bool Bot::plan(Vec3 from, Vec3 to) {
     };
     // Heap keyed on cost + heuristic; stale entries are skipped when popped. Only cells in the
     // heap are keyed, and those were reached in this plan.
-    auto key = [&](int i) {
-        const auto k = static_cast<std::size_t>(i);
-        return cells_[k].cost + cells_[k].estimate;
+    auto cmp = [&](int a, int b) {
+        return cells_[static_cast<std::size_t>(a)].key > cells_[static_cast<std::size_t>(b)].key;
     };
-    auto cmp = [&](int a, int b) { return key(a) > key(b); };
-    auto reach = [&](int i, float c, int from) {
+    auto reach = [&](int i, int x, int z, float c, int from) {
         const auto k = static_cast<std::size_t>(i);
         Cell& cell = cells_[k];
-        if (cell.reached != stamp) cell.estimate = h(i);
+        if (cell.reached != stamp) cell.estimate = h(x, z);
         cell.cost = c;
+        cell.key = c + cell.estimate;
         came_[k] = from;
         cell.reached = stamp;
     };
-    reach(start, 0, -1);
+    reach(start, sx, sz, 0, -1);
     heap_.push_back(start);
     bool found = false;
     while (!heap_.empty()) {
@@ -200,17 +238,23 @@ bool Bot::plan(Vec3 from, Vec3 to) {
             break;
         }
         const int cx = cur % width_, cz = cur / width_;
+        const float here_cost = here.cost;
+        // The 3 x 3 block around the cell, [dx + 1][dz + 1]: each neighbour is asked about
+        // once, though the diagonal steps look at their two sides too.
+        bool walled[3][3];
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dz = -1; dz <= 1; ++dz)
+                walled[dx + 1][dz + 1] = blocked(cx + dx, cz + dz);
         for (int dx = -1; dx <= 1; ++dx)
             for (int dz = -1; dz <= 1; ++dz) {
                 if (!dx && !dz) continue;
                 const int nx = cx + dx, nz = cz + dz;
-                if (blocked(nx, nz) && !(nx == sx && nz == sz)) continue;
-                if (dx && dz && (blocked(cx + dx, cz) || blocked(cx, cz + dz))) continue;
+                if (walled[dx + 1][dz + 1] && !(nx == sx && nz == sz)) continue;
+                if (dx && dz && (walled[dx + 1][1] || walled[1][dz + 1])) continue;
                 const int n = nz * width_ + nx;
-                const float c =
-                    cells_[static_cast<std::size_t>(cur)].cost + ((dx && dz) ? 1.41421f : 1.0f);
+                const float c = here_cost + ((dx && dz) ? 1.41421f : 1.0f);
                 if (c < cost(n)) {
-                    reach(n, c, cur);
+                    reach(n, nx, nz, c, cur);
                     heap_.push_back(n);
                     std::push_heap(heap_.begin(), heap_.end(), cmp);
                 }
@@ -219,9 +263,12 @@ bool Bot::plan(Vec3 from, Vec3 to) {
     path_.clear();
     next_ = 0;
     if (!found) return false;
+    cells_along_.clear();
     for (int i = goal; i != -1 && i != start; i = came_[static_cast<std::size_t>(i)])
-        path_.push_back({origin_x_ + i % width_ + 0.5f, from.y, origin_z_ + i / width_ + 0.5f});
-    std::reverse(path_.begin(), path_.end());
+        cells_along_.push_back(i);
+    std::reverse(cells_along_.begin(), cells_along_.end());
+    for (int i : cells_along_)
+        path_.push_back(point_of(i, y));
     return true;
 }
 
@@ -304,7 +351,7 @@ void Bot::before_frame() {
     bool fire = false, run = false;
 
     // The pick button shows inside the task's area: hold it by tapping once.
-    if (GameObject* pick = rt_.find("Canvas/Controls/PickBtn"); pick && !picked_) {
+    if (GameObject* pick = picked_ ? nullptr : rt_.find("Canvas/Controls/PickBtn")) {
         if (UiModule* ui = rt_.module<UiModule>()) {
             if (watch_) watch_->before_input();
             picked_ = ui->tap(*pick);

@@ -39,6 +39,10 @@ private:
     bool clear_line(Vec3 a, Vec3 b) const;
     bool find_target(Target& out);
     bool plan(Vec3 from, Vec3 to);
+    // A* from cell `start` to cell `goal` into path_, its points at height `y`.
+    bool search(int start, int goal, int sx, int sz, int gx, int gz, float y);
+    void remember(int start, int goal, bool found);
+    Vec3 point_of(int cell, float y) const;
     void steer(Vec3 here, float dt);
     void aim_at(Vec3 eye, Vec3 forward, Vec3 point, float& yaw_error, float& pitch_error);
 
@@ -54,14 +58,14 @@ private:
     std::vector<Bounds> walls_;
     int origin_x_ = 0, origin_z_ = 0, width_ = 0, depth_ = 0;
     std::vector<std::uint8_t> solid_;
-    // The search state of one plan, a cell's in one place (the heap reads a cell's cost and
-    // estimate at every comparison, and the search its stamps). Its cost and parent count only
-    // when `reached` is this plan's stamp, and it is closed when `closed` is: a new plan takes a
-    // new stamp instead of clearing the whole grid. The estimate to the goal is worked out once
-    // per reached cell, since it needs the cell's column and row (two divisions).
+    // The search state of one plan, a cell's in one place (the heap reads a cell's key at every
+    // comparison, and the search its stamps). Its cost and parent count only when `reached` is
+    // this plan's stamp, and it is closed when `closed` is: a new plan takes a new stamp instead
+    // of clearing the whole grid. The estimate to the goal is worked out once per reached cell.
     struct Cell {
         float cost = 0;
         float estimate = 0;
+        float key = 0;  // cost + estimate, what the heap orders by
         std::uint32_t reached = 0;
         std::uint32_t closed = 0;
     };
@@ -70,6 +74,19 @@ private:
     std::vector<std::int32_t> heap_;
     std::uint32_t plan_stamp_ = 0;
     std::vector<Vec3> path_;
+    // The last few searches, each as its start and goal cells, whether it got through and the
+    // cells of its path (a slot of kRememberedCells in remembered_cells_).
+    static constexpr std::size_t kRememberedPlans = 8;
+    static constexpr std::size_t kRememberedCells = 1024;
+    struct Remembered {
+        int start = -1, goal = -1;
+        bool found = false;
+        std::size_t first = 0, length = 0;
+    };
+    std::vector<Remembered> remembered_;
+    std::vector<std::int32_t> remembered_cells_;
+    std::size_t next_remembered_ = 0;
+    std::vector<std::int32_t> cells_along_;  // the path of the last search, as cells
     std::size_t next_ = 0;
     GameObject* path_goal_ = nullptr;
     double replan_at_ = 0;

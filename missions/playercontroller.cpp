@@ -155,7 +155,7 @@ void playercontroller::update() {
 void playercontroller::turn_heading() {
     // Without a camera the body's own yaw (which the look script turns) steers.
     const Transform& steer = mycamera ? mycamera->transform() : transform();
-    const float yaw = steer.euler_angles().y;
+    const float yaw = quat_to_yaw(steer.rotation());
     forward = euler_to_quat({0, yaw, 0}) * kForward;
     right = Vec3(forward.z, 0, -forward.x);
 }

@@ -25,27 +25,50 @@ Quat angle_axis(float degrees, Vec3 axis) {
     return glm::angleAxis(degrees * kRadiansPerDegree, axis / len);
 }
 
+namespace {
+
+// angle_axis about one of the unit axes, whose length is exactly 1: dividing by it changes
+// nothing, so the square root is left out. A turn of zero degrees, which most Euler triples the
+// game makes (a yaw alone, a pitch alone) have twice, needs no trigonometry either: the cosine
+// of a zero is 1 and its sine is that very zero, sign and all.
+Quat turn_about(float degrees, Vec3 unit_axis) {
+    const float half = degrees * kRadiansPerDegree * 0.5f;
+    if (half == 0) return Quat(1, unit_axis * half);
+    return glm::angleAxis(degrees * kRadiansPerDegree, unit_axis);
+}
+
+// The rotation matrix of q as quat_to_euler reads it, and the clamped sine of its pitch.
+struct EulerBasis {
+    glm::mat3 m;
+    float sx;
+    float r(int row, int col) const { return m[col][row]; }
+    explicit EulerBasis(Quat q)
+        : m(glm::mat3_cast(glm::normalize(q))), sx(std::clamp(-r(1, 2), -1.0f, 1.0f)) {}
+    bool gimbal() const { return !(std::fabs(sx) < 0.99999f); }
+    float yaw() const {
+        return gimbal() ? std::atan2(-r(2, 0), r(0, 0)) : std::atan2(r(0, 2), r(2, 2));
+    }
+};
+
+}  // namespace
+
 Quat euler_to_quat(Vec3 d) {
     // Roll about z first, then pitch about x, then yaw about y.
-    return glm::normalize(angle_axis(d.y, kUp) * angle_axis(d.x, kRight) *
-                          angle_axis(d.z, kForward));
+    return glm::normalize(turn_about(d.y, kUp) * turn_about(d.x, kRight) *
+                          turn_about(d.z, kForward));
 }
 
 Vec3 quat_to_euler(Quat q) {
-    const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
-    auto r = [&](int row, int col) { return m[col][row]; };
-    const float sx = std::clamp(-r(1, 2), -1.0f, 1.0f);
-    float x = std::asin(sx);
-    float y, z;
-    if (std::fabs(sx) < 0.99999f) {
-        y = std::atan2(r(0, 2), r(2, 2));
-        z = std::atan2(r(1, 0), r(1, 1));
-    } else {
-        y = std::atan2(-r(2, 0), r(0, 0));
-        z = 0;
-    }
+    const EulerBasis e(q);
+    const float x = std::asin(e.sx);
+    const float y = e.yaw();
+    const float z = e.gimbal() ? 0.0f : std::atan2(e.r(1, 0), e.r(1, 1));
     return {wrap360(x / kRadiansPerDegree), wrap360(y / kRadiansPerDegree),
             wrap360(z / kRadiansPerDegree)};
+}
+
+float quat_to_yaw(Quat q) {
+    return wrap360(EulerBasis(q).yaw() / kRadiansPerDegree);
 }
 
 Quat look_rotation(Vec3 forward, Vec3 up) {

@@ -35,6 +35,8 @@ struct Color {
 Quat quat_identity();
 Quat euler_to_quat(Vec3 degrees);
 Vec3 quat_to_euler(Quat q);  // degrees, each in [0, 360)
+// quat_to_euler(q).y, to the last bit, without working out the other two.
+float quat_to_yaw(Quat q);
 Quat angle_axis(float degrees, Vec3 axis);
 // Rotation whose forward is `forward` and whose up is as close to `up` as possible; identity for
 // a zero forward.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "platform/core/random.h"
 #include "platform/core/runtime.h"
@@ -49,6 +51,37 @@ TEST(Math, EulerRoundTripInZeroTo360) {
         const Vec3 back = quat_to_euler(euler_to_quat(e));
         EXPECT_THAT(euler_to_quat(back), SameRotation(euler_to_quat(e)));
         EXPECT_NEAR(back.z, 0, 1e-3f);
+    }
+}
+
+// The shortcuts for a turn about a single axis and for the yaw alone must give what the whole
+// conversion gives, to the last bit: the game's motion is replayed from these numbers.
+TEST(Math, SingleAxisEulerAndYawMatchTheFullConversionBitForBit) {
+    auto same_bits = [](const Quat& a, const Quat& b) {
+        return std::memcmp(&a, &b, sizeof(Quat)) == 0;
+    };
+    auto composed = [](Vec3 e) {
+        return glm::normalize(angle_axis(e.y, kUp) * angle_axis(e.x, kRight) *
+                              angle_axis(e.z, kForward));
+    };
+    Random rng(5);
+    std::vector<Vec3> cases = {{0, 0, 0},   {-0.0f, 0, 0}, {0, -0.0f, 0},        {0, 0, -0.0f},
+                               {0, 180, 0}, {90, 0, 0},    {-90, 0, 0},          {0, -360, 0},
+                               {90, 45, 0}, {-90, 10, 0},  {1e-40f, 0, -1e-40f}, {0, 1e-30f, 0}};
+    for (int i = 0; i < 200; ++i) {
+        const float a = rng.range(-720.0f, 720.0f);
+        cases.push_back({0, a, 0});
+        cases.push_back({a, 0, 0});
+        cases.push_back({0, 0, a});
+        cases.push_back({a, rng.range(-720.0f, 720.0f), rng.range(-720.0f, 720.0f)});
+    }
+    for (Vec3 e : cases) {
+        SCOPED_TRACE(testing::Message() << e.x << ", " << e.y << ", " << e.z);
+        const Quat q = euler_to_quat(e);
+        EXPECT_TRUE(same_bits(q, composed(e)));
+        const float yaw = quat_to_yaw(q);
+        const float full = quat_to_euler(q).y;
+        EXPECT_EQ(std::memcmp(&yaw, &full, sizeof(float)), 0) << yaw << " vs " << full;
     }
 }
 

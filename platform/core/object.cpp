@@ -1,6 +1,7 @@
 #include "platform/core/object.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/core/component_pool.h"
 #include "platform/core/runtime.h"
@@ -63,12 +64,18 @@ void Transform::update_world() const {
     dirty_ = false;
 }
 
+// Scripts set the same placement frame after frame (a camera at rest, a look that did not
+// turn): a value equal to the last bit is no move, and nothing below it or watching it has
+// anything to redo.
 void Transform::set_local_position(Vec3 p) {
+    if (std::memcmp(&p, &local_position_, sizeof p) == 0) return;
     local_position_ = p;
     mark_dirty();
 }
 void Transform::set_local_rotation(Quat q) {
-    local_rotation_ = glm::normalize(q);
+    q = glm::normalize(q);
+    if (std::memcmp(&q, &local_rotation_, sizeof q) == 0) return;
+    local_rotation_ = q;
     mark_dirty();
 }
 Vec3 Transform::local_euler_angles() const {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -98,6 +99,54 @@ TEST_F(TransformWatchTest, AWatchedDescendantHearsEveryMoveAboveIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.move();
+        EXPECT_EQ(moved(), c.expected);
+    }
+}
+
+// Setting what a transform already holds is no move: nothing is listed and nothing below it is
+// redone. Only the same bits count as the same: a zero that changed sign is a new value.
+TEST_F(TransformWatchTest, SettingTheSamePlacementIsNoMove) {
+    hand_.transform().set_watch_id(7);
+    root_.transform().set_local_position({1, 2, 3});
+    arm_.transform().set_local_euler_angles({0, 30, 0});
+    const Transform* hand = &hand_.transform();
+    using Vec = std::vector<const Transform*>;
+    struct Case {
+        const char* name;
+        std::function<void()> set;
+        Vec expected;
+    };
+    const Case cases[] = {
+        {"root set where it is",
+         [&] {
+             root_.transform().set_local_position({1, 2, 3});
+         },
+         Vec{}},
+        {"arm turned as it is",
+         [&] {
+             arm_.transform().set_local_euler_angles({0, 30, 0});
+         },
+         Vec{}},
+        {"hand set where it is",
+         [&] {
+             hand_.transform().set_local_position({0, 0, 0});
+         },
+         Vec{}},
+        {"hand's zero turned negative",
+         [&] {
+             hand_.transform().set_local_position({-0.0f, 0, 0});
+         },
+         Vec{hand}},
+        {"root moved a hair",
+         [&] {
+             root_.transform().set_local_position({1, 2, std::nextafter(3.0f, 4.0f)});
+         },
+         Vec{hand}},
+    };
+    moved();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.set();
         EXPECT_EQ(moved(), c.expected);
     }
 }

@@ -89,13 +89,32 @@ SegmentBox segment_box(Vec3 a, Vec3 b, const Shape& box) {
         }
     };
     consider(lb, clamp_to(lb, h));
+    // Along the two axes it does not run, a box edge sits at one fixed value, and the segment
+    // covers an interval: their gap there is a floor under the edge's distance, so an edge whose
+    // floor is no nearer than the best pair so far cannot win and is skipped. The floor is
+    // lowered by more than rounding can move the exact test, so a skipped edge would have lost.
+    const Vec3 lo = glm::min(la, lb);
+    const Vec3 hi = glm::max(la, lb);
+    // floor[m][0] at the -h side of axis m, floor[m][1] at the +h side.
+    float floor[3][2];
+    for (int m = 0; m < 3; ++m) {
+        const float slack = 1e-5f * (std::fabs(lo[m]) + std::fabs(hi[m]) + h[m]) + 1e-30f;
+        for (int side = 0; side < 2; ++side) {
+            const float at = side ? h[m] : -h[m];
+            const float g = std::max({lo[m] - at, at - hi[m], 0.0f}) - slack;
+            floor[m][side] = g > 0 ? g * g : 0.0f;
+        }
+    }
     for (int i = 0; i < 3; ++i) {
         const int j = (i + 1) % 3;
         const int k = (i + 2) % 3;
         for (int corner = 0; corner < 4; ++corner) {
+            const int side_j = corner & 1;
+            const int side_k = (corner >> 1) & 1;
+            if ((floor[j][side_j] + floor[k][side_k]) * 0.999f >= best) continue;
             Vec3 e0{0, 0, 0};
-            e0[j] = (corner & 1) ? h[j] : -h[j];
-            e0[k] = (corner & 2) ? h[k] : -h[k];
+            e0[j] = side_j ? h[j] : -h[j];
+            e0[k] = side_k ? h[k] : -h[k];
             Vec3 e1 = e0;
             e0[i] = -h[i];
             e1[i] = h[i];

@@ -123,9 +123,10 @@ Vec3 Physics::walk(const Shape& base, Vec3 d, float step, float cos_limit,
 }
 
 std::uint32_t Physics::move_character(CharacterController& cc, Vec3 d) {
+    // Every change that moves the capsule's shape either lists its transform, which this takes
+    // up, or re-places it at once (a new size or centre), so its entry is current here.
     prepare_query();
     const std::uint32_t slot = cc.slot_;
-    refresh(slot);
     const Shape base = entries_[slot].shape;
     Transform& t = cc.transform();
     const Vec3 start = t.position();

@@ -282,6 +282,45 @@ TEST(PhysicsGeometry, PenetrationPushesTheFirstShapeOutTheShortWay) {
     }
 }
 
+// The capsule-box test looks only at the box edges that can still be nearest; whichever edge or
+// face is nearest, the contact must start exactly where a dense walk along the capsule's core
+// finds the box within its radius.
+TEST(PhysicsGeometry, CapsuleMeetsATurnedBoxAtItsNearestEdgeOrFace) {
+    using namespace geom;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> unit(-1, 1);
+    auto random_vec = [&](float scale) { return Vec3(unit(rng), unit(rng), unit(rng)) * scale; };
+    auto sampled_distance = [](const Shape& box, Vec3 a, Vec3 b) {
+        float best = kInf;
+        constexpr int kSamples = 4000;
+        for (int i = 0; i <= kSamples; ++i) {
+            const Vec3 p = a + (b - a) * (float(i) / kSamples);
+            best = std::min(best, glm::length(p - closest_on_box(box, p)));
+        }
+        return best;
+    };
+    int apart = 0;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        const Vec3 half = glm::abs(random_vec(2)) + Vec3(0.1f);
+        const Shape box = make_box(random_vec(20), euler_to_quat(random_vec(180)), half);
+        // Core ends around the box, some beside a face, some past an edge or a corner.
+        const Vec3 a = box.center + random_vec(4);
+        const Vec3 b = a + random_vec(3);
+        const float d = sampled_distance(box, a, b);
+        if (d < 0.05f) continue;  // through or grazing the box: another path answers
+        ++apart;
+        const float tolerance = 2e-3f;
+        EXPECT_FALSE(penetration(make_round(a, b, d - 0.02f), box).has_value());
+        EXPECT_FALSE(overlap(make_round(a, b, d - 0.02f), box));
+        const auto c = penetration(make_round(a, b, d + 0.02f), box);
+        ASSERT_TRUE(c.has_value());
+        EXPECT_NEAR(c->depth, 0.02f, tolerance);
+        EXPECT_TRUE(overlap(make_round(a, b, d + 0.02f), box));
+    }
+    EXPECT_GT(apart, 150);  // the cases mostly test the edge search, not the crossing path
+}
+
 // ---- queries ----------------------------------------------------------------------------------
 
 TEST_F(PhysicsTest, RaycastFindsTheNearestColliderWhateverTheOrderTheyWereMadeIn) {
@@ -1059,6 +1098,54 @@ TEST_F(PhysicsTest, CapsuleSlidesAlongAWallAndReportsItsTravel) {
     EXPECT_NEAR(cc.velocity().z, 6, 0.05f);
     cc.move({-0.1f, 0, 0});
     EXPECT_NEAR(cc.velocity().x, -6, 1e-3f);
+}
+
+// A move starts from where the capsule is now, however it got there since its last move: put
+// there by code, carried by a parent, grown by a parent's scale or given a new centre. Each case
+// leaves it 0.1 short of a wall whose face is at x = 1.5; one step of 0.5 must stop at the wall,
+// where a capsule still thought to be where it was would go on into it.
+TEST(PhysicsCharacter, AMoveStartsFromWhereverTheCapsuleWasPutSinceTheLastOne) {
+    struct Case {
+        const char* name;
+        float carrier_x;  // where the capsule's parent starts, the capsule on it
+        std::function<void(CharacterController&, GameObject& carrier)> put;
+        float stop_x;  // where the capsule's object ends
+    };
+    const Case cases[] = {
+        {"put there by code", -5,
+         [](CharacterController& cc, GameObject&) {
+             cc.transform().set_position({0.9f, 0, 0});
+         },
+         1.0f},
+        {"carried by its parent", -5,
+         [](CharacterController&, GameObject& carrier) {
+             carrier.transform().set_position({0.9f, 0, 0});
+         },
+         1.0f},
+        {"grown by its parent's scale", 0.4f,
+         [](CharacterController&, GameObject& carrier) {
+             carrier.transform().set_local_scale({2, 2, 2});
+         },
+         0.5f},
+        {"given a new centre", -0.1f,
+         [](CharacterController& cc, GameObject&) {
+             cc.set_center({1, 1, 0});
+         },
+         0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        w.ground();
+        w.box("Wall", {2, 1, 0}, {1, 4, 40});
+        GameObject& carrier = w.object("Carrier", {c.carrier_x, 0, 0});
+        auto& cc = w.player({c.carrier_x, 0, 0});
+        cc.transform().set_parent(&carrier.transform());
+        cc.move({0, -0.05f, 0});  // settles, and the module knows where it stands
+        c.put(cc, carrier);
+        cc.move({0.5f, -0.05f, 0});
+        EXPECT_NEAR(cc.transform().position().x, c.stop_x, 2e-3f);
+    }
 }
 
 TEST(PhysicsCharacter, NoDisplacementCarriesTheCapsuleThroughAWall) {
