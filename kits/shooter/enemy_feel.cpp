@@ -54,7 +54,7 @@ void EnemyFeel::awake() {
 }
 
 void EnemyFeel::start() {
-    effects_ = runtime().find_first<ShotEffects>();
+    effects_ = ShotEffects::shown(runtime());
     if (Enemy* e = enemy_.get()) {
         health_seen_ = e->health();
         shots_seen_ = e->shots_fired();
