@@ -18,6 +18,7 @@
 #include "app/autoplay.h"
 #include "bench/alloc_counter.h"
 #include "game/game.h"
+#include "platform/core/scene.h"
 
 namespace sortie {
 namespace {
@@ -121,6 +122,12 @@ public:
         long long allocations = 0;
         long long most = 0;  // in one frame
         double worst_us = 0;
+        // Where the slowest frame was: the active scene after it, the runtime's frame number,
+        // and whether a tap's handling was part of it. A fixed buffer: the watch must not
+        // allocate.
+        char worst_scene[48] = "-";
+        std::uint64_t worst_frame = 0;
+        bool worst_tap = false;
     };
     Kind kinds[kFrameKinds + 2];
     const Runtime* runtime = nullptr;
@@ -151,21 +158,28 @@ public:
         const long long n = bench::g_allocations.load() - allocations_ + input_allocations_;
         const double us =
             std::chrono::duration<double, std::micro>(end - start_).count() + input_us_;
+        const bool tap = input_pending_;
         input_allocations_ = 0;
         input_us_ = 0;
         input_pending_ = false;
-        count(kinds[static_cast<int>(kind)], n, us);
+        count(kinds[static_cast<int>(kind)], n, us, tap);
         const bool loading = runtime && runtime->scenes_built() != built_;
-        count(kinds[loading ? kLoading : kNotLoading], n, us);
+        count(kinds[loading ? kLoading : kNotLoading], n, us, tap);
     }
 
 private:
-    static void count(Kind& k, long long n, double us) {
+    void count(Kind& k, long long n, double us, bool tap) const {
         ++k.frames;
         k.allocating += n > 0;
         k.allocations += n;
         k.most = std::max(k.most, n);
-        k.worst_us = std::max(k.worst_us, us);
+        if (us <= k.worst_us) return;
+        k.worst_us = us;
+        k.worst_tap = tap;
+        k.worst_frame = runtime ? runtime->time().frame : 0;
+        const Scene* scene = runtime ? runtime->active_scene() : nullptr;
+        std::snprintf(k.worst_scene, sizeof k.worst_scene, "%s",
+                      scene ? scene->name().c_str() : "-");
     }
     std::uint64_t built_ = 0;
     long long allocations_ = 0;
@@ -211,11 +225,13 @@ void BM_CampaignFrames(benchmark::State& state) {
         const Counter::Kind& k = counter.kinds[i];
         std::printf(
             "%-17s frames %8lld  allocating %6lld  allocations %8lld  most in one %5lld  "
-            "slowest %8.1f us\n",
+            "slowest %8.1f us  (frame %llu, %s%s)\n",
             i == Counter::kLoading      ? "(scene building)"
             : i == Counter::kNotLoading ? "(all the others)"
                                         : frame_kind_name(static_cast<FrameKind>(i)),
-            k.frames, k.allocating, k.allocations, k.most, k.worst_us);
+            k.frames, k.allocating, k.allocations, k.most, k.worst_us,
+            static_cast<unsigned long long>(k.worst_frame), k.worst_scene,
+            k.worst_tap ? ", after a tap" : "");
     }
     if (const AllocTrace* t = AllocTrace::enabled()) t->print();
 }

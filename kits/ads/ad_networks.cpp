@@ -1,6 +1,7 @@
 #include "kits/ads/ad_networks.h"
 
 #include <algorithm>
+#include <array>
 
 namespace sortie {
 
@@ -81,12 +82,30 @@ void NetworkAd::clear_handlers() {
 
 // ---- the networks ------------------------------------------------------------------------------
 
-AdNetworks::AdNetworks(Runtime& rt, AdSettings settings) : Module(rt), settings_(settings) {}
+namespace {
+constexpr std::array<AdKind, 2> kFullScreenKinds = {AdKind::Interstitial, AdKind::Rewarded};
+// The game holds at most one ad of each kind at a time, and the network one more while it shows.
+constexpr std::size_t kSparesPerKind = 2;
+// Room for an ad unit id as the networks write them ("ca-app-pub-...~..." runs to 40 or so).
+constexpr std::size_t kUnitIdRoom = 64;
+}  // namespace
+
+AdNetworks::AdNetworks(Runtime& rt, AdSettings settings) : Module(rt), settings_(settings) {
+    // The game makes its first rewarded ad when a panel offers a video, mid-play: that ad object,
+    // and the lists that hold ads at work, are made here so that the panel touches no heap.
+    made_.reserve(kFullScreenKinds.size() * kSparesPerKind);
+    for (AdKind kind : kFullScreenKinds)
+        for (std::size_t i = 0; i < kSparesPerKind; ++i)
+            made_.push_back(make(kind, {}));
+    ads_.reserve(made_.capacity());
+    due_.reserve(made_.capacity());
+}
 
 std::shared_ptr<NetworkAd> AdNetworks::make(AdKind kind, std::string_view unit_id) {
     auto ad = std::make_shared<NetworkAd>();
     ad->net_ = this;
     ad->kind_ = kind;
+    ad->unit_id_.reserve(kUnitIdRoom);
     ad->unit_id_.assign(unit_id);
     return ad;
 }

@@ -10,6 +10,13 @@ void Destroyable::bind(Binder<Destroyable>& b) {
     b.method("Damage", &Destroyable::Damage);
 }
 
+// The wreck joins the parent's children when the object breaks, mid-fight; the room for it is
+// made while the scene loads.
+void Destroyable::awake() {
+    if (!wreck_.get()) return;
+    if (Transform* parent = transform().parent()) parent->make_room_for_child();
+}
+
 void Destroyable::Damage(float amount) {
     if (broken_ || !(amount > 0)) return;
     health_ -= amount;

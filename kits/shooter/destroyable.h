@@ -13,6 +13,7 @@ namespace sortie {
 class Destroyable : public Behaviour {
 public:
     static void bind(Binder<Destroyable>& b);
+    void awake() override;
 
     // Amounts that are not positive numbers are ignored.
     void Damage(float amount);

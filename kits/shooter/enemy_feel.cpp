@@ -20,6 +20,13 @@ float there_and_back(float t) {
     return std::sin(kPi * std::sqrt(t));
 }
 
+std::size_t count_models(const Transform& t) {
+    std::size_t n = t.game_object().get_component<Model>() ? 1 : 0;
+    for (const Transform* c : t.children())
+        n += count_models(*c);
+    return n;
+}
+
 }  // namespace
 
 void EnemyFeel::bind(Binder<EnemyFeel>& b) {
@@ -48,13 +55,15 @@ void EnemyFeel::collect_models(Transform& t) {
 void EnemyFeel::awake() {
     enemy_ = get_component<Enemy>();
     models_.clear();
+    // Every enemy of a mission wakes in one frame: one list each, made at its size.
+    models_.reserve(count_models(transform()));
     collect_models(transform());
     if (GameObject* a = alert_mark_.get()) a->set_active(false);
     if (GameObject* f = muzzle_flash_.get()) f->set_active(false);
 }
 
 void EnemyFeel::start() {
-    effects_ = runtime().find_first<ShotEffects>();
+    effects_ = ShotEffects::shown(runtime());
     if (Enemy* e = enemy_.get()) {
         health_seen_ = e->health();
         shots_seen_ = e->shots_fired();

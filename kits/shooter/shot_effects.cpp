@@ -40,9 +40,20 @@ void ShotEffects::fill(std::vector<Slot>& slots, const std::vector<Ref<GameObjec
     }
 }
 
+ClassWide<std::vector<Ref<ShotEffects>>> ShotEffects::woken;
+
 void ShotEffects::awake() {
     fill(tracers_, tracer_objects_);
     fill(marks_, mark_objects_);
+    auto& list = woken.of(runtime());
+    std::erase_if(list, [](const Ref<ShotEffects>& fx) { return !fx; });
+    list.emplace_back(this);
+}
+
+ShotEffects* ShotEffects::shown(Runtime& rt) {
+    for (const Ref<ShotEffects>& fx : woken.of(rt))
+        if (ShotEffects* f = fx.get(); f && f->game_object().active_in_hierarchy()) return f;
+    return nullptr;
 }
 
 ShotEffects::Slot* ShotEffects::next(std::vector<Slot>& slots, std::size_t& cursor) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/binding.h"
+#include "platform/core/class_wide.h"
 #include "platform/core/runtime.h"
 
 namespace sortie {
@@ -35,7 +36,14 @@ public:
     void awake() override;
     void update() override;
 
+    // The first shot effects that woke, in the order they did, whose object is shown now, or
+    // nullptr: what enemies draw their shots with. Every enemy asks as a mission starts, so the
+    // answer comes from the list they join as they wake, not from a search of the scene.
+    static ShotEffects* shown(Runtime& rt);
+
 private:
+    static ClassWide<std::vector<Ref<ShotEffects>>> woken;
+
     struct Slot {
         Ref<GameObject> object;
         Model* model = nullptr;

@@ -130,5 +130,27 @@ TEST_F(ShotEffectsTest, ShotsOfNoLengthAndWallsWithoutAFacingLeaveNothing) {
     EXPECT_EQ(fx->marks_shown(), 0u);
 }
 
+// Enemies draw with the shot effects that are shown: a hidden copy is passed over for a shown
+// one, and one that is destroyed is no longer handed out.
+TEST_F(ShotEffectsTest, EnemiesAreHandedTheShotEffectsThatAreShown) {
+    g.step();
+    EXPECT_EQ(ShotEffects::shown(g.rt), fx);
+
+    GameObject& other_root = g.rt.create_object("MoreEffects");
+    ShotEffects& other = other_root.add_component<ShotEffects>();
+    g.step();
+    EXPECT_EQ(ShotEffects::shown(g.rt), fx) << "the first to wake comes first";
+
+    fx->game_object().set_active(false);
+    EXPECT_EQ(ShotEffects::shown(g.rt), &other);
+
+    g.rt.destroy(other_root);
+    g.step();
+    EXPECT_EQ(ShotEffects::shown(g.rt), nullptr) << "the first is hidden, the other gone";
+
+    fx->game_object().set_active(true);
+    EXPECT_EQ(ShotEffects::shown(g.rt), fx);
+}
+
 }  // namespace
 }  // namespace sortie

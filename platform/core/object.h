@@ -112,6 +112,12 @@ public:
     std::size_t child_count() const { return children_.size(); }
     Transform& child(std::size_t i) const { return *children_[i]; }
     const std::vector<Transform*>& children() const { return children_; }
+    // Room for one child more than it has: for an object that will move here in play (a wreck
+    // taking its broken original's place), so that the move does not allocate. It grows the way
+    // adding a child would, so that a few such calls in a row make room once.
+    void make_room_for_child() {
+        if (children_.size() == children_.capacity()) children_.reserve(2 * children_.size() + 1);
+    }
     std::size_t sibling_index() const;
     void set_sibling_index(std::size_t i);
     // Descendant by a "a/b/c" path of names, or nullptr.

@@ -60,6 +60,9 @@ Runtime::Runtime(RuntimeOptions options)
     moved_.reserve(1024);
     // A panel's sequences start together in one frame.
     sequences_.reserve(64);
+    // Scheduled calls: a fight's hits and a panel's delayed steps.
+    invokes_.reserve(64);
+    new_invokes_.reserve(64);
 }
 
 Runtime::~Runtime() {

@@ -76,8 +76,20 @@ constexpr const char* kGenerationSql =
     "ON CONFLICT (id) DO UPDATE SET current = excluded.current, previous = excluded.previous";
 constexpr const char* kReadGenerationSql = "SELECT current, previous FROM generation WHERE id = 1";
 
+// New keys between two checkpoints that are written without an allocation, and the key length
+// their nodes have room for; the game's keys are short, and it writes a few new ones a mission.
+constexpr std::size_t kSpareNodes = 16;
+constexpr std::size_t kSpareKeyRoom = 48;
+
 class CachedStore : public Store {
 public:
+    using Values = std::map<std::string, Value, std::less<>>;
+
+    CachedStore() {
+        spare_.reserve(kSpareNodes);
+        make_room();
+    }
+
     int32_t get_int(std::string_view key, int32_t def) const override {
         const Value* v = find(key);
         const auto* i = v ? std::get_if<int32_t>(v) : nullptr;
@@ -125,6 +137,19 @@ public:
 
     void load(std::string key, Value v) { values_.insert_or_assign(std::move(key), std::move(v)); }
 
+    void checkpoint() override { make_room(); }
+
+    // Readies the nodes that the next keys written for the first time take (a mission's first
+    // unlock, a new weapon's key), each with room for a key of any length the game uses.
+    void make_room() {
+        while (spare_.size() < kSpareNodes) {
+            Values one;
+            Values::node_type node = one.extract(one.emplace().first);
+            node.key().reserve(kSpareKeyRoom);
+            spare_.push_back(std::move(node));
+        }
+    }
+
 protected:
     // Hooks for persistence; they run after the cache already holds the new state, so the game
     // keeps seeing its own writes even when the disk refuses them.
@@ -138,17 +163,34 @@ private:
     }
 
     void put(std::string_view key, Value v) {
-        auto it = values_.find(key);
-        if (it == values_.end()) {
-            it = values_.emplace(std::string(key), std::move(v)).first;
+        auto it = values_.lower_bound(key);
+        if (it == values_.end() || it->first != key) {
+            it = values_.insert(it, spare_node(key, std::move(v)));
         } else {
             it->second = std::move(v);
         }
         on_put(key, it->second);
     }
 
+    // A node for a key written for the first time: one made ahead when there is one, so that the
+    // write costs no allocation in the frame that makes it.
+    Values::node_type spare_node(std::string_view key, Value v) {
+        Values::node_type node;
+        if (!spare_.empty()) {
+            node = std::move(spare_.back());
+            spare_.pop_back();
+        } else {
+            Values one;
+            node = one.extract(one.emplace().first);
+        }
+        node.key().assign(key.data(), key.size());
+        node.mapped() = std::move(v);
+        return node;
+    }
+
     // std::less<> lets string_view keys look up without building a std::string per read.
-    std::map<std::string, Value, std::less<>> values_;
+    Values values_;
+    std::vector<Values::node_type> spare_;
 };
 
 struct DbCloser {
@@ -662,6 +704,7 @@ public:
     }
 
     void checkpoint() override {
+        CachedStore::checkpoint();
         const bool backlog = has_pending();
         write_pending(Wait::Yes);
         caught_up(backlog);

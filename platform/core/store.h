@@ -52,7 +52,8 @@ public:
     // Folds the write-ahead log back into the file and retries writes the disk refused. Writes
     // never fold the log themselves because it costs milliseconds; a long log is folded on a
     // thread of the store's own, and the runtime calls this where a pause is invisible (scene
-    // loads, close).
+    // loads, close). It also readies room for the next few keys written for the first time, so
+    // that such a write in play costs no heap allocation.
     virtual void checkpoint() {}
 };
 

@@ -408,6 +408,35 @@ const SemanticsCase kSemanticsCases[] = {
          };
          EXPECT_EQ(s.entries(), want);
      }},
+    {"new keys past the room made ahead, long ones and ones after a checkpoint all keep their "
+     "own values",
+     [](Store& s) {
+         // More new keys than a checkpoint readies, some longer than the room each one has.
+         for (int i = 0; i < 40; ++i) {
+             const std::string key = "key " + std::to_string(i) + std::string(i % 3 * 30, 'x');
+             if (i % 2) {
+                 s.set_int(key, i);
+             } else {
+                 s.set_string(key, "value " + std::to_string(i));
+             }
+             if (i % 10 == 9) s.checkpoint();
+         }
+         s.set_int("key 0", -1);  // an existing key changes type in place
+     },
+     [](const Store& s) {
+         std::vector<StoreEntry> want;
+         for (int i = 0; i < 40; ++i) {
+             const std::string key = "key " + std::to_string(i) + std::string(i % 3 * 30, 'x');
+             want.push_back(i == 0       ? int_entry(key, -1)
+                            : i % 2 != 0 ? int_entry(key, i)
+                                         : string_entry(key, "value " + std::to_string(i)));
+         }
+         std::sort(want.begin(), want.end(),
+                   [](const StoreEntry& a, const StoreEntry& b) { return a.key < b.key; });
+         EXPECT_EQ(s.entries(), want);
+         EXPECT_EQ(s.get_int("key 9"), 9);
+         EXPECT_EQ(s.get_string("key 8" + std::string(60, 'x')), "value 8");
+     }},
     {"clear removes everything and the store goes on",
      [](Store& s) {
          s.set_int("a", 1);

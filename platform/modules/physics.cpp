@@ -7,6 +7,11 @@ namespace sortie {
 
 // ---- module lifetime -----------------------------------------------------------------------
 
+namespace {
+// Trigger pairs touching at once: a mission's pickups, doors and zones around the player.
+constexpr std::size_t kPairRoom = 64;
+}  // namespace
+
 Physics::Physics(Runtime& rt, float cell_size)
     : Module(rt), cell_size_(std::isfinite(cell_size) && cell_size > 0 ? cell_size : 4.0f) {
     for (int i = 0; i < kGridCount; ++i)
@@ -14,6 +19,9 @@ Physics::Physics(Runtime& rt, float cell_size)
     for (Grid& g : grids_)
         for (auto& bucket : g.buckets)
             bucket.reserve(kBucketRoom);
+    // Trigger pairs: the first touches of a mission must not grow the lists mid-fight.
+    for (auto* pairs : {&pairs_, &found_, &next_pairs_, &ending_, &exit_queue_})
+        pairs->reserve(kPairRoom);
     // Whatever was shown before the module was added joins now, bodies first so that colliders
     // find their rigs.
     std::vector<RigidBody*> bodies;
@@ -63,6 +71,9 @@ void Physics::add_collider(Collider& c) {
         // Every slot may come free at once; the free list has room for them all from the
         // start, so that removing colliders in play never allocates.
         if (free_slots_.capacity() < entries_.capacity()) free_slots_.reserve(entries_.capacity());
+        // So do a step's lists of moved colliders and a move's candidates: each holds a slot once.
+        if (pending_.capacity() < entries_.capacity()) pending_.reserve(entries_.capacity());
+        if (scratch_.capacity() < entries_.capacity()) scratch_.reserve(entries_.capacity());
     }
     Entry& e = entries_[slot];
     e = Entry{};
