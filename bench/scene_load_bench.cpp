@@ -28,5 +28,40 @@ void BM_SceneLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneLoad)->DenseRange(0, 15)->Unit(benchmark::kMicrosecond)->Iterations(60);
 
+// The first load of a scene in a game: what a mission pays once, before any later load of the
+// same scene can reuse what the first one found.
+void BM_SceneFirstLoad(benchmark::State& state) {
+    const int index = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto g = bench::shipped_game();
+        const std::string* name = g->scenes().scene_at(index);
+        if (!name) {
+            state.SkipWithError("no scene at that build index");
+            return;
+        }
+        state.SetLabel(*name);
+        state.ResumeTiming();
+        g->runtime().load_scene(*name);
+        g->runtime().step(1 / 60.0f);
+        state.PauseTiming();
+        g.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SceneFirstLoad)->DenseRange(0, 15)->Unit(benchmark::kMicrosecond)->Iterations(20);
+
+// Start-up: reading the scene library and making the runtime, as every game and test does.
+void BM_GameCreate(benchmark::State& state) {
+    for (auto _ : state) {
+        auto g = bench::shipped_game();
+        benchmark::DoNotOptimize(g.get());
+        state.PauseTiming();
+        g.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_GameCreate)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 }  // namespace
 }  // namespace sortie
