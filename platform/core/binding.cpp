@@ -166,13 +166,13 @@ ClassInfo& TypeRegistry::insert(std::unique_ptr<ClassInfo> info) {
                                    info->name + "\"");
     }
     classes_.push_back(std::move(info));
+    by_name_.emplace(classes_.back()->name, classes_.back().get());
     return *classes_.back();
 }
 
 const ClassInfo* TypeRegistry::find(std::string_view name) const {
-    for (const auto& c : classes_)
-        if (c->name == name) return c.get();
-    return nullptr;
+    const auto it = by_name_.find(name);
+    return it == by_name_.end() ? nullptr : it->second;
 }
 
 const ClassInfo* TypeRegistry::find(std::type_index type) const {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -197,6 +198,8 @@ private:
     ClassInfo& insert(std::unique_ptr<ClassInfo> info);
     std::vector<std::unique_ptr<ClassInfo>> classes_;
     std::unique_ptr<ClassInfo> game_object_;
+    // By name, for the scene loader's thousands of lookups; keys are the ClassInfo's own names.
+    std::unordered_map<std::string_view, const ClassInfo*> by_name_;
     std::uint64_t serial_;
 };
 

@@ -40,6 +40,55 @@ std::string join_chain(const std::vector<std::string>& names, std::size_t from =
 
 }  // namespace
 
+namespace {
+
+// Objects and components a recorded build made, by the index each was made at. An open-addressed
+// table of pointers: a scene's first build asks it thousands of times.
+class MadeIndex {
+public:
+    void add(const Object* o, std::int32_t index) {
+        if ((count_ + 1) * 2 > slots_.size()) grow();
+        place(o, index);
+        ++count_;
+    }
+    // -1 for an object the build did not make.
+    std::int32_t find(const Object* o) const {
+        if (slots_.empty()) return -1;
+        for (std::size_t i = hash(o);; i = (i + 1) & (slots_.size() - 1)) {
+            if (slots_[i].key == o) return slots_[i].index;
+            if (!slots_[i].key) return -1;
+        }
+    }
+
+private:
+    struct Slot {
+        const Object* key = nullptr;
+        std::int32_t index = -1;
+    };
+    std::size_t hash(const Object* o) const {
+        auto h = reinterpret_cast<std::uintptr_t>(o);
+        h ^= h >> 17;
+        h *= 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(h >> 20) & (slots_.size() - 1);
+    }
+    void place(const Object* o, std::int32_t index) {
+        std::size_t i = hash(o);
+        while (slots_[i].key)
+            i = (i + 1) & (slots_.size() - 1);
+        slots_[i] = Slot{o, index};
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+        for (const Slot& s : old)
+            if (s.key) place(s.key, s.index);
+    }
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
+
+}  // namespace
+
 // One clean build of a scene or prefab, as the steps it took on the runtime in their order, so
 // that a later build repeats it without reading the scene data's structure, looking up a class,
 // field or prefab by name or walking a reference's path. Field values are still read by their
@@ -54,7 +103,7 @@ struct BuildPlan {
         Rotation,   // vec, Euler degrees
         Scale,      // vec
         Component,  // of class `what` on object `subject`
-        Field,      // field `what` of component `subject` from `value`
+        Field,      // field `what` of component `subject`: a copy of `decoded`, else from `value`
     };
     struct Step {
         Op op;
@@ -63,8 +112,28 @@ struct BuildPlan {
         std::int32_t number = 0;  // a layer, or the index of a text
         const void* what = nullptr;
         const nlohmann::json* value = nullptr;
+        const void* decoded = nullptr;
         Vec3 vec{0, 0, 0};
     };
+    // A field value that its load wrote whole and that names no scene object (a number, a
+    // name, a list of them) is kept decoded: copying it is the same as loading it again.
+    struct Decoded {
+        const TypeDesc* type;
+        void* value;
+    };
+    BuildPlan() = default;
+    BuildPlan(const BuildPlan&) = delete;
+    BuildPlan& operator=(const BuildPlan&) = delete;
+    ~BuildPlan() {
+        for (const Decoded& d : decoded)
+            d.type->destroy(d.value);
+    }
+    const void* keep_decoded(const TypeDesc& type, const void* field) {
+        void* copy = type.create();
+        decoded.push_back(Decoded{&type, copy});
+        type.copy(copy, field);
+        return copy;
+    }
     // Where the build's n-th reference ended: an object or a component by the index it was
     // made at, or nowhere (its field was loaded again before references were resolved).
     struct Target {
@@ -74,6 +143,7 @@ struct BuildPlan {
     std::vector<Step> steps;
     std::vector<std::string> texts;
     std::vector<Target> targets;
+    std::vector<Decoded> decoded;
     std::size_t objects = 0;
     std::size_t components = 0;
     std::uint64_t registry = 0;  // TypeRegistry::serial() of the classes and fields named
@@ -90,8 +160,8 @@ public:
 
     // Top-level entry: a whole scene.
     void build_scene(const std::string& file, const json& doc, Scene& scene) {
-        file_ = file;
-        top_file_ = file;
+        file_ = &file;
+        top_file_ = &file;
         object_.clear();
         if (!doc.is_object()) {
             file_error("a scene file holds an object with an \"objects\" array");
@@ -127,6 +197,7 @@ public:
         plan_ = &plan;
         problems_before_ = problems_.size();
         plan.registry = rt_.types().serial();
+        plan.steps.reserve(1024);
     }
     void finish_plan() {
         if (plan_ && problems_.size() != problems_before_) plan_->usable = false;
@@ -134,7 +205,7 @@ public:
 
     // ---- LoadContext -----------------------------------------------------------------------
     void error(std::string message) override {
-        problems_.push_back(SceneProblem{file_, object_, field_path(), std::move(message)});
+        problems_.push_back(SceneProblem{*file_, object_, field_path(), std::move(message)});
     }
     void push_field(std::string part) override { fields_.push_back(std::move(part)); }
     void pop_field() override {
@@ -157,7 +228,8 @@ private:
         bool in_prefab;
     };
     struct Deferred {
-        std::string file, object, field;
+        const std::string* file;
+        std::string object, field;
         GameObject* anchor;
         Scope scope;
         std::string path;
@@ -173,10 +245,10 @@ private:
         return out;
     }
     void file_error(std::string message) {
-        problems_.push_back(SceneProblem{file_, "", "", std::move(message)});
+        problems_.push_back(SceneProblem{*file_, "", "", std::move(message)});
     }
     void object_error(std::string message) {
-        problems_.push_back(SceneProblem{file_, object_, "", std::move(message)});
+        problems_.push_back(SceneProblem{*file_, object_, "", std::move(message)});
     }
 
     // ---- the budget ------------------------------------------------------------------------
@@ -193,7 +265,8 @@ private:
         std::string message = "more than " + std::to_string(limit) + " " + what +
                               " in one build; the rest is not built";
         if (!prefab_stack_.empty()) message += " (prefab chain " + join_chain(prefab_stack_) + ")";
-        problems_.push_back(SceneProblem{top_file_, object_, "", std::move(message)});
+        problems_.push_back(
+            SceneProblem{top_file_ ? *top_file_ : *file_, object_, "", std::move(message)});
         return false;
     }
 
@@ -207,7 +280,7 @@ private:
         }
         GameObject& obj = rt_.create_child(std::move(name), parent, scene_);
         if (plan_) {
-            objects_made_.emplace(&obj, static_cast<std::int32_t>(plan_->objects++));
+            objects_made_.add(&obj, static_cast<std::int32_t>(plan_->objects++));
         }
         return obj;
     }
@@ -215,15 +288,10 @@ private:
     // ---- the plan --------------------------------------------------------------------------
 
     // The index `o` was made at in this build; -1 (and the plan unusable) for one it did not make.
-    std::int32_t index_of(const Object* o,
-                          const std::unordered_map<const Object*, std::int32_t>& made) {
-        const auto it = made.find(o);
-        if (it != made.end()) return it->second;
-        plan_->usable = false;
-        return -1;
-    }
-    void note(BuildPlan::Step step) {
-        if (plan_) plan_->steps.push_back(step);
+    std::int32_t index_of(const Object* o, const MadeIndex& made) {
+        const std::int32_t at = made.find(o);
+        if (at < 0) plan_->usable = false;
+        return at;
     }
     void note_object_step(BuildPlan::Op op, const GameObject& obj, auto fill) {
         if (!plan_) return;
@@ -235,7 +303,7 @@ private:
     // A reference walk that passes through an object this build did not make (an instance's
     // "../" climbing into the scene it is placed in) may end elsewhere in another build.
     void note_visit(const GameObject* obj) {
-        if (plan_ && obj && !objects_made_.count(obj)) plan_->usable = false;
+        if (plan_ && obj && objects_made_.find(obj) < 0) plan_->usable = false;
     }
 
     // Builds `o` under `parent`, whose path (with a trailing '/', empty for a root) is `where`;
@@ -243,9 +311,10 @@ private:
     // root). Returns what was built, or nullptr.
     GameObject* build_object(const json& o, GameObject* parent, const std::string& where,
                              Scope scope, int depth, const std::string* rename) {
-        const std::string saved_object = object_;
+        // Every way through build_object_here names the object before it reports anything.
+        std::string saved_object = std::move(object_);
         GameObject* built = build_object_here(o, parent, where, scope, depth, rename);
-        object_ = saved_object;
+        object_ = std::move(saved_object);
         return built;
     }
 
@@ -393,7 +462,7 @@ private:
             if (plan_) {
                 note_object_step(BuildPlan::Op::Component, obj,
                                  [&](BuildPlan::Step& s) { s.what = cls; });
-                components_made_.emplace(comp, static_cast<std::int32_t>(plan_->components++));
+                components_made_.add(comp, static_cast<std::int32_t>(plan_->components++));
             }
             for (auto it = c.begin(); it != c.end(); ++it) {
                 if (it.key() == "class") continue;
@@ -438,6 +507,9 @@ private:
                 step.value = &value;
                 plan_->steps.push_back(step);
             }
+            const std::size_t step_at = plan_ ? plan_->steps.size() - 1 : 0;
+            const std::size_t refs_before = deferred_.size();
+            const std::size_t problems_before = problems_.size();
             void* field = f->address(static_cast<Object*>(&comp));
             // Loading a field again (an instance's "set" over what its prefab wrote) replaces
             // its storage: a list is reassigned, an event's listeners cleared. The references
@@ -446,6 +518,10 @@ private:
             forget_pending(field);
             loading_field_ = field;
             f->type->load(field, value, *this);
+            // A record loads only the fields it is given, over what was there: not whole.
+            if (plan_ && !f->type->record && deferred_.size() == refs_before &&
+                problems_.size() == problems_before && f->type->create && f->type->copy)
+                plan_->steps[step_at].decoded = plan_->keep_decoded(*f->type, field);
             loading_field_ = nullptr;
             current_ = saved_current;
             scope_ = saved_scope;
@@ -482,7 +558,7 @@ private:
             error("no prefab named \"" + std::string(name) + "\"");
             return nullptr;
         }
-        if (top_file_.empty()) top_file_ = it->second.path.string();
+        if (!top_file_) top_file_ = &it->second.path.native();
         const auto loop = std::find(prefab_stack_.begin(), prefab_stack_.end(), name);
         if (loop != prefab_stack_.end()) {
             // Reported once per loop: every instance on the way would otherwise repeat it.
@@ -497,8 +573,8 @@ private:
             prefab_stack_.pop_back();
             return nullptr;
         }
-        const std::string saved_file = file_;
-        file_ = it->second.path.string();
+        const std::string* saved_file = file_;
+        file_ = &it->second.path.native();
         // The prefab root's own paths are relative to it; mark the scope once it exists.
         GameObject* root =
             build_object(*it->second.doc, parent, where, Scope{nullptr, true}, depth, rename);
@@ -731,7 +807,9 @@ private:
     const SceneLibrary& lib_;
     std::vector<SceneProblem>& problems_;
     Scene* scene_ = nullptr;
-    std::string file_;
+    // The file being read: the library's own path strings, which outlive every build.
+    const std::string* file_ = &no_file_;
+    static inline const std::string no_file_;
     std::string object_;
     std::vector<std::string> fields_;
     // The field being loaded ("Class.field", the head of fields_ when set).
@@ -745,7 +823,7 @@ private:
     std::unordered_map<const void*, std::vector<std::size_t>> pending_by_field_;
     std::vector<std::string> prefab_stack_;
     // The file the build began with: budget problems belong to the whole build.
-    std::string top_file_;
+    const std::string* top_file_ = nullptr;
     std::size_t objects_ = 0;
     std::size_t instances_ = 0;
     bool over_budget_ = false;
@@ -755,8 +833,8 @@ private:
     BuildPlan* plan_ = nullptr;
     GameObject* build_parent_ = nullptr;  // what a prefab instance made by code is placed under
     std::size_t problems_before_ = 0;
-    std::unordered_map<const Object*, std::int32_t> objects_made_;
-    std::unordered_map<const Object*, std::int32_t> components_made_;
+    MadeIndex objects_made_;
+    MadeIndex components_made_;
 };
 
 // Repeats a plan: the same calls on the runtime in the same order, each field loaded by its
@@ -833,8 +911,13 @@ private:
             case Op::Field: {
                 Component* comp = components_[static_cast<std::size_t>(s.subject)];
                 const auto* f = static_cast<const FieldInfo*>(s.what);
+                void* field = f->address(static_cast<Object*>(comp));
+                if (s.decoded) {
+                    f->type->copy(field, s.decoded);
+                    break;
+                }
                 current_ = &comp->game_object();
-                f->type->load(f->address(static_cast<Object*>(comp)), *s.value, *this);
+                f->type->load(field, *s.value, *this);
                 current_ = nullptr;
                 break;
             }
@@ -1022,7 +1105,7 @@ bool SceneLibrary::build(Runtime& rt, std::string_view name, Scene& into,
         b.record_into(*made);
     }
     try {
-        b.build_scene(it->second.path.string(), *it->second.doc, into);
+        b.build_scene(it->second.path.native(), *it->second.doc, into);
         b.finish_plan();
     } catch (const std::exception& e) {
         // The builder checks types before reading; this is the last line of defence.
