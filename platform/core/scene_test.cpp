@@ -741,9 +741,12 @@ TEST_F(SceneTest, AFaultySceneReportsItsProblemsAtEveryLoad) {
 
 TEST_F(SceneTest, APrefabReachingOutOfItselfResolvesAfreshUnderEachParent) {
     files.build({"Test"});
-    // "../Anchor" climbs out of the instance to a sibling of its own under its parent.
+    // "../Anchor" climbs out of the instance to a sibling under its parent; "../Pointer/Tip"
+    // climbs out and back in, which holds only while the parent has one child named Pointer.
     files.write("prefabs/Marker.json",
                 R"({"name": "Marker", "components": [{"class": "Probe", "panel": "../Anchor"}]})");
+    files.write("prefabs/Pointer.json", R"({"name": "Pointer", "children": [{"name": "Tip"}],
+      "components": [{"class": "Probe", "panels": ["../Pointer/Tip"]}]})");
     files.write("Test.json", R"({"objects": [
       {"name": "A", "children": [{"name": "Anchor"}]},
       {"name": "B", "children": [{"name": "Anchor"}]}]})");
@@ -751,16 +754,25 @@ TEST_F(SceneTest, APrefabReachingOutOfItselfResolvesAfreshUnderEachParent) {
     TestGame& g = *game;
     g.rt.load_scene("Test");
     g.step();
-    for (const char* parent : {"A", "B", "A", "B"}) {
+    auto place = [&](const char* prefab, const char* parent) {
+        return g.rt.instantiate(prefab, {0, 0, 0}, quat_identity(),
+                                &g.rt.find(parent)->transform());
+    };
+    for (const char* parent : {"A", "B", "A"}) {
         SCOPED_TRACE(parent);
-        GameObject* m =
-            g.rt.instantiate("Marker", {0, 0, 0}, quat_identity(), &g.rt.find(parent)->transform());
+        GameObject* m = place("Marker", parent);
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->get_component<Probe>()->panel.get(),
                   g.rt.find(std::string(parent) + "/Anchor"));
     }
-    EXPECT_EQ(lib.replayed_builds(), 0u);
+    GameObject* first = place("Pointer", "A");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->get_component<Probe>()->panels.at(0).get(), g.rt.find("A/Pointer/Tip"));
     EXPECT_TRUE(g.rt.log().lines().empty());
+    // A second Pointer under A: its way back in is now ambiguous, and says so.
+    place("Pointer", "A");
+    EXPECT_EQ(test::count_logged(g.rt, "\"A\" has more than one child named \"Pointer\""), 1);
+    EXPECT_EQ(lib.replayed_builds(), 0u);
 }
 
 TEST_F(SceneTest, AnotherGameOverTheSameScenesBuildsWithItsOwnClasses) {
