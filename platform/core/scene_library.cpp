@@ -112,7 +112,10 @@ struct BuildPlan {
         std::int32_t number = 0;  // a layer, or the index of a text
         const void* what = nullptr;
         const nlohmann::json* value = nullptr;
+        // Set by the first replay for a value that may be kept decoded (see Decoded), so that
+        // the first build, which every scene pays once, does no more than note its steps.
         const void* decoded = nullptr;
+        bool decodable = false;
         Vec3 vec{0, 0, 0};
     };
     // A field value that its load wrote whole and that names no scene object (a number, a
@@ -521,7 +524,7 @@ private:
             // A record loads only the fields it is given, over what was there: not whole.
             if (plan_ && !f->type->record && deferred_.size() == refs_before &&
                 problems_.size() == problems_before && f->type->create && f->type->copy)
-                plan_->steps[step_at].decoded = plan_->keep_decoded(*f->type, field);
+                plan_->steps[step_at].decodable = true;
             loading_field_ = nullptr;
             current_ = saved_current;
             scope_ = saved_scope;
@@ -841,7 +844,7 @@ private:
 // codec from the same value, each reference handed the target the plan found for it.
 class PlanReplay : public LoadContext {
 public:
-    PlanReplay(Runtime& rt, const SceneLibrary& lib, const BuildPlan& plan,
+    PlanReplay(Runtime& rt, const SceneLibrary& lib, BuildPlan& plan,
                std::vector<SceneProblem>& problems)
         : rt_(rt), lib_(lib), plan_(plan), problems_(problems) {}
 
@@ -850,7 +853,7 @@ public:
         objects_.reserve(plan_.objects);
         components_.reserve(plan_.components);
         pending_.reserve(plan_.targets.size());
-        for (const BuildPlan::Step& s : plan_.steps)
+        for (BuildPlan::Step& s : plan_.steps)
             apply(s, parent, scene);
         resolve();
         return objects_.empty() ? nullptr : objects_.front();
@@ -874,7 +877,7 @@ public:
 private:
     using Op = BuildPlan::Op;
 
-    void apply(const BuildPlan::Step& s, GameObject* parent, Scene* scene) {
+    void apply(BuildPlan::Step& s, GameObject* parent, Scene* scene) {
         GameObject* obj = s.op == Op::Object || s.op == Op::Field
                               ? nullptr
                               : objects_[static_cast<std::size_t>(s.subject)];
@@ -917,8 +920,13 @@ private:
                     break;
                 }
                 current_ = &comp->game_object();
+                const std::size_t problems_before = problems_.size();
+                const std::size_t refs_before = pending_.size();
                 f->type->load(field, *s.value, *this);
                 current_ = nullptr;
+                if (s.decodable && problems_.size() == problems_before &&
+                    pending_.size() == refs_before)
+                    s.decoded = plan_.keep_decoded(*f->type, field);
                 break;
             }
         }
@@ -941,7 +949,7 @@ private:
 
     Runtime& rt_;
     const SceneLibrary& lib_;
-    const BuildPlan& plan_;
+    BuildPlan& plan_;
     std::vector<SceneProblem>& problems_;
     std::vector<GameObject*> objects_;
     std::vector<Component*> components_;
@@ -1064,9 +1072,8 @@ std::vector<std::string> SceneLibrary::scene_names() const {
 namespace {
 
 // The plan kept for `name`, when it was made with the runtime's classes.
-const BuildPlan* plan_for(
-    const std::map<std::string, std::shared_ptr<const BuildPlan>, std::less<>>& plans,
-    std::string_view name, const Runtime& rt) {
+BuildPlan* plan_for(const std::map<std::string, std::shared_ptr<BuildPlan>, std::less<>>& plans,
+                    std::string_view name, const Runtime& rt) {
     const auto it = plans.find(name);
     if (it == plans.end() || it->second->registry != rt.types().serial()) return nullptr;
     return it->second.get();
@@ -1091,7 +1098,7 @@ bool SceneLibrary::build(Runtime& rt, std::string_view name, Scene& into,
         problems.push_back({dir_.string(), "", "", "no scene \"" + std::string(name) + "\""});
         return false;
     }
-    const BuildPlan* plan = use_plans_ ? plan_for(scene_plans_, name, rt) : nullptr;
+    BuildPlan* plan = use_plans_ ? plan_for(scene_plans_, name, rt) : nullptr;
     if (plan && plan->usable && into.roots().empty()) {
         ++replayed_;
         PlanReplay(rt, *this, *plan, problems).run(nullptr, &into);
@@ -1119,7 +1126,7 @@ bool SceneLibrary::build(Runtime& rt, std::string_view name, Scene& into,
 
 GameObject* SceneLibrary::instantiate(Runtime& rt, std::string_view prefab, GameObject* parent,
                                       Scene* scene, std::vector<SceneProblem>& problems) const {
-    const BuildPlan* plan = use_plans_ ? plan_for(prefab_plans_, prefab, rt) : nullptr;
+    BuildPlan* plan = use_plans_ ? plan_for(prefab_plans_, prefab, rt) : nullptr;
     if (plan && plan->usable) {
         ++replayed_;
         return PlanReplay(rt, *this, *plan, problems).run(parent, scene);

@@ -67,7 +67,8 @@ public:
     // The first build of a scene or prefab that reports no problem is kept as a plan: the steps
     // it took, with every class, field and reference already found. Later builds with the same
     // type registry replay it. Off, every build reads the scene data afresh (a test compares the
-    // two; a build with problems always reads afresh, so that it reports them again).
+    // two; a build with problems always reads afresh, so that it reports them again). Keeping
+    // plans makes building a change to the library: one thread at a time builds from it.
     void use_build_plans(bool on) { use_plans_ = on; }
     // How many builds (scenes and prefab instances) were replayed from a plan.
     std::uint64_t replayed_builds() const { return replayed_; }
@@ -90,8 +91,8 @@ private:
     // Made by the first build of each scene and prefab (see use_build_plans).
     bool use_plans_ = true;
     mutable std::uint64_t replayed_ = 0;
-    mutable std::map<std::string, std::shared_ptr<const BuildPlan>, std::less<>> scene_plans_;
-    mutable std::map<std::string, std::shared_ptr<const BuildPlan>, std::less<>> prefab_plans_;
+    mutable std::map<std::string, std::shared_ptr<BuildPlan>, std::less<>> scene_plans_;
+    mutable std::map<std::string, std::shared_ptr<BuildPlan>, std::less<>> prefab_plans_;
     friend class SceneBuilder;
 };
 
