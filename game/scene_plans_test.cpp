@@ -15,8 +15,9 @@
 namespace sortie {
 namespace {
 
+// The first replay still reads plain values through their codecs; later ones copy them.
 struct Builds {
-    std::vector<std::string> fresh, recorded, replayed;
+    std::vector<std::string> fresh, recorded, replayed, replayed_again;
 };
 
 class ShippedPlans : public ::testing::Test {
@@ -63,10 +64,12 @@ TEST_F(ShippedPlans, EverySceneBuildsTheSameFromItsPlan) {
         const std::uint64_t before = game->scenes().replayed_builds();
         b.recorded = build(name, true);
         b.replayed = build(name, true);
-        EXPECT_EQ(game->scenes().replayed_builds(), before + 1) << "the second build replays";
+        b.replayed_again = build(name, true);
+        EXPECT_EQ(game->scenes().replayed_builds(), before + 2) << "later builds replay";
         ASSERT_FALSE(b.fresh.empty());
         EXPECT_EQ(b.recorded, b.fresh);
         EXPECT_EQ(b.replayed, b.fresh);
+        EXPECT_EQ(b.replayed_again, b.fresh);
     }
 }
 
@@ -81,10 +84,12 @@ TEST_F(ShippedPlans, EveryPrefabInstantiatedByCodeBuildsTheSameFromItsPlan) {
         const std::uint64_t before = game->scenes().replayed_builds();
         b.recorded = instantiate(name, true);
         b.replayed = instantiate(name, true);
-        EXPECT_EQ(game->scenes().replayed_builds(), before + 1) << "the second instance replays";
+        b.replayed_again = instantiate(name, true);
+        EXPECT_EQ(game->scenes().replayed_builds(), before + 2) << "later instances replay";
         ASSERT_GT(b.fresh.size(), 1u);
         EXPECT_EQ(b.recorded, b.fresh);
         EXPECT_EQ(b.replayed, b.fresh);
+        EXPECT_EQ(b.replayed_again, b.fresh);
     }
 }
 
