@@ -52,6 +52,7 @@ void BM_SceneBuild(benchmark::State& state) {
         const std::vector<GameObject*> roots = scene.roots();
         for (GameObject* r : roots)
             rt.destroy_immediate(*r);
+        rt.step(1 / 60.0f);  // frees what was destroyed, so that the next build reuses it
     };
     drop(*build());
     for (auto _ : state) {
