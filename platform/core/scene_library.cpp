@@ -116,6 +116,8 @@ struct BuildPlan {
         // the first build, which every scene pays once, does no more than note its steps.
         const void* decoded = nullptr;
         bool decodable = false;
+        // A reference field given a path: a replay hands it its target directly.
+        bool direct_ref = false;
         Vec3 vec{0, 0, 0};
     };
     // A field value that its load wrote whole and that names no scene object (a number, a
@@ -525,6 +527,9 @@ private:
             if (plan_ && !f->type->record && deferred_.size() == refs_before &&
                 problems_.size() == problems_before && f->type->create && f->type->copy)
                 plan_->steps[step_at].decodable = true;
+            else if (plan_ && f->type->assign && deferred_.size() == refs_before + 1 &&
+                     problems_.size() == problems_before)
+                plan_->steps[step_at].direct_ref = true;
             loading_field_ = nullptr;
             current_ = saved_current;
             scope_ = saved_scope;
@@ -868,7 +873,7 @@ public:
     void push_field(std::string) override {}
     void pop_field() override {}
     void defer_ref(std::string_view, std::function<std::string(Object*)> assign, bool) override {
-        pending_.push_back(std::move(assign));
+        pending_.push_back(Pending{std::move(assign), nullptr, nullptr});
     }
     const Asset* asset(std::string_view name) const override { return lib_.assets().find(name); }
     bool has_prefab(std::string_view name) const override { return lib_.has_prefab(name); }
@@ -919,6 +924,10 @@ private:
                     f->type->copy(field, s.decoded);
                     break;
                 }
+                if (s.direct_ref) {
+                    pending_.push_back(Pending{nullptr, field, f->type});
+                    break;
+                }
                 current_ = &comp->game_object();
                 const std::size_t problems_before = problems_.size();
                 const std::size_t refs_before = pending_.size();
@@ -942,7 +951,13 @@ private:
             Object* target = t.component ? static_cast<Object*>(components_[at])
                                          : static_cast<Object*>(objects_[at]);
             current_ = nullptr;
-            const std::string problem = pending_[i](target);
+            const Pending& p = pending_[i];
+            if (p.type) {
+                if (!p.type->assign(p.field, target))
+                    error("is not what " + p.type->name + " takes");
+                continue;
+            }
+            const std::string problem = p.assign(target);
             if (!problem.empty()) error(problem);
         }
     }
@@ -953,7 +968,14 @@ private:
     std::vector<SceneProblem>& problems_;
     std::vector<GameObject*> objects_;
     std::vector<Component*> components_;
-    std::vector<std::function<std::string(Object*)>> pending_;
+    // What the loads asked to resolve, in order: a codec's own assignment, or a reference
+    // field the replay assigns itself.
+    struct Pending {
+        std::function<std::string(Object*)> assign;
+        void* field;
+        const TypeDesc* type;
+    };
+    std::vector<Pending> pending_;
     GameObject* current_ = nullptr;
 };
 
