@@ -4,9 +4,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/shipped_game.h"
+#include "platform/core/scene.h"
 #include "platform/core/scene_library.h"
 
 namespace sortie {
@@ -27,6 +30,74 @@ void BM_SceneLoad(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SceneLoad)->DenseRange(0, 15)->Unit(benchmark::kMicrosecond)->Iterations(60);
+
+// The scene loader's own share of a load: the objects built, not woken, then dropped outside
+// the timing. The first build (which makes the plan) is left out.
+void BM_SceneBuild(benchmark::State& state) {
+    auto g = bench::shipped_game();
+    Runtime& rt = g->runtime();
+    const std::string* name = g->scenes().scene_at(static_cast<int>(state.range(0)));
+    if (!name) {
+        state.SkipWithError("no scene at that build index");
+        return;
+    }
+    state.SetLabel(*name);
+    auto build = [&] {
+        auto scene = std::make_unique<Scene>();
+        std::vector<SceneProblem> problems;
+        g->scenes().build(rt, *name, *scene, problems);
+        return scene;
+    };
+    auto drop = [&](Scene& scene) {
+        const std::vector<GameObject*> roots = scene.roots();
+        for (GameObject* r : roots)
+            rt.destroy_immediate(*r);
+        rt.step(1 / 60.0f);  // frees what was destroyed, so that the next build reuses it
+    };
+    drop(*build());
+    for (auto _ : state) {
+        std::unique_ptr<Scene> scene = build();
+        state.PauseTiming();
+        drop(*scene);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SceneBuild)->DenseRange(0, 15)->Unit(benchmark::kMicrosecond)->Iterations(60);
+
+// The first load of a scene in a game: what a mission pays once, before any later load of the
+// same scene can reuse what the first one found.
+void BM_SceneFirstLoad(benchmark::State& state) {
+    const int index = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto g = bench::shipped_game();
+        const std::string* name = g->scenes().scene_at(index);
+        if (!name) {
+            state.SkipWithError("no scene at that build index");
+            return;
+        }
+        state.SetLabel(*name);
+        state.ResumeTiming();
+        g->runtime().load_scene(*name);
+        g->runtime().step(1 / 60.0f);
+        state.PauseTiming();
+        g.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SceneFirstLoad)->DenseRange(0, 15)->Unit(benchmark::kMicrosecond)->Iterations(20);
+
+// Start-up: reading the scene library and making the runtime, as every game and test does.
+void BM_GameCreate(benchmark::State& state) {
+    for (auto _ : state) {
+        auto g = bench::shipped_game();
+        benchmark::DoNotOptimize(g.get());
+        state.PauseTiming();
+        g.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_GameCreate)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 }  // namespace sortie

@@ -1,6 +1,7 @@
 #include "platform/core/binding.h"
 
 #include <array>
+#include <atomic>
 #include <stdexcept>
 #include <vector>
 
@@ -142,6 +143,8 @@ void Behaviour::bind(Binder<Behaviour>& b) {
 }
 
 TypeRegistry::TypeRegistry() {
+    static std::atomic<std::uint64_t> made{0};
+    serial_ = ++made;
     add<Component, Object>("Component");
     add<Behaviour, Component>("Behaviour");
     game_object_ = std::make_unique<ClassInfo>();
@@ -163,13 +166,13 @@ ClassInfo& TypeRegistry::insert(std::unique_ptr<ClassInfo> info) {
                                    info->name + "\"");
     }
     classes_.push_back(std::move(info));
+    by_name_.emplace(classes_.back()->name, classes_.back().get());
     return *classes_.back();
 }
 
 const ClassInfo* TypeRegistry::find(std::string_view name) const {
-    for (const auto& c : classes_)
-        if (c->name == name) return c.get();
-    return nullptr;
+    const auto it = by_name_.find(name);
+    return it == by_name_.end() ? nullptr : it->second;
 }
 
 const ClassInfo* TypeRegistry::find(std::type_index type) const {
@@ -517,7 +520,7 @@ void load_ref(const json& v, LoadContext& ctx, std::function<std::string(Object*
             (v.is_string() ? std::string("an empty string") : json_kind(v)));
         return;
     }
-    ctx.defer_ref(v.get<std::string>(), std::move(assign), wants_component);
+    ctx.defer_ref(v.get_ref<const std::string&>(), std::move(assign), wants_component);
 }
 
 void load_asset(const Asset*& out, const json& v, LoadContext& ctx, const char* kind) {
@@ -709,7 +712,7 @@ void Codec<Event>::fill(TypeDesc& d) {
                     entry.arg.kind = Arg::Kind::Object;
                     std::size_t index = ev->listeners().size();
                     ctx.defer_ref(
-                        a["object"].get<std::string>(),
+                        a["object"].get_ref<const std::string&>(),
                         [ev, index](Object* o) -> std::string {
                             auto* g = dynamic_cast<GameObject*>(o);
                             if (!g) return "an object argument must name an object";
@@ -729,7 +732,7 @@ void Codec<Event>::fill(TypeDesc& d) {
             const TypeRegistry* types = &ctx.types();
             const Arg::Kind value_kind = ev->value_kind();
             ctx.defer_ref(
-                l["target"].get<std::string>(),
+                l["target"].get_ref<const std::string&>(),
                 [ev, index, op, types, value_kind](Object* o) -> std::string {
                     const ClassInfo* cls = nullptr;
                     if (auto* c = dynamic_cast<Component*>(o))

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -189,11 +190,17 @@ public:
     // Operations scene data may call on a scene object itself (SetActive).
     const ClassInfo& game_object_class() const { return *game_object_; }
     const std::vector<std::unique_ptr<ClassInfo>>& classes() const { return classes_; }
+    // Tells registries apart for as long as the process runs, also one made where another was
+    // freed: what is kept across games (a scene's build plan) holds pointers into one registry.
+    std::uint64_t serial() const { return serial_; }
 
 private:
     ClassInfo& insert(std::unique_ptr<ClassInfo> info);
     std::vector<std::unique_ptr<ClassInfo>> classes_;
     std::unique_ptr<ClassInfo> game_object_;
+    // By name, for the scene loader's thousands of lookups; keys are the ClassInfo's own names.
+    std::unordered_map<std::string_view, const ClassInfo*> by_name_;
+    std::uint64_t serial_;
 };
 
 }  // namespace sortie

@@ -23,7 +23,7 @@ public:
     virtual void pop_field() = 0;
     // Resolves `path` after every object of the load exists, then calls `assign` with the target
     // (an object, or the component named by a ":Class" suffix); a non-empty result is reported.
-    virtual void defer_ref(std::string path, std::function<std::string(Object*)> assign,
+    virtual void defer_ref(std::string_view path, std::function<std::string(Object*)> assign,
                            bool wants_component) = 0;
     virtual const Asset* asset(std::string_view name) const = 0;
     virtual bool has_prefab(std::string_view name) const = 0;

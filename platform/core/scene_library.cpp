@@ -40,6 +40,122 @@ std::string join_chain(const std::vector<std::string>& names, std::size_t from =
 
 }  // namespace
 
+namespace {
+
+// Objects and components a recorded build made, by the index each was made at. An open-addressed
+// table of pointers: a scene's first build asks it thousands of times.
+class MadeIndex {
+public:
+    void add(const Object* o, std::int32_t index) {
+        if ((count_ + 1) * 2 > slots_.size()) grow();
+        place(o, index);
+        ++count_;
+    }
+    // -1 for an object the build did not make.
+    std::int32_t find(const Object* o) const {
+        if (slots_.empty()) return -1;
+        for (std::size_t i = hash(o);; i = (i + 1) & (slots_.size() - 1)) {
+            if (slots_[i].key == o) return slots_[i].index;
+            if (!slots_[i].key) return -1;
+        }
+    }
+
+private:
+    struct Slot {
+        const Object* key = nullptr;
+        std::int32_t index = -1;
+    };
+    std::size_t hash(const Object* o) const {
+        auto h = reinterpret_cast<std::uintptr_t>(o);
+        h ^= h >> 17;
+        h *= 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(h >> 20) & (slots_.size() - 1);
+    }
+    void place(const Object* o, std::int32_t index) {
+        std::size_t i = hash(o);
+        while (slots_[i].key)
+            i = (i + 1) & (slots_.size() - 1);
+        slots_[i] = Slot{o, index};
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+        for (const Slot& s : old)
+            if (s.key) place(s.key, s.index);
+    }
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
+
+}  // namespace
+
+// One clean build of a scene or prefab, as the steps it took on the runtime in their order, so
+// that a later build repeats it without reading the scene data's structure, looking up a class,
+// field or prefab by name or walking a reference's path. Field values are still read by their
+// codecs, from the same JSON values: a field loads exactly as it did.
+struct BuildPlan {
+    enum class Op : std::uint8_t {
+        Object,     // a new object under `subject` (-1: under the build's parent), named text
+        Tag,        // text
+        Layer,      // number
+        Active,     // flag
+        Position,   // vec
+        Rotation,   // vec, Euler degrees
+        Scale,      // vec
+        Component,  // of class `what` on object `subject`
+        Field,      // field `what` of component `subject`: a copy of `decoded`, else from `value`
+    };
+    struct Step {
+        Op op;
+        bool flag = false;
+        std::int32_t subject = -1;
+        std::int32_t number = 0;  // a layer, or the index of a text
+        const void* what = nullptr;
+        const nlohmann::json* value = nullptr;
+        // Set by the first replay for a value that may be kept decoded (see Decoded), so that
+        // the first build, which every scene pays once, does no more than note its steps.
+        const void* decoded = nullptr;
+        bool decodable = false;
+        // A reference field given a path: a replay hands it its target directly.
+        bool direct_ref = false;
+        Vec3 vec{0, 0, 0};
+    };
+    // A field value that its load wrote whole and that names no scene object (a number, a
+    // name, a list of them) is kept decoded: copying it is the same as loading it again.
+    struct Decoded {
+        const TypeDesc* type;
+        void* value;
+    };
+    BuildPlan() = default;
+    BuildPlan(const BuildPlan&) = delete;
+    BuildPlan& operator=(const BuildPlan&) = delete;
+    ~BuildPlan() {
+        for (const Decoded& d : decoded)
+            d.type->destroy(d.value);
+    }
+    const void* keep_decoded(const TypeDesc& type, const void* field) {
+        void* copy = type.create();
+        decoded.push_back(Decoded{&type, copy});
+        type.copy(copy, field);
+        return copy;
+    }
+    // Where the build's n-th reference ended: an object or a component by the index it was
+    // made at, or nowhere (its field was loaded again before references were resolved).
+    struct Target {
+        std::int32_t index = -1;
+        bool component = false;
+    };
+    std::vector<Step> steps;
+    std::vector<std::string> texts;
+    std::vector<Target> targets;
+    std::vector<Decoded> decoded;
+    std::size_t objects = 0;
+    std::size_t components = 0;
+    std::uint64_t registry = 0;  // TypeRegistry::serial() of the classes and fields named
+    std::string file;            // for a message that no replay should ever give
+    bool usable = true;          // false: the build had a problem, or reached outside itself
+};
+
 // Builds objects from scene data. Every problem is collected with where it was found; the part
 // at fault is skipped and the rest is built.
 class SceneBuilder : public LoadContext {
@@ -49,8 +165,8 @@ public:
 
     // Top-level entry: a whole scene.
     void build_scene(const std::string& file, const json& doc, Scene& scene) {
-        file_ = file;
-        top_file_ = file;
+        file_ = &file;
+        top_file_ = &file;
         object_.clear();
         if (!doc.is_object()) {
             file_error("a scene file holds an object with an \"objects\" array");
@@ -65,6 +181,8 @@ public:
             return;
         }
         scene_ = &scene;
+        // Roots the scene held before this build would make absolute paths depend on them.
+        if (plan_ && !scene.roots().empty()) plan_->usable = false;
         for (const json& o : objs)
             build_object(o, nullptr, "", Scope{nullptr, false}, 0, nullptr);
         resolve();
@@ -72,24 +190,37 @@ public:
 
     GameObject* build_prefab(std::string_view name, GameObject* parent, Scene* scene) {
         scene_ = scene;
+        build_parent_ = parent;
         GameObject* root = instance(name, parent, parent ? parent->path() + "/" : "", 0, nullptr);
         resolve();
         return root;
     }
 
+    // Notes every step of this build into `plan`, which stays usable only if the build reports
+    // no problem and none of its references depends on an object it did not make.
+    void record_into(BuildPlan& plan) {
+        plan_ = &plan;
+        problems_before_ = problems_.size();
+        plan.registry = rt_.types().serial();
+        plan.steps.reserve(1024);
+    }
+    void finish_plan() {
+        if (plan_ && problems_.size() != problems_before_) plan_->usable = false;
+    }
+
     // ---- LoadContext -----------------------------------------------------------------------
     void error(std::string message) override {
-        problems_.push_back(SceneProblem{file_, object_, field_path(), std::move(message)});
+        problems_.push_back(SceneProblem{*file_, object_, field_path(), std::move(message)});
     }
     void push_field(std::string part) override { fields_.push_back(std::move(part)); }
     void pop_field() override {
         if (!fields_.empty()) fields_.pop_back();
     }
-    void defer_ref(std::string path, std::function<std::string(Object*)> assign,
+    void defer_ref(std::string_view path, std::function<std::string(Object*)> assign,
                    bool wants_component) override {
         if (loading_field_) pending_by_field_[loading_field_].push_back(deferred_.size());
         deferred_.push_back(Deferred{file_, object_, field_path(), current_, scope_,
-                                     std::move(path), std::move(assign), wants_component});
+                                     std::string(path), std::move(assign), wants_component});
     }
     const Asset* asset(std::string_view name) const override { return lib_.assets().find(name); }
     bool has_prefab(std::string_view name) const override { return lib_.has_prefab(name); }
@@ -102,7 +233,8 @@ private:
         bool in_prefab;
     };
     struct Deferred {
-        std::string file, object, field;
+        const std::string* file;
+        std::string object, field;
         GameObject* anchor;
         Scope scope;
         std::string path;
@@ -118,10 +250,10 @@ private:
         return out;
     }
     void file_error(std::string message) {
-        problems_.push_back(SceneProblem{file_, "", "", std::move(message)});
+        problems_.push_back(SceneProblem{*file_, "", "", std::move(message)});
     }
     void object_error(std::string message) {
-        problems_.push_back(SceneProblem{file_, object_, "", std::move(message)});
+        problems_.push_back(SceneProblem{*file_, object_, "", std::move(message)});
     }
 
     // ---- the budget ------------------------------------------------------------------------
@@ -138,12 +270,45 @@ private:
         std::string message = "more than " + std::to_string(limit) + " " + what +
                               " in one build; the rest is not built";
         if (!prefab_stack_.empty()) message += " (prefab chain " + join_chain(prefab_stack_) + ")";
-        problems_.push_back(SceneProblem{top_file_, object_, "", std::move(message)});
+        problems_.push_back(
+            SceneProblem{top_file_ ? *top_file_ : *file_, object_, "", std::move(message)});
         return false;
     }
 
     GameObject& make(std::string name, GameObject* parent) {
-        return rt_.create_child(std::move(name), parent, scene_);
+        if (plan_) {
+            BuildPlan::Step step{BuildPlan::Op::Object};
+            step.subject = parent && parent != build_parent_ ? index_of(parent, objects_made_) : -1;
+            step.number = static_cast<std::int32_t>(plan_->texts.size());
+            plan_->texts.push_back(name);
+            plan_->steps.push_back(step);
+        }
+        GameObject& obj = rt_.create_child(std::move(name), parent, scene_);
+        if (plan_) {
+            objects_made_.add(&obj, static_cast<std::int32_t>(plan_->objects++));
+        }
+        return obj;
+    }
+
+    // ---- the plan --------------------------------------------------------------------------
+
+    // The index `o` was made at in this build; -1 (and the plan unusable) for one it did not make.
+    std::int32_t index_of(const Object* o, const MadeIndex& made) {
+        const std::int32_t at = made.find(o);
+        if (at < 0) plan_->usable = false;
+        return at;
+    }
+    void note_object_step(BuildPlan::Op op, const GameObject& obj, auto fill) {
+        if (!plan_) return;
+        BuildPlan::Step step{op};
+        step.subject = index_of(&obj, objects_made_);
+        fill(step);
+        plan_->steps.push_back(step);
+    }
+    // A reference walk that passes through an object this build did not make (an instance's
+    // "../" climbing into the scene it is placed in) may end elsewhere in another build.
+    void note_visit(const GameObject* obj) {
+        if (plan_ && obj && objects_made_.find(obj) < 0) plan_->usable = false;
     }
 
     // Builds `o` under `parent`, whose path (with a trailing '/', empty for a root) is `where`;
@@ -151,9 +316,10 @@ private:
     // root). Returns what was built, or nullptr.
     GameObject* build_object(const json& o, GameObject* parent, const std::string& where,
                              Scope scope, int depth, const std::string* rename) {
-        const std::string saved_object = object_;
+        // Every way through build_object_here names the object before it reports anything.
+        std::string saved_object = std::move(object_);
         GameObject* built = build_object_here(o, parent, where, scope, depth, rename);
-        object_ = saved_object;
+        object_ = std::move(saved_object);
         return built;
     }
 
@@ -224,27 +390,51 @@ private:
             }
             apply(Vec3(x[0], x[1], x[2]));
         };
+        using Op = BuildPlan::Op;
+        auto note_vec = [&](Op op, Vec3 x) {
+            note_object_step(op, obj, [&](BuildPlan::Step& s) { s.vec = x; });
+        };
         if (k == "tag") {
-            if (v.is_string())
+            if (v.is_string()) {
                 obj.set_tag(v.get<std::string>());
-            else
+                note_object_step(Op::Tag, obj, [&](BuildPlan::Step& s) {
+                    s.number = static_cast<std::int32_t>(plan_->texts.size());
+                    plan_->texts.push_back(obj.tag());
+                });
+            } else {
                 object_error("\"tag\" must be a string");
+            }
         } else if (k == "layer") {
-            if (v.is_number_integer() && v.get<long long>() >= 0 && v.get<long long>() < 32)
+            if (v.is_number_integer() && v.get<long long>() >= 0 && v.get<long long>() < 32) {
                 obj.set_layer(v.get<int>());
-            else
+                note_object_step(Op::Layer, obj,
+                                 [&](BuildPlan::Step& s) { s.number = obj.layer(); });
+            } else {
                 object_error("\"layer\" must be an integer from 0 to 31");
+            }
         } else if (k == "active") {
-            if (v.is_boolean())
+            if (v.is_boolean()) {
                 set_active_flag(obj, v.get<bool>());
-            else
+                note_object_step(Op::Active, obj,
+                                 [&](BuildPlan::Step& s) { s.flag = v.get<bool>(); });
+            } else {
                 object_error("\"active\" must be true or false");
+            }
         } else if (k == "position") {
-            vec("position", [&](Vec3 p) { t.set_local_position(p); });
+            vec("position", [&](Vec3 p) {
+                t.set_local_position(p);
+                note_vec(Op::Position, p);
+            });
         } else if (k == "rotation") {
-            vec("rotation", [&](Vec3 e) { t.set_local_euler_angles(e); });
+            vec("rotation", [&](Vec3 e) {
+                t.set_local_euler_angles(e);
+                note_vec(Op::Rotation, e);
+            });
         } else if (k == "scale") {
-            vec("scale", [&](Vec3 s) { t.set_local_scale(s); });
+            vec("scale", [&](Vec3 s) {
+                t.set_local_scale(s);
+                note_vec(Op::Scale, s);
+            });
         } else {
             return false;
         }
@@ -274,6 +464,11 @@ private:
                 continue;
             }
             Component* comp = rt_.add_component(obj, *cls);
+            if (plan_) {
+                note_object_step(BuildPlan::Op::Component, obj,
+                                 [&](BuildPlan::Step& s) { s.what = cls; });
+                components_made_.add(comp, static_cast<std::int32_t>(plan_->components++));
+            }
             for (auto it = c.begin(); it != c.end(); ++it) {
                 if (it.key() == "class") continue;
                 load_field(obj, *comp, *cls, it.key(), it.value(), scope);
@@ -310,6 +505,16 @@ private:
             const Scope saved_scope = scope_;
             current_ = &obj;
             scope_ = scope;
+            if (plan_) {
+                BuildPlan::Step step{BuildPlan::Op::Field};
+                step.subject = index_of(&comp, components_made_);
+                step.what = f;
+                step.value = &value;
+                plan_->steps.push_back(step);
+            }
+            const std::size_t step_at = plan_ ? plan_->steps.size() - 1 : 0;
+            const std::size_t refs_before = deferred_.size();
+            const std::size_t problems_before = problems_.size();
             void* field = f->address(static_cast<Object*>(&comp));
             // Loading a field again (an instance's "set" over what its prefab wrote) replaces
             // its storage: a list is reassigned, an event's listeners cleared. The references
@@ -318,6 +523,13 @@ private:
             forget_pending(field);
             loading_field_ = field;
             f->type->load(field, value, *this);
+            // A record loads only the fields it is given, over what was there: not whole.
+            if (plan_ && !f->type->record && deferred_.size() == refs_before &&
+                problems_.size() == problems_before && f->type->create && f->type->copy)
+                plan_->steps[step_at].decodable = true;
+            else if (plan_ && f->type->assign && deferred_.size() == refs_before + 1 &&
+                     problems_.size() == problems_before)
+                plan_->steps[step_at].direct_ref = true;
             loading_field_ = nullptr;
             current_ = saved_current;
             scope_ = saved_scope;
@@ -354,7 +566,7 @@ private:
             error("no prefab named \"" + std::string(name) + "\"");
             return nullptr;
         }
-        if (top_file_.empty()) top_file_ = it->second.path.string();
+        if (!top_file_) top_file_ = &it->second.path.native();
         const auto loop = std::find(prefab_stack_.begin(), prefab_stack_.end(), name);
         if (loop != prefab_stack_.end()) {
             // Reported once per loop: every instance on the way would otherwise repeat it.
@@ -369,8 +581,8 @@ private:
             prefab_stack_.pop_back();
             return nullptr;
         }
-        const std::string saved_file = file_;
-        file_ = it->second.path.string();
+        const std::string* saved_file = file_;
+        file_ = &it->second.path.native();
         // The prefab root's own paths are relative to it; mark the scope once it exists.
         GameObject* root =
             build_object(*it->second.doc, parent, where, Scope{nullptr, true}, depth, rename);
@@ -472,6 +684,7 @@ private:
         // Resolving can queue more (an event's object argument); walk by index.
         for (std::size_t i = 0; i < deferred_.size(); ++i) {
             Deferred d = std::move(deferred_[i]);
+            if (plan_) plan_->targets.emplace_back();
             if (!d.assign) continue;
             file_ = d.file;
             object_ = d.object;
@@ -482,12 +695,19 @@ private:
                 error(why);
                 continue;
             }
+            if (plan_) note_target(*target);
             std::string problem = d.assign(target);
             if (!problem.empty()) error("\"" + d.path + "\" " + problem);
         }
         deferred_.clear();
         pending_by_field_.clear();
         fields_.clear();
+    }
+
+    void note_target(const Object& target) {
+        BuildPlan::Target& t = plan_->targets.back();
+        t.component = dynamic_cast<const Component*>(&target) != nullptr;
+        t.index = index_of(&target, t.component ? components_made_ : objects_made_);
     }
 
     Object* find_target(const Deferred& d, std::string& why) {
@@ -539,6 +759,7 @@ private:
 
     GameObject* walk(GameObject* cur, std::string_view rest, std::string& why,
                      const std::string& full) {
+        note_visit(cur);
         while (cur && !rest.empty()) {
             const auto slash = rest.find('/');
             const std::string_view part = rest.substr(0, slash);
@@ -552,6 +773,7 @@ private:
             } else if (!part.empty() && part != ".") {
                 cur = child_named(*cur, part, why, full);
             }
+            note_visit(cur);
             if (slash == std::string_view::npos) break;
             rest.remove_prefix(slash + 1);
         }
@@ -572,6 +794,7 @@ private:
         const std::string head = path.substr(0, slash);
         GameObject* root = nullptr;
         for (GameObject* r : scene_->roots()) {
+            note_visit(r);
             if (r->name() != head) continue;
             if (root) {
                 why = "reference \"" + full +
@@ -592,7 +815,9 @@ private:
     const SceneLibrary& lib_;
     std::vector<SceneProblem>& problems_;
     Scene* scene_ = nullptr;
-    std::string file_;
+    // The file being read: the library's own path strings, which outlive every build.
+    const std::string* file_ = &no_file_;
+    static inline const std::string no_file_;
     std::string object_;
     std::vector<std::string> fields_;
     // The field being loaded ("Class.field", the head of fields_ when set).
@@ -606,12 +831,152 @@ private:
     std::unordered_map<const void*, std::vector<std::size_t>> pending_by_field_;
     std::vector<std::string> prefab_stack_;
     // The file the build began with: budget problems belong to the whole build.
-    std::string top_file_;
+    const std::string* top_file_ = nullptr;
     std::size_t objects_ = 0;
     std::size_t instances_ = 0;
     bool over_budget_ = false;
     bool reported_depth_ = false;
     std::set<std::string> reported_loops_;
+    // While a plan is recorded: what this build made, by the index it was made at.
+    BuildPlan* plan_ = nullptr;
+    GameObject* build_parent_ = nullptr;  // what a prefab instance made by code is placed under
+    std::size_t problems_before_ = 0;
+    MadeIndex objects_made_;
+    MadeIndex components_made_;
+};
+
+// Repeats a plan: the same calls on the runtime in the same order, each field loaded by its
+// codec from the same value, each reference handed the target the plan found for it.
+class PlanReplay : public LoadContext {
+public:
+    PlanReplay(Runtime& rt, const SceneLibrary& lib, BuildPlan& plan,
+               std::vector<SceneProblem>& problems)
+        : rt_(rt), lib_(lib), plan_(plan), problems_(problems) {}
+
+    // Returns the first object made (a prefab's root).
+    GameObject* run(GameObject* parent, Scene* scene) {
+        objects_.reserve(plan_.objects);
+        components_.reserve(plan_.components);
+        pending_.reserve(plan_.targets.size());
+        for (BuildPlan::Step& s : plan_.steps)
+            apply(s, parent, scene);
+        resolve();
+        return objects_.empty() ? nullptr : objects_.front();
+    }
+
+    void error(std::string message) override {
+        // The plan's build loaded these values without a word; a value that now fails is a
+        // fault of the runtime, reported all the same.
+        problems_.push_back(SceneProblem{plan_.file, current_ ? current_->path() : "", "",
+                                         "(replaying a clean build) " + std::move(message)});
+    }
+    void push_field(std::string) override {}
+    void pop_field() override {}
+    void defer_ref(std::string_view, std::function<std::string(Object*)> assign, bool) override {
+        pending_.push_back(Pending{std::move(assign), nullptr, nullptr});
+    }
+    const Asset* asset(std::string_view name) const override { return lib_.assets().find(name); }
+    bool has_prefab(std::string_view name) const override { return lib_.has_prefab(name); }
+    const TypeRegistry& types() const override { return rt_.types(); }
+
+private:
+    using Op = BuildPlan::Op;
+
+    void apply(BuildPlan::Step& s, GameObject* parent, Scene* scene) {
+        GameObject* obj = s.op == Op::Object || s.op == Op::Field
+                              ? nullptr
+                              : objects_[static_cast<std::size_t>(s.subject)];
+        switch (s.op) {
+            case Op::Object: {
+                GameObject* under =
+                    s.subject < 0 ? parent : objects_[static_cast<std::size_t>(s.subject)];
+                objects_.push_back(&rt_.create_child(
+                    plan_.texts[static_cast<std::size_t>(s.number)], under, scene));
+                break;
+            }
+            case Op::Tag:
+                obj->set_tag(plan_.texts[static_cast<std::size_t>(s.number)]);
+                break;
+            case Op::Layer:
+                obj->set_layer(s.number);
+                break;
+            case Op::Active:
+                obj->set_active(s.flag);
+                break;
+            case Op::Position:
+                obj->transform().set_local_position(s.vec);
+                break;
+            case Op::Rotation:
+                obj->transform().set_local_euler_angles(s.vec);
+                break;
+            case Op::Scale:
+                obj->transform().set_local_scale(s.vec);
+                break;
+            case Op::Component:
+                components_.push_back(
+                    rt_.add_component(*obj, *static_cast<const ClassInfo*>(s.what)));
+                break;
+            case Op::Field: {
+                Component* comp = components_[static_cast<std::size_t>(s.subject)];
+                const auto* f = static_cast<const FieldInfo*>(s.what);
+                void* field = f->address(static_cast<Object*>(comp));
+                if (s.decoded) {
+                    f->type->copy(field, s.decoded);
+                    break;
+                }
+                if (s.direct_ref) {
+                    pending_.push_back(Pending{nullptr, field, f->type});
+                    break;
+                }
+                current_ = &comp->game_object();
+                const std::size_t problems_before = problems_.size();
+                const std::size_t refs_before = pending_.size();
+                f->type->load(field, *s.value, *this);
+                current_ = nullptr;
+                if (s.decodable && problems_.size() == problems_before &&
+                    pending_.size() == refs_before)
+                    s.decoded = plan_.keep_decoded(*f->type, field);
+                break;
+            }
+        }
+    }
+
+    void resolve() {
+        // Walked by index: resolving may ask for more, as it did when the plan was made.
+        for (std::size_t i = 0; i < pending_.size(); ++i) {
+            if (i >= plan_.targets.size()) break;
+            const BuildPlan::Target& t = plan_.targets[i];
+            if (t.index < 0) continue;
+            const auto at = static_cast<std::size_t>(t.index);
+            Object* target = t.component ? static_cast<Object*>(components_[at])
+                                         : static_cast<Object*>(objects_[at]);
+            current_ = nullptr;
+            const Pending& p = pending_[i];
+            if (p.type) {
+                if (!p.type->assign(p.field, target))
+                    error("is not what " + p.type->name + " takes");
+                continue;
+            }
+            const std::string problem = p.assign(target);
+            if (!problem.empty()) error(problem);
+        }
+    }
+
+    Runtime& rt_;
+    const SceneLibrary& lib_;
+    BuildPlan& plan_;
+    std::vector<SceneProblem>& problems_;
+    std::vector<GameObject*> objects_;
+    std::vector<Component*> components_;
+    // What the loads asked to resolve, in order: a codec's own assignment, or a reference
+    // field the replay assigns itself.
+    struct Pending {
+        std::function<std::string(Object*)> assign;
+        void* field;
+        const TypeDesc* type;
+    };
+    std::vector<Pending> pending_;
+    GameObject* current_ = nullptr;
 };
 
 // ---- the library -----------------------------------------------------------------------------
@@ -620,6 +985,9 @@ bool SceneLibrary::open(const std::filesystem::path& dir, std::vector<SceneProbl
     namespace fs = std::filesystem;
     const std::size_t before = problems.size();
     dir_ = dir;
+    // Plans point into the documents read before.
+    scene_plans_.clear();
+    prefab_plans_.clear();
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) {
         problems.push_back({dir.string(), "", "", "is not a directory of scenes"});
@@ -723,6 +1091,28 @@ std::vector<std::string> SceneLibrary::scene_names() const {
     return out;
 }
 
+namespace {
+
+// The plan kept for `name`, when it was made with the runtime's classes.
+BuildPlan* plan_for(const std::map<std::string, std::shared_ptr<BuildPlan>, std::less<>>& plans,
+                    std::string_view name, const Runtime& rt) {
+    const auto it = plans.find(name);
+    if (it == plans.end() || it->second->registry != rt.types().serial()) return nullptr;
+    return it->second.get();
+}
+
+}  // namespace
+
+std::vector<std::string> SceneLibrary::prefab_names() const {
+    std::vector<std::string> out;
+    for (const auto& [n, f] : prefabs_)
+        out.push_back(n);
+    return out;
+}
+
+// Plans are made at the first build of each scene and prefab rather than when the library
+// opens: opening stays as quick as reading the files (every game and test pays it), a scene
+// the game never loads costs nothing, and the first build records what it does anyway.
 bool SceneLibrary::build(Runtime& rt, std::string_view name, Scene& into,
                          std::vector<SceneProblem>& problems) const {
     auto it = scenes_.find(name);
@@ -730,26 +1120,56 @@ bool SceneLibrary::build(Runtime& rt, std::string_view name, Scene& into,
         problems.push_back({dir_.string(), "", "", "no scene \"" + std::string(name) + "\""});
         return false;
     }
+    BuildPlan* plan = use_plans_ ? plan_for(scene_plans_, name, rt) : nullptr;
+    if (plan && plan->usable && into.roots().empty()) {
+        ++replayed_;
+        PlanReplay(rt, *this, *plan, problems).run(nullptr, &into);
+        return true;
+    }
+    // A scene that reported problems is read afresh each time, so that it reports them again.
+    auto made = use_plans_ && !plan ? std::make_shared<BuildPlan>() : nullptr;
     SceneBuilder b(rt, *this, problems);
+    if (made) {
+        made->file = it->second.path.string();
+        b.record_into(*made);
+    }
     try {
-        b.build_scene(it->second.path.string(), *it->second.doc, into);
+        b.build_scene(it->second.path.native(), *it->second.doc, into);
+        b.finish_plan();
     } catch (const std::exception& e) {
         // The builder checks types before reading; this is the last line of defence.
         problems.push_back(
             {it->second.path.string(), "", "", std::string("malformed: ") + e.what()});
+        if (made) made->usable = false;
     }
+    if (made) scene_plans_[std::string(name)] = std::move(made);
     return true;
 }
 
 GameObject* SceneLibrary::instantiate(Runtime& rt, std::string_view prefab, GameObject* parent,
                                       Scene* scene, std::vector<SceneProblem>& problems) const {
+    BuildPlan* plan = use_plans_ ? plan_for(prefab_plans_, prefab, rt) : nullptr;
+    if (plan && plan->usable) {
+        ++replayed_;
+        return PlanReplay(rt, *this, *plan, problems).run(parent, scene);
+    }
+    auto made = use_plans_ && !plan && has_prefab(prefab) ? std::make_shared<BuildPlan>() : nullptr;
     SceneBuilder b(rt, *this, problems);
+    if (made) {
+        made->file = prefabs_.find(prefab)->second.path.string();
+        b.record_into(*made);
+    }
+    GameObject* root = nullptr;
     try {
-        return b.build_prefab(prefab, parent, scene);
+        root = b.build_prefab(prefab, parent, scene);
+        b.finish_plan();
     } catch (const std::exception& e) {
         problems.push_back({std::string(prefab), "", "", std::string("malformed: ") + e.what()});
-        return nullptr;
+        if (made) made->usable = false;
+        root = nullptr;
     }
+    if (made) prefab_plans_[std::string(prefab)] = std::move(made);
+    return root;
 }
 
 std::vector<SceneProblem> SceneLibrary::check(const TypeRegistry& types) const {

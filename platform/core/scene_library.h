@@ -3,6 +3,7 @@
 // read and parsed once. Building a scene or a prefab validates it on the way and reports every
 // problem with its file, object path and field; bad data never crashes the loader.
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -23,6 +24,7 @@ class Runtime;
 class Scene;
 class GameObject;
 class TypeRegistry;
+struct BuildPlan;
 
 struct SceneProblem {
     std::string file;
@@ -49,6 +51,7 @@ public:
     bool has_prefab(std::string_view name) const;
     bool has_scene(std::string_view name) const;
     std::vector<std::string> scene_names() const;
+    std::vector<std::string> prefab_names() const;
 
     // Builds the objects of a scene into `into` without waking them. False when the scene
     // cannot be built at all; problems in parts of it are reported and those parts skipped.
@@ -60,6 +63,15 @@ public:
 
     // Every problem of every scene and prefab, found by building each one in a scratch game.
     std::vector<SceneProblem> check(const TypeRegistry& types) const;
+
+    // The first build of a scene or prefab that reports no problem is kept as a plan: the steps
+    // it took, with every class, field and reference already found. Later builds with the same
+    // type registry replay it. Off, every build reads the scene data afresh (a test compares the
+    // two; a build with problems always reads afresh, so that it reports them again). Keeping
+    // plans makes building a change to the library: one thread at a time builds from it.
+    void use_build_plans(bool on) { use_plans_ = on; }
+    // How many builds (scenes and prefab instances) were replayed from a plan.
+    std::uint64_t replayed_builds() const { return replayed_; }
 
 private:
     // The parsed document is held by pointer so that this header needs only the JSON library's
@@ -76,6 +88,11 @@ private:
     std::map<std::string, File, std::less<>> prefabs_;
     // While check() runs: the prefab loops reported so far, so that each shows once.
     mutable std::set<std::string>* reported_loops_ = nullptr;
+    // Made by the first build of each scene and prefab (see use_build_plans).
+    bool use_plans_ = true;
+    mutable std::uint64_t replayed_ = 0;
+    mutable std::map<std::string, std::shared_ptr<BuildPlan>, std::less<>> scene_plans_;
+    mutable std::map<std::string, std::shared_ptr<BuildPlan>, std::less<>> prefab_plans_;
     friend class SceneBuilder;
 };
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <limits>
 
+#include "platform/core/built_tree.h"
 #include "platform/core/event.h"
 #include "platform/core/json_file.h"
 #include "platform/core/runtime.h"
@@ -56,7 +57,10 @@ struct Probe : Behaviour {
     Event clicked;
     std::vector<std::string> calls;
 
-    static void bind(Binder<Probe>& b) {
+    static void bind(Binder<Probe>& b) { bind_as(b); }
+    // Also for a class that stands in for this one under its name.
+    template <class T>
+    static void bind_as(Binder<T>& b) {
         b.field("number", &Probe::number);
         b.field("speed", &Probe::speed);
         b.field("flag", &Probe::flag);
@@ -654,6 +658,156 @@ TEST_F(SceneTest, OverridesReplaceWhatThePrefabFilled) {
 
     // The listener that failed to resolve stays without a target; the prefab's does not return.
     EXPECT_EQ(click("Lost"), "A:; B:");
+}
+
+// A prefab nesting another, overrides that load a field again (so that some references of the
+// first load are dropped), references into the scene from an override, events with object
+// arguments and records: everything a plan has to get right.
+void write_plan_fixture(SceneDir& files) {
+    files.build({"Test"});
+    files.write("prefabs/Head.json", R"({"name": "Head", "components": [{"class": "Probe",
+      "speed": 2, "other": "..:Probe", "pairs": [{"count": 1, "label": "head"}]}]})");
+    files.write("prefabs/Enemy.json", R"({"name": "Enemy", "tag": "Enemy", "layer": 4,
+      "components": [{"class": "Probe", "number": 100, "panel": "./Head", "panels": ["./Head"],
+        "clicked": [{"target": "./Head:Probe", "op": "Say", "arg": "enemy"}]}],
+      "children": [{"prefab": "Head", "position": [0, 1.5, 0]}]})");
+    files.write("Test.json", R"({"objects": [
+      {"name": "Target", "active": false, "components": [{"class": "Probe", "caption": "t"}]},
+      {"prefab": "Enemy", "name": "Boss", "position": [5, 0, 0], "rotation": [0, 45, 0],
+       "scale": [2, 2, 2], "components": [{"class": "Probe", "mode": "Attack"}],
+       "children": [{"name": "Extra", "tag": "Loot"}],
+       "set": {":Probe.number": 500, "Head:Probe.speed": 3, ":Probe.other": "Target:Probe",
+               ":Probe.panels": ["./Head", "./Extra", "Target"],
+               ":Probe.clicked": [{"target": "Target:Probe", "op": "SelectLevel", "arg": 2},
+                                  {"target": "Target", "op": "SetActive", "arg": true}],
+               "Head:Probe.pairs": [{"label": "boss"}]}},
+      {"prefab": "Enemy"},
+      {"name": "Canvas", "components": [{"class": "Probe", "tint": [1, 0, 0], "clip": "click",
+        "spawn": "Enemy", "levels": [3, 1], "offset": [1, 2, 3],
+        "clicked": [{"target": "Canvas:Probe", "op": "Hello", "arg": {"object": "Boss/Head"}}]}]}
+    ]})");
+}
+
+TEST_F(SceneTest, LoadsAfterTheFirstReplayItsPlanAndBuildTheSame) {
+    write_plan_fixture(files);
+    open();
+    TestGame& g = *game;
+    auto load = [&](bool plans) {
+        lib.use_build_plans(plans);
+        g.rt.load_scene("Test");
+        g.step();
+        for (const auto& l : g.rt.log().lines())
+            ADD_FAILURE() << l.text;
+        return test::built_tree(*g.rt.active_scene());
+    };
+    const std::vector<std::string> fresh = load(false);
+    ASSERT_FALSE(fresh.empty());
+    EXPECT_EQ(load(true), fresh);
+    EXPECT_EQ(lib.replayed_builds(), 0u);
+    EXPECT_EQ(load(true), fresh);
+    EXPECT_EQ(load(true), fresh);
+    EXPECT_EQ(lib.replayed_builds(), 2u);
+    // What the plan's references reach works as the data says.
+    Probe& boss = *g.rt.find("Boss")->get_component<Probe>();
+    GameObject* target = g.rt.active_scene()->roots().front();  // hidden: find() skips it
+    EXPECT_EQ(boss.other.get(), target->get_component<Probe>());
+    boss.clicked.invoke(g.rt);
+    EXPECT_EQ(boss.other->calls, std::vector<std::string>{"SelectLevel 2"});
+    // Instances made by code replay too, each its own.
+    GameObject* a = g.rt.instantiate("Enemy", {0, 0, 0}, quat_identity());
+    GameObject* b = g.rt.instantiate("Enemy", {1, 0, 0}, quat_identity());
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(lib.replayed_builds(), 3u);
+    GameObject& head = b->transform().child(0).game_object();
+    EXPECT_EQ(b->get_component<Probe>()->panel.get(), &head);
+    EXPECT_EQ(head.get_component<Probe>()->other.get(), b->get_component<Probe>());
+}
+
+TEST_F(SceneTest, AFaultySceneReportsItsProblemsAtEveryLoad) {
+    files.build({"Test"});
+    files.write("Test.json", R"({"objects": [{"name": "A", "components": [
+      {"class": "Probe", "number": "seven", "panel": "Nowhere"}]}]})");
+    open();
+    TestGame& g = *game;
+    for (int load = 1; load <= 3; ++load) {
+        g.rt.load_scene("Test");
+        g.step();
+        EXPECT_EQ(test::count_logged(g.rt, "A: Probe.number: expected an integer"), load);
+        EXPECT_EQ(test::count_logged(g.rt, "A: Probe.panel: reference \"Nowhere\" is unresolved"),
+                  load);
+    }
+    EXPECT_EQ(lib.replayed_builds(), 0u);
+}
+
+TEST_F(SceneTest, APrefabReachingOutOfItselfResolvesAfreshUnderEachParent) {
+    files.build({"Test"});
+    // "../Anchor" climbs out of the instance to a sibling under its parent; "../Pointer/Tip"
+    // climbs out and back in, which holds only while the parent has one child named Pointer.
+    files.write("prefabs/Marker.json",
+                R"({"name": "Marker", "components": [{"class": "Probe", "panel": "../Anchor"}]})");
+    files.write("prefabs/Pointer.json", R"({"name": "Pointer", "children": [{"name": "Tip"}],
+      "components": [{"class": "Probe", "panels": ["../Pointer/Tip"]}]})");
+    files.write("Test.json", R"({"objects": [
+      {"name": "A", "children": [{"name": "Anchor"}]},
+      {"name": "B", "children": [{"name": "Anchor"}]}]})");
+    open();
+    TestGame& g = *game;
+    g.rt.load_scene("Test");
+    g.step();
+    auto place = [&](const char* prefab, const char* parent) {
+        return g.rt.instantiate(prefab, {0, 0, 0}, quat_identity(),
+                                &g.rt.find(parent)->transform());
+    };
+    for (const char* parent : {"A", "B", "A"}) {
+        SCOPED_TRACE(parent);
+        GameObject* m = place("Marker", parent);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->get_component<Probe>()->panel.get(),
+                  g.rt.find(std::string(parent) + "/Anchor"));
+    }
+    GameObject* first = place("Pointer", "A");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->get_component<Probe>()->panels.at(0).get(), g.rt.find("A/Pointer/Tip"));
+    EXPECT_TRUE(g.rt.log().lines().empty());
+    // A second Pointer under A: its way back in is now ambiguous, and says so.
+    place("Pointer", "A");
+    EXPECT_EQ(test::count_logged(g.rt, "\"A\" has more than one child named \"Pointer\""), 1);
+    EXPECT_EQ(lib.replayed_builds(), 0u);
+}
+
+TEST_F(SceneTest, AnotherGameOverTheSameScenesBuildsWithItsOwnClasses) {
+    write_plan_fixture(files);
+    open();
+    game->rt.load_scene("Test");
+    game->step();
+    game->rt.load_scene("Test");
+    game->step();
+    ASSERT_EQ(lib.replayed_builds(), 1u);
+    // The next game registers another class under the same name: a plan of the first game's
+    // classes must not build it.
+    struct Wide : Probe {
+        static void bind(Binder<Wide>& b) { bind_as(b); }
+    };
+    game.reset();
+    game = std::make_unique<TestGame>(&lib);
+    game->types.add<Wide>("Probe");
+    const std::vector<std::string> before = [&] {
+        lib.use_build_plans(false);
+        game->rt.load_scene("Test");
+        game->step();
+        return test::built_tree(*game->rt.active_scene());
+    }();
+    lib.use_build_plans(true);
+    for (int load = 0; load < 2; ++load) {
+        game->rt.load_scene("Test");
+        game->step();
+        Wide* boss = game->rt.find("Boss")->get_component<Wide>();
+        ASSERT_NE(boss, nullptr);
+        EXPECT_EQ(boss->number, 500);
+        EXPECT_EQ(test::built_tree(*game->rt.active_scene()), before);
+    }
+    EXPECT_EQ(lib.replayed_builds(), 2u);
+    EXPECT_TRUE(game->rt.log().lines().empty());
 }
 
 // The six-level fan-out of forty children each: stopped at the budget, told once, with the chain
