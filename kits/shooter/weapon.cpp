@@ -135,12 +135,17 @@ void Weapon::show_ammo() {
     if (!t || !is_active_and_enabled()) return;
     // Every gun the scene wakes writes here once; the one in hand keeps it right, frame by frame,
     // writing only when what it shows is not already there (formatted in place: no allocation).
-    char line[32];
     std::string_view want = "RELOADING";
     if (!reloading_) {
-        const int n = std::snprintf(line, sizeof line, "%d / %d", static_cast<int>(ammo_),
-                                    static_cast<int>(magazine_size_));
-        want = std::string_view(line, n > 0 ? static_cast<std::size_t>(n) : 0);
+        if (ammo_ != counted_ammo_ || magazine_size_ != counted_magazine_) {
+            const int n = std::snprintf(count_line_, sizeof count_line_, "%d / %d",
+                                        static_cast<int>(ammo_), static_cast<int>(magazine_size_));
+            count_length_ =
+                n > 0 ? std::min(static_cast<std::size_t>(n), sizeof count_line_ - 1) : 0;
+            counted_ammo_ = ammo_;
+            counted_magazine_ = magazine_size_;
+        }
+        want = std::string_view(count_line_, count_length_);
     }
     if (t->text() != want) t->set_text(want);
 }

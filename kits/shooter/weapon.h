@@ -111,6 +111,11 @@ private:
     Physics* physics_ = nullptr;
     Ref<GameObject> player_;
     bool reloading_ = false;
+    // The count as last formatted, so that a frame whose count has not moved formats nothing.
+    char count_line_[24] = {};
+    std::size_t count_length_ = 0;
+    std::int32_t counted_ammo_ = -1;
+    std::int32_t counted_magazine_ = -1;
     double reload_done_ = 0;
     double flash_until_ = 0;
     double last_shot_ = -1e9;
