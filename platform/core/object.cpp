@@ -251,6 +251,13 @@ void Component::operator delete(void* p, std::size_t size) noexcept {
 
 // ---- objects ---------------------------------------------------------------------------------
 
+void* GameObject::operator new(std::size_t size) {
+    return component_pool::allocate(size);
+}
+void GameObject::operator delete(void* p, std::size_t size) noexcept {
+    component_pool::release(p, size);
+}
+
 Scene* GameObject::scene() const {
     const Transform* t = &transform_;
     while (t->parent())

@@ -335,8 +335,12 @@ constexpr std::uint32_t hook_bits() {
     return bits;
 }
 
-class GameObject : public Object {
+class GameObject final : public Object {
 public:
+    // Objects share the components' slabs: a scene's objects are made and let go of together.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+
     const std::string& name() const { return name_; }
     void set_name(std::string name) { name_ = std::move(name); }
     const std::string& tag() const { return tag_; }

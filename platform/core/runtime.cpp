@@ -435,8 +435,8 @@ void Runtime::refresh_tree(GameObject& root) {
     for (std::size_t i = begin; i < end; ++i) {
         GameObject* o = trees_[i];
         Transform* p = o->transform_.parent_;
-        Scene* s = o->scene();
-        const bool parent_shown = p ? p->object_->shown_ : (s && s->loaded_);
+        // Roots only: the walk up from every object would cost the depth of each.
+        const bool parent_shown = p ? p->object_->shown_ : (o->scene_ && o->scene_->loaded_);
         o->shown_ = parent_shown && o->active_self_ && !o->destroyed_;
     }
     for (std::size_t i = begin; i < end; ++i) {
