@@ -131,6 +131,42 @@ TEST(TypedLookup, AGameOfItsOwnLearnsNothingWrongFromAnother) {
     EXPECT_EQ(a.find_all<Base>(), std::vector<Base*>{&d});
 }
 
+// A crowd that mostly goes (one at a time, then a whole branch): the few left are found, in order,
+// and the next to go is not.
+TEST(SceneFinds, AFewLeftOfACrowdAreFoundInOrder) {
+    TestGame g;
+    register_all(g.types);
+    GameObject& branch = g.rt.create_object("Branch");
+    std::vector<Ref<GameObject>> crowd;
+    for (int i = 0; i < 120; ++i) {
+        GameObject& o = i % 2 ? g.rt.create_object("o" + std::to_string(i))
+                              : g.rt.create_child("o" + std::to_string(i), &branch, branch.scene());
+        o.add_component<Base>().id = i;
+        if (i % 2 == 0) g.rt.wake_tree(o);
+        crowd.push_back(Ref<GameObject>(&o));
+    }
+    for (int i = 0; i < 120; ++i)
+        if (i % 2 && i % 20 != 1) g.rt.destroy(*crowd[static_cast<std::size_t>(i)]);
+    g.step();
+    EXPECT_EQ(disagreements(g.rt), 0);
+    std::vector<int> ids;
+    for (Base* b : g.rt.find_all<Base>())
+        if (!b->game_object().transform().parent()) ids.push_back(b->id);
+    EXPECT_EQ(ids, (std::vector<int>{1, 21, 41, 61, 81, 101}));
+    g.rt.destroy_immediate(branch);
+    EXPECT_EQ(disagreements(g.rt), 0);
+    g.rt.destroy(*crowd[41]);
+    EXPECT_EQ(disagreements(g.rt), 0);
+    g.step();
+    ASSERT_NE(g.rt.find_first<Base>(), nullptr);
+    EXPECT_EQ(g.rt.find_first<Base>()->id, 1);
+    std::vector<int> left;
+    for (Base* b : g.rt.find_all<Base>())
+        left.push_back(b->id);
+    EXPECT_EQ(left, (std::vector<int>{1, 21, 61, 81, 101}));
+    EXPECT_EQ(disagreements(g.rt), 0);
+}
+
 // Random scenes under random changes: hiding, reparenting, reordering, deferred and immediate
 // destroys, survivors; small ones (a few candidates, placed one by one) and big ones (many, where
 // the walk answers).

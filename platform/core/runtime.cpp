@@ -238,30 +238,41 @@ void Runtime::list_live(Component& c) {
         live_.resize(place + 1);
         occupied_index_.resize(place + 1, 0);
     }
-    std::vector<Component*>& members = live_[place];
-    if (members.empty()) {
+    LiveList& list = live_[place];
+    if (list.live() == 0) {
         occupied_index_[place] = static_cast<std::uint32_t>(occupied_.size());
         occupied_.push_back(place);
     }
     c.live_place_ = place;
-    c.live_index_ = static_cast<std::int32_t>(members.size());
-    members.push_back(&c);
+    c.live_index_ = static_cast<std::int32_t>(list.members.size());
+    list.members.push_back(&c);
 }
 
 void Runtime::unlist_live(Component& c) {
     if (c.live_index_ < 0) return;
-    std::vector<Component*>& members = live_[c.live_place_];
-    Component* last = members.back();
-    members[static_cast<std::size_t>(c.live_index_)] = last;
-    last->live_index_ = c.live_index_;
-    members.pop_back();
+    LiveList& list = live_[c.live_place_];
+    list.members[static_cast<std::size_t>(c.live_index_)] = nullptr;
+    ++list.holes;
     c.live_index_ = -1;
-    if (!members.empty()) return;
-    const std::uint32_t at = occupied_index_[c.live_place_];
-    const std::uint32_t moved = occupied_.back();
-    occupied_[at] = moved;
-    occupied_index_[moved] = at;
-    occupied_.pop_back();
+    if (list.live() == 0) {
+        list.members.clear();
+        list.holes = 0;
+        const std::uint32_t at = occupied_index_[c.live_place_];
+        const std::uint32_t moved = occupied_.back();
+        occupied_[at] = moved;
+        occupied_index_[moved] = at;
+        occupied_.pop_back();
+        return;
+    }
+    if (list.holes < 32 || list.holes * 2 < list.members.size()) return;
+    std::size_t out = 0;
+    for (Component* m : list.members) {
+        if (!m) continue;
+        m->live_index_ = static_cast<std::int32_t>(out);
+        list.members[out++] = m;
+    }
+    list.members.resize(out);
+    list.holes = 0;
 }
 
 std::size_t Runtime::scene_rank(const Scene* s) const {

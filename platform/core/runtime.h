@@ -339,14 +339,27 @@ private:
     std::uint32_t live_place(const ClassInfo* cls) const;
     void list_live(Component& c);
     void unlist_live(Component& c);
+    // The components of one class, in no order. A component that goes leaves a hole rather than
+    // moving the last one into its place: a scene that unloads lets go of all of its components
+    // without reaching into any other. Holes go when the list empties or is half holes.
+    struct LiveList {
+        std::vector<Component*> members;
+        std::size_t holes = 0;
+        std::size_t live() const { return members.size() - holes; }
+        Component* any() const {
+            for (Component* c : members)
+                if (c) return c;
+            return nullptr;
+        }
+    };
     // Whether the components that may be a T number at most `n`.
     template <class T>
     bool candidates_within(std::size_t n) const {
         std::size_t total = 0;
         for (std::uint32_t place : occupied_) {
-            const std::vector<Component*>& members = live_[place];
-            if (place != kLivePlaces && !members.front()->as<T>()) continue;
-            total += members.size();
+            const LiveList& list = live_[place];
+            if (place != kLivePlaces && !list.any()->as<T>()) continue;
+            total += list.live();
             if (total > n) return false;
         }
         return true;
@@ -354,13 +367,13 @@ private:
     template <class T, class F>
     void each_candidate(F&& f) const {
         for (std::uint32_t place : occupied_) {
-            const std::vector<Component*>& members = live_[place];
+            const LiveList& list = live_[place];
             if (place == kLivePlaces) {
-                for (Component* c : members)
-                    if (c->as<T>()) f(c);
-            } else if (members.front()->as<T>()) {
-                for (Component* c : members)
-                    f(c);
+                for (Component* c : list.members)
+                    if (c && c->as<T>()) f(c);
+            } else if (list.any()->as<T>()) {
+                for (Component* c : list.members)
+                    if (c) f(c);
             }
         }
     }
@@ -470,7 +483,7 @@ private:
     Overlay* gui_overlay_ = nullptr;
 
     // See live_place(): by place, the last for unknown classes; and the places with members.
-    std::vector<std::vector<Component*>> live_;
+    std::vector<LiveList> live_;
     std::vector<std::uint32_t> occupied_;
     std::vector<std::uint32_t> occupied_index_;
     std::uint32_t first_serial_ = 0;
