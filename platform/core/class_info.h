@@ -148,8 +148,15 @@ struct FieldProblem {
     std::string message;
 };
 
+namespace detail {
+std::uint32_t next_class_serial();
+std::uint32_t peek_class_serial();
+}  // namespace detail
+
 struct ClassInfo {
     std::string name;
+    // Unique among the classes of the process, rising in the order they were registered.
+    std::uint32_t serial = detail::next_class_serial();
     std::type_index type = typeid(void);
     const ClassInfo* base = nullptr;
     std::uint32_t hooks = 0;
@@ -161,6 +168,8 @@ struct ClassInfo {
     // std::vector<FieldProblem>&)` when it has one; scene loading reports what it finds like any
     // other bad value. Null for classes that take whatever their fields hold.
     void (*check_values)(const Component& c, std::vector<FieldProblem>& out) = nullptr;
+    // What this class answers to typed component lookups, learnt as they are made.
+    detail::CastTable casts;
 
     const FieldInfo* field(std::string_view n) const;
     const MethodInfo* method(std::string_view n) const;

@@ -4,7 +4,7 @@
 // one after another; next to each other in memory they stream through the cache instead of
 // each costing a trip to memory.
 //
-// Component's own operator new and delete use it; nothing else needs to. Safe to use from any
+// Component's and GameObject's own operator new and delete use it. Safe to use from any
 // thread. Memory given back is kept for the next component of that size and never returned to
 // the system. Sanitizer builds use the plain heap, so that a use after free is still caught.
 

@@ -1,8 +1,10 @@
 #include "platform/core/object.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
+#include "platform/core/class_info.h"
 #include "platform/core/component_pool.h"
 #include "platform/core/runtime.h"
 
@@ -228,7 +230,24 @@ Transform& Transform::root() {
     return *t;
 }
 
-// ---- components ------------------------------------------------------------------------------
+// ---- components ----------------------------------------------------------------------------
+
+std::uint32_t detail::next_cast_kind() {
+    static std::atomic<std::uint32_t> next{0};
+    return next++;
+}
+
+namespace {
+std::atomic<std::uint32_t> g_class_serial{0};
+}
+std::uint32_t detail::next_class_serial() {
+    return g_class_serial++;
+}
+std::uint32_t detail::peek_class_serial() {
+    return g_class_serial.load();
+}
+
+// ------------------------------------------------------------------------------
 
 void* Component::operator new(std::size_t size) {
     return component_pool::allocate(size);
@@ -238,6 +257,13 @@ void Component::operator delete(void* p, std::size_t size) noexcept {
 }
 
 // ---- objects ---------------------------------------------------------------------------------
+
+void* GameObject::operator new(std::size_t size) {
+    return component_pool::allocate(size);
+}
+void GameObject::operator delete(void* p, std::size_t size) noexcept {
+    component_pool::release(p, size);
+}
 
 Scene* GameObject::scene() const {
     const Transform* t = &transform_;

@@ -2,6 +2,7 @@
 // The object model: scene objects with a transform and an ordered list of components;
 // behaviours are components with an enabled flag and lifecycle hooks.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -62,6 +63,41 @@ Ref<T>::Ref(T* obj) {
 }
 
 enum class Space { Self, World };
+
+namespace detail {
+
+std::uint32_t next_cast_kind();
+// A small number for each C++ type that components are looked up by.
+template <class T>
+std::uint32_t cast_kind() {
+    static const std::uint32_t kind = next_cast_kind();
+    return kind;
+}
+
+// What one bound class answers to "is this a T?", for each T asked about. A component's bound
+// class is its exact type, so the answer depends on the class alone: the first lookup asks the
+// language (dynamic_cast) and every later one reads the table. Lookups by more kinds of type than
+// the table holds keep asking the language. Games on several threads may share a class: the
+// entries are atomic, and two threads that learn the same answer write the same value.
+class CastTable {
+public:
+    enum Answer : std::uint8_t { kUnknown = 0, kYes = 1, kNo = 2 };
+    static constexpr std::uint32_t kKinds = 512;
+
+    Answer get(std::uint32_t kind) const {
+        return kind < kKinds ? static_cast<Answer>(answers_[kind].load(std::memory_order_relaxed))
+                             : kUnknown;
+    }
+    void set(std::uint32_t kind, bool yes) const {
+        if (kind < kKinds) answers_[kind].store(yes ? kYes : kNo, std::memory_order_relaxed);
+    }
+
+private:
+    std::unique_ptr<std::atomic<std::uint8_t>[]> answers_ =
+        std::make_unique<std::atomic<std::uint8_t>[]>(kKinds);
+};
+
+}  // namespace detail
 
 // Placement of an object and its place in the hierarchy. World values are cached and
 // recomputed lazily; the modules that follow moves are told of them (watch_id, layout_watched).
@@ -180,14 +216,48 @@ public:
     template <class T>
     T* get_component() const;
 
+    // This component as a T, or nullptr: what dynamic_cast<T*> gives, mostly without its cost.
+    template <class T>
+    T* as() {
+        if constexpr (std::is_same_v<T, Component> || std::is_same_v<T, Object>) {
+            return this;
+        } else if constexpr (std::is_base_of_v<Component, T>) {
+            if (!casts_) return dynamic_cast<T*>(this);
+            const std::uint32_t kind = detail::cast_kind<T>();
+            switch (casts_->get(kind)) {
+                case detail::CastTable::kYes:
+                    return static_cast<T*>(this);
+                case detail::CastTable::kNo:
+                    return nullptr;
+                default: {
+                    T* t = dynamic_cast<T*>(this);
+                    casts_->set(kind, t != nullptr);
+                    return t;
+                }
+            }
+        } else {
+            return dynamic_cast<T*>(this);
+        }
+    }
+
+    // A behaviour (every class of the game is one), told without a cast.
+    bool is_behaviour() const { return behaviour_; }
+
 protected:
     Component() = default;
 
 private:
     friend class Runtime;
     friend class GameObject;
+    friend class Behaviour;
     GameObject* object_ = nullptr;
     const ClassInfo* class_info_ = nullptr;
+    // The bound class's answers (see CastTable); null for a class the registry does not know.
+    const detail::CastTable* casts_ = nullptr;
+    // Where the runtime lists it among the live components of its class (finds by type).
+    std::uint32_t live_place_ = 0;
+    std::int32_t live_index_ = -1;
+    bool behaviour_ = false;
 };
 
 // Which hooks a class overrides, worked out at compile time so that the frame loops only visit
@@ -243,7 +313,7 @@ public:
     void log(std::string_view line) const;
 
 protected:
-    Behaviour() = default;
+    Behaviour() { behaviour_ = true; }
 
 private:
     friend class Runtime;
@@ -271,8 +341,12 @@ constexpr std::uint32_t hook_bits() {
     return bits;
 }
 
-class GameObject : public Object {
+class GameObject final : public Object {
 public:
+    // Objects share the components' slabs: a scene's objects are made and let go of together.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+
     const std::string& name() const { return name_; }
     void set_name(std::string name) { name_ = std::move(name); }
     const std::string& tag() const { return tag_; }
@@ -308,14 +382,14 @@ public:
     template <class T>
     T* get_component() const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed()) return t;
+            if (T* t = c->template as<T>(); t && !c->destroyed()) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> get_components() const {
         std::vector<T*> out;
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed()) out.push_back(t);
+            if (T* t = c->template as<T>(); t && !c->destroyed()) out.push_back(t);
         return out;
     }
     // Searches this object, then its descendants depth-first; hidden ones only when asked.

@@ -63,6 +63,10 @@ Runtime::Runtime(RuntimeOptions options)
     // Scheduled calls: a fight's hits and a panel's delayed steps.
     invokes_.reserve(64);
     new_invokes_.reserve(64);
+    // Classes registered after this point (a test's own) rise above the lowest serial.
+    first_serial_ = detail::peek_class_serial();
+    for (const auto& c : types_.classes())
+        first_serial_ = std::min(first_serial_, c->serial);
 }
 
 Runtime::~Runtime() {
@@ -223,6 +227,125 @@ void Runtime::unregister_object(Object& o) {
     o.table_ = nullptr;
 }
 
+// ---- finds by type ---------------------------------------------------------------------------
+
+std::uint32_t Runtime::live_place(const ClassInfo* cls) const {
+    if (!cls || cls->serial < first_serial_ || cls->serial - first_serial_ >= kLivePlaces)
+        return kLivePlaces;
+    return cls->serial - first_serial_;
+}
+
+void Runtime::list_live(Component& c) {
+    const std::uint32_t place = live_place(c.class_info_);
+    if (live_.size() <= place) {
+        live_.resize(place + 1);
+        occupied_index_.resize(place + 1, 0);
+    }
+    LiveList& list = live_[place];
+    if (list.live() == 0) {
+        occupied_index_[place] = static_cast<std::uint32_t>(occupied_.size());
+        occupied_.push_back(place);
+    }
+    c.live_place_ = place;
+    c.live_index_ = static_cast<std::int32_t>(list.members.size());
+    list.members.push_back(&c);
+}
+
+void Runtime::unlist_live(Component& c) {
+    if (c.live_index_ < 0) return;
+    LiveList& list = live_[c.live_place_];
+    list.members[static_cast<std::size_t>(c.live_index_)] = nullptr;
+    ++list.holes;
+    c.live_index_ = -1;
+    if (list.live() == 0) {
+        list.members.clear();
+        list.holes = 0;
+        const std::uint32_t at = occupied_index_[c.live_place_];
+        const std::uint32_t moved = occupied_.back();
+        occupied_[at] = moved;
+        occupied_index_[moved] = at;
+        occupied_.pop_back();
+        return;
+    }
+    if (list.holes < 32 || list.holes * 2 < list.members.size()) return;
+    std::size_t out = 0;
+    for (Component* m : list.members) {
+        if (!m) continue;
+        m->live_index_ = static_cast<std::int32_t>(out);
+        list.members[out++] = m;
+    }
+    list.members.resize(out);
+    list.holes = 0;
+}
+
+std::size_t Runtime::scene_rank(const Scene* s) const {
+    if (s == survivors_.get()) return 0;
+    for (std::size_t i = 0; i < scenes_.size(); ++i)
+        if (scenes_[i].get() == s) return i + 1;
+    return scenes_.size() + 1;
+}
+
+bool Runtime::findable(const Component& c, bool include_hidden) const {
+    if (c.destroyed_) return false;
+    const GameObject* o = c.object_;
+    if (!include_hidden && !o->shown_) return false;
+    for (;;) {
+        if (o->leaving_) return false;
+        const Transform* p = o->transform_.parent_;
+        if (!p) break;
+        o = p->object_;
+    }
+    return o->scene_ && scene_rank(o->scene_) <= scenes_.size();
+}
+
+bool Runtime::walks_before(const Component& a, const Component& b) const {
+    if (a.object_ != b.object_) return walks_before(*a.object_, *b.object_);
+    for (const auto& c : a.object_->components_) {
+        if (c.get() == &a) return true;
+        if (c.get() == &b) return false;
+    }
+    return false;
+}
+
+// The walk is depth first, parents before children, siblings in their order, scenes in load
+// order: compare the two objects' lines of ancestors where they part.
+bool Runtime::walks_before(const GameObject& a, const GameObject& b) const {
+    auto depth = [](const Transform* t) {
+        std::size_t d = 0;
+        for (; t->parent_; t = t->parent_)
+            ++d;
+        return d;
+    };
+    const Transform* x = &a.transform_;
+    const Transform* y = &b.transform_;
+    std::size_t dx = depth(x), dy = depth(y);
+    for (; dx > dy; --dx)
+        x = x->parent_;
+    for (; dy > dx; --dy)
+        y = y->parent_;
+    // One is an ancestor of the other: the ancestor comes first.
+    if (x == y) return &b.transform_ != y;
+    while (x->parent_ != y->parent_) {
+        x = x->parent_;
+        y = y->parent_;
+    }
+    if (const Transform* p = x->parent_) {
+        for (const Transform* c : p->children_) {
+            if (c == x) return true;
+            if (c == y) return false;
+        }
+        return false;
+    }
+    const Scene* sx = x->object_->scene_;
+    const Scene* sy = y->object_->scene_;
+    if (sx != sy) return scene_rank(sx) < scene_rank(sy);
+    for (const GameObject* r : sx->roots_) {
+        if (r == x->object_) return true;
+        if (r == y->object_) return false;
+    }
+    return false;
+}
+
 GameObject& Runtime::new_object(std::string name) {
     std::unique_ptr<GameObject> obj(new GameObject());
     obj->name_ = std::move(name);
@@ -279,11 +402,14 @@ void Runtime::attach(GameObject& o, std::unique_ptr<Component> c, const ClassInf
     Component& comp = *c;
     comp.object_ = &o;
     comp.class_info_ = cls;
+    comp.casts_ = cls ? &cls->casts : nullptr;
     register_object(comp);
-    if (auto* b = dynamic_cast<Behaviour*>(&comp)) b->hooks_ = hooks;
+    list_live(comp);
+    Behaviour* b = comp.behaviour_ ? static_cast<Behaviour*>(&comp) : nullptr;
+    if (b) b->hooks_ = hooks;
     o.components_.push_back(std::move(c));
     ++o.components_version_;
-    if (auto* b = dynamic_cast<Behaviour*>(&comp); b && o.shown_) refresh(*b);
+    if (b && o.shown_) refresh(*b);
 }
 
 Component* Runtime::add_component(GameObject& o, const ClassInfo& cls) {
@@ -323,15 +449,16 @@ void Runtime::refresh_tree(GameObject& root) {
     for (std::size_t i = begin; i < end; ++i) {
         GameObject* o = trees_[i];
         Transform* p = o->transform_.parent_;
-        Scene* s = o->scene();
-        const bool parent_shown = p ? p->object_->shown_ : (s && s->loaded_);
+        // Roots only: the walk up from every object would cost the depth of each.
+        const bool parent_shown = p ? p->object_->shown_ : (o->scene_ && o->scene_->loaded_);
         o->shown_ = parent_shown && o->active_self_ && !o->destroyed_;
     }
     for (std::size_t i = begin; i < end; ++i) {
         GameObject* o = trees_[i];
         for (std::size_t k = 0; k < o->components_.size(); ++k) {
-            auto* b = dynamic_cast<Behaviour*>(o->components_[k].get());
-            if (!b) continue;
+            Component* c = o->components_[k].get();
+            if (!c->behaviour_) continue;
+            auto* b = static_cast<Behaviour*>(c);
             if (!o->shown_ && b->sequences_) stop_sequences(*b);
             refresh(*b);
         }
@@ -503,8 +630,9 @@ void Runtime::destroy_tree_now(GameObject& root, bool sweep_later) {
     for (std::size_t k = begin; k < end; ++k) {
         GameObject* o = trees_[k];
         for (std::size_t i = 0; i < o->components_.size(); ++i) {
-            auto* b = dynamic_cast<Behaviour*>(o->components_[i].get());
-            if (!b) continue;
+            Component* c = o->components_[i].get();
+            if (!c->behaviour_) continue;
+            auto* b = static_cast<Behaviour*>(c);
             b->destroyed_ = true;
             if (b->sequences_) stop_sequences(*b);
             refresh(*b);
@@ -513,7 +641,8 @@ void Runtime::destroy_tree_now(GameObject& root, bool sweep_later) {
     for (std::size_t k = begin; k < end; ++k) {
         GameObject* o = trees_[k];
         for (std::size_t i = 0; i < o->components_.size(); ++i) {
-            auto* b = dynamic_cast<Behaviour*>(o->components_[i].get());
+            Component* c = o->components_[i].get();
+            auto* b = c->behaviour_ ? static_cast<Behaviour*>(c) : nullptr;
             if (b && b->awoken_) guard(b, "OnDestroy", [b] { b->on_destroy(); });
         }
     }
@@ -534,6 +663,7 @@ void Runtime::destroy_tree_now(GameObject& root, bool sweep_later) {
         GameObject* o = trees_[k];
         for (auto& c : o->components_) {
             c->destroyed_ = true;
+            unlist_live(*c);
             unregister_object(*c);
         }
         unregister_object(*o);
@@ -573,12 +703,14 @@ void Runtime::sweep_leavers() {
 
 void Runtime::destroy_component_now(Component& c) {
     GameObject& o = *c.object_;
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+    if (c.behaviour_) {
+        auto* b = static_cast<Behaviour*>(&c);
         b->destroyed_ = true;
         if (b->sequences_) stop_sequences(*b);
         refresh(*b);
         if (b->awoken_) guard(b, "OnDestroy", [b] { b->on_destroy(); });
     }
+    unlist_live(c);
     unregister_object(c);
     auto& list = o.components_;
     for (auto it = list.begin(); it != list.end(); ++it) {

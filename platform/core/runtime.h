@@ -7,6 +7,7 @@
 //   modules' late pass (mesh rebuilds) -> on_gui() -> end-of-frame sequences ->
 //   deferred destroys -> background loads advance -> scene loads requested in this frame.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -115,7 +116,7 @@ public:
     template <class T>
     T& add_component(GameObject& o) {
         auto* t = new T();
-        attach(o, std::unique_ptr<Component>(t), types_.find<T>(), hook_bits<T>());
+        attach(o, std::unique_ptr<Component>(t), class_of<T>(), hook_bits<T>());
         return *t;
     }
     Component* add_component(GameObject& o, const ClassInfo& cls);
@@ -168,8 +169,19 @@ public:
             for (GameObject* r : s->roots())
                 visit(*r, f);
     }
+    // The first component of type T (or derived from it) in the order for_each_object walks,
+    // on a shown object unless hidden ones are asked for; then the object's first such component.
     template <class T>
     T* find_first(bool include_hidden = false) const {
+        // Few candidates (the usual case: a manager, the player) are placed in that order one by
+        // one; many are found faster by the walk itself.
+        if (candidates_within<T>(kFewCandidates)) {
+            Component* best = nullptr;
+            each_candidate<T>([&](Component* c) {
+                if (findable(*c, include_hidden) && (!best || walks_before(*c, *best))) best = c;
+            });
+            return best ? best->as<T>() : nullptr;
+        }
         T* found = nullptr;
         for_each_object([&](GameObject& o) {
             if (found || (!include_hidden && !o.active_in_hierarchy())) return;
@@ -180,6 +192,19 @@ public:
     template <class T>
     std::vector<T*> find_all(bool include_hidden = false) const {
         std::vector<T*> out;
+        if (candidates_within<T>(kFewCandidates)) {
+            Component* found[kFewCandidates];
+            std::size_t n = 0;
+            each_candidate<T>([&](Component* c) {
+                if (findable(*c, include_hidden)) found[n++] = c;
+            });
+            std::sort(found, found + n,
+                      [this](Component* a, Component* b) { return walks_before(*a, *b); });
+            out.reserve(n);
+            for (std::size_t i = 0; i < n; ++i)
+                out.push_back(found[i]->as<T>());
+            return out;
+        }
         for_each_object([&](GameObject& o) {
             if (!include_hidden && !o.active_in_hierarchy()) return;
             for (T* t : o.get_components<T>())
@@ -294,6 +319,72 @@ private:
         std::unique_ptr<Module> module;
     };
 
+    // Live components by bound class: finds by type look at the components of the classes that
+    // are a T instead of walking every scene. Classes the registry does not know (and any
+    // beyond the table) share the last list and are asked one by one.
+    // The registry's class for T, remembered once found (the registry only grows).
+    template <class T>
+    const ClassInfo* class_of() {
+        const std::uint32_t kind = detail::cast_kind<T>();
+        if (kind < classes_by_kind_.size() && classes_by_kind_[kind]) return classes_by_kind_[kind];
+        const ClassInfo* cls = types_.find<T>();
+        if (cls && kind < detail::CastTable::kKinds) {
+            if (classes_by_kind_.size() <= kind) classes_by_kind_.resize(kind + 1, nullptr);
+            classes_by_kind_[kind] = cls;
+        }
+        return cls;
+    }
+    static constexpr std::size_t kFewCandidates = 24;
+    static constexpr std::uint32_t kLivePlaces = 4096;
+    std::uint32_t live_place(const ClassInfo* cls) const;
+    void list_live(Component& c);
+    void unlist_live(Component& c);
+    // The components of one class, in no order. A component that goes leaves a hole rather than
+    // moving the last one into its place: a scene that unloads lets go of all of its components
+    // without reaching into any other. Holes go when the list empties or is half holes.
+    struct LiveList {
+        std::vector<Component*> members;
+        std::size_t holes = 0;
+        std::size_t live() const { return members.size() - holes; }
+        Component* any() const {
+            for (Component* c : members)
+                if (c) return c;
+            return nullptr;
+        }
+    };
+    // Whether the components that may be a T number at most `n`.
+    template <class T>
+    bool candidates_within(std::size_t n) const {
+        std::size_t total = 0;
+        for (std::uint32_t place : occupied_) {
+            const LiveList& list = live_[place];
+            if (place != kLivePlaces && !list.any()->as<T>()) continue;
+            total += list.live();
+            if (total > n) return false;
+        }
+        return true;
+    }
+    template <class T, class F>
+    void each_candidate(F&& f) const {
+        for (std::uint32_t place : occupied_) {
+            const LiveList& list = live_[place];
+            if (place == kLivePlaces) {
+                for (Component* c : list.members)
+                    if (c && c->as<T>()) f(c);
+            } else if (list.any()->as<T>()) {
+                for (Component* c : list.members)
+                    if (c) f(c);
+            }
+        }
+    }
+    // What for_each_object would offer a find: not destroyed, in a loaded scene, not in a
+    // subtree on its way out, and shown unless hidden ones count.
+    bool findable(const Component& c, bool include_hidden) const;
+    // Whether a comes before b in the walk of for_each_object (then in its object's list).
+    bool walks_before(const Component& a, const Component& b) const;
+    bool walks_before(const GameObject& a, const GameObject& b) const;
+    std::size_t scene_rank(const Scene* s) const;
+
     template <class F>
     static void visit(GameObject& o, F& f) {
         if (o.leaving_) return;
@@ -390,6 +481,13 @@ private:
     std::unordered_set<std::string> reported_;
     std::vector<ModuleSlot> modules_;
     Overlay* gui_overlay_ = nullptr;
+
+    // See live_place(): by place, the last for unknown classes; and the places with members.
+    std::vector<LiveList> live_;
+    std::vector<std::uint32_t> occupied_;
+    std::vector<std::uint32_t> occupied_index_;
+    std::uint32_t first_serial_ = 0;
+    std::vector<const ClassInfo*> classes_by_kind_;
     // This game's class-wide values; the destructor unloads every scene before members go, so
     // destroy hooks still read them.
     friend ClassWideTable& class_wide_table(Runtime& rt);
