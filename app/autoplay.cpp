@@ -259,6 +259,12 @@ bool Session::play_mission(MissionReport& report, bool rehearse) {
 AutoplayResult Session::run() {
     const auto wall_start = std::chrono::steady_clock::now();
     const int wanted = opt_.missions < 0 ? kCampaignMissions : opt_.missions;
+    // The scenes a campaign passes through, built once before its first frame.
+    std::vector<std::string_view> scenes{names::kSplashScene, names::kMenuScene,
+                                         names::kMissionScene};
+    scenes.insert(scenes.end(), names::kMissionEnvironments.begin(),
+                  names::kMissionEnvironments.end());
+    game_.prepare_scenes(scenes);
     game_.boot();
     bool at_menu = wait_until([&] { return in_menu(); }, 15);
     step();

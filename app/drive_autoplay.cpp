@@ -30,6 +30,7 @@ public:
 
     DriveAutoplayResult run() {
         const auto wall_start = std::chrono::steady_clock::now();
+        game_.prepare_scenes({"Splash", "Main_Menu", "Cars_Menu_Two", "Drive"});
         game_.boot();
         bool ok = wait_until([&] { return in_scene("Main_Menu"); }, 20) && to_vehicle_menu();
         for (int k = 0; ok && k < kLevels; ++k)

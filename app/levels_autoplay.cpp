@@ -320,6 +320,7 @@ void Session::line(const LevelReport& r) {
 
 LevelsAutoplayResult Session::run() {
     const auto wall_start = std::chrono::steady_clock::now();
+    game_.prepare_scenes({"Splash", "Main_Menu", "LevelSelect", "ModeTwoLevel", "ParkingLevel"});
     game_.boot();
     bool ok = wait_until([&] { return in_scene("Main_Menu"); }, 20) && to_level_lists();
     // Each list is bought as far as the coins go (the prices are the screen's), then played.

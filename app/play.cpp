@@ -41,6 +41,7 @@ float frame_seconds(double measured) {
 void play_in_window(Game& game, Window& window, const Clock& clock) {
     Runtime& rt = game.runtime();
     window.attach(rt);
+    game.prepare_scenes();
     game.boot();
     double last = clock();
     while (true) {

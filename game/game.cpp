@@ -74,6 +74,21 @@ bool Game::boot() {
     return runtime_->load_scene(0);
 }
 
+void Game::prepare_scenes() {
+    prepare_scenes(
+        std::vector<std::string_view>(scenes_->build_list().begin(), scenes_->build_list().end()));
+}
+
+void Game::prepare_scenes(const std::vector<std::string_view>& names) {
+    // A scene with problems keeps no plan and reports them when it loads, as it always has.
+    std::vector<SceneProblem> ignored;
+    for (std::string_view name : names) {
+        if (!scenes_->has_scene(name)) continue;
+        runtime_->check_scene(name, ignored);
+        ignored.clear();
+    }
+}
+
 std::optional<std::filesystem::path> default_save_path() {
     namespace fs = std::filesystem;
     auto absolute_env = [](const char* name) -> std::optional<fs::path> {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/runtime.h"
@@ -45,6 +46,14 @@ public:
 
     // Starts the game as the application does: the scene at build index 0.
     bool boot();
+    // Builds every scene of the build list once, hidden and never woken, and takes it down
+    // again, so that the library keeps each one's plan: the first load of a scene in play then
+    // costs what every later one does, instead of a hitch when a mission first starts. Costs a
+    // few tens of milliseconds at start-up; nothing in the game sees it (no hook runs).
+    void prepare_scenes();
+    // The same for the named scenes only (a run that knows where it goes); unknown names are
+    // passed over.
+    void prepare_scenes(const std::vector<std::string_view>& names);
 
 private:
     Game() = default;

@@ -93,5 +93,33 @@ TEST_F(ShippedPlans, EveryPrefabInstantiatedByCodeBuildsTheSameFromItsPlan) {
     }
 }
 
+// Scenes prepared before play load from their plans the first time, and the game neither hears
+// of the preparing (no hook runs, nothing is logged or saved) nor loads anything different.
+TEST(PreparedScenes, TheFirstLoadReplaysWhatAnUnpreparedGameBuilds) {
+    auto load_mission = [](Game& g) {
+        Runtime& rt = g.runtime();
+        rt.load_scene("Industrail");
+        rt.load_scene("GameScene", LoadMode::Additive);
+        rt.apply_scene_requests_now();
+        rt.step(1 / 60.0f);
+        return test::built_tree(*rt.find_scene("GameScene"));
+    };
+    std::unique_ptr<Game> plain = test::shipped_game();
+    std::unique_ptr<Game> prepared = test::shipped_game();
+    ASSERT_TRUE(plain && prepared);
+    prepared->runtime().log().keep_in_memory(true);
+    prepared->prepare_scenes({"GameScene", "NoSuchScene"});
+    EXPECT_TRUE(prepared->runtime().log().lines().empty());
+    EXPECT_TRUE(prepared->runtime().store().entries().empty());
+    EXPECT_TRUE(prepared->runtime().loaded_scenes().empty());
+    EXPECT_EQ(prepared->scenes().replayed_builds(), 0u);
+
+    const std::vector<std::string> expected = load_mission(*plain);
+    const std::vector<std::string> got = load_mission(*prepared);
+    EXPECT_EQ(prepared->scenes().replayed_builds(), 1u) << "the mission scene came from its plan";
+    ASSERT_GT(got.size(), 100u);
+    EXPECT_EQ(got, expected);
+}
+
 }  // namespace
 }  // namespace sortie

@@ -316,6 +316,7 @@ EMSCRIPTEN_KEEPALIVE void sortie_page_start() {
     if (Device* d = rt.module<Device>())
         d->set_url_handler([](const std::string& url) { sortie_page_open_url(url.c_str()); });
     p->page->attach(rt);
+    p->game->prepare_scenes();
     p->game->boot();
     p->last = emscripten_get_now();
     sortie_page_mark("started");
