@@ -15,15 +15,21 @@
 namespace sortie {
 namespace {
 
+// The scene at the benchmark's build index, named in its label; null (the run skipped) if none.
+const std::string* scene_of(benchmark::State& state, Game& g) {
+    const std::string* name = g.scenes().scene_at(static_cast<int>(state.range(0)));
+    if (name)
+        state.SetLabel(*name);
+    else
+        state.SkipWithError("no scene at that build index");
+    return name;
+}
+
 void BM_SceneLoad(benchmark::State& state) {
     auto g = bench::shipped_game();
     Runtime& rt = g->runtime();
-    const std::string* name = g->scenes().scene_at(static_cast<int>(state.range(0)));
-    if (!name) {
-        state.SkipWithError("no scene at that build index");
-        return;
-    }
-    state.SetLabel(*name);
+    const std::string* name = scene_of(state, *g);
+    if (!name) return;
     for (auto _ : state) {
         rt.load_scene(*name);
         rt.step(1 / 60.0f);
@@ -36,12 +42,8 @@ BENCHMARK(BM_SceneLoad)->DenseRange(0, 15)->Unit(benchmark::kMicrosecond)->Itera
 void BM_SceneBuild(benchmark::State& state) {
     auto g = bench::shipped_game();
     Runtime& rt = g->runtime();
-    const std::string* name = g->scenes().scene_at(static_cast<int>(state.range(0)));
-    if (!name) {
-        state.SkipWithError("no scene at that build index");
-        return;
-    }
-    state.SetLabel(*name);
+    const std::string* name = scene_of(state, *g);
+    if (!name) return;
     auto build = [&] {
         auto scene = std::make_unique<Scene>();
         std::vector<SceneProblem> problems;
