@@ -84,7 +84,17 @@ void LowHealthEdges::update() {
         player_ = runtime().find_with_tag("Player");
         p = player_.get();
     }
-    PlayerMotion* motion = p ? find_player_motion(*p) : nullptr;
+    PlayerMotion* motion = nullptr;
+    if (p && motion_owner_.get() == p && p->components_version() == motion_version_) {
+        motion = motion_;
+    } else if (p) {
+        motion = find_player_motion(*p);
+        const auto* on = dynamic_cast<const Component*>(motion);
+        const bool own = on && &on->game_object() == p;
+        motion_ = own ? motion : nullptr;
+        motion_owner_ = own ? p : nullptr;
+        motion_version_ = p->components_version();
+    }
     if (!motion) return;
     const float health = motion->motion_health();
     const float span = threshold_ - full_at_;

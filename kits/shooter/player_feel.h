@@ -4,12 +4,15 @@
 //   Player               HitDirection{mark: Canvas/Controls/HitDirection}  hears "HitFrom"
 //   Canvas/LowHealth     LowHealthEdges (a full-screen image dark at its edges)
 
+#include <cstdint>
+
 #include "platform/core/binding.h"
 #include "platform/core/runtime.h"
 
 namespace sortie {
 
 class Graphic;
+class PlayerMotion;
 class RectTransform;
 
 // On the player's object. An enemy that hits the player sends "HitFrom" with itself; for
@@ -63,6 +66,11 @@ private:
 
     Ref<Graphic> graphic_;
     Ref<GameObject> player_;
+    // The player's motion as last found on the player's own object, kept while that object's
+    // components stay as they were (a search through its components every frame is not free).
+    PlayerMotion* motion_ = nullptr;
+    Ref<GameObject> motion_owner_;
+    std::uint32_t motion_version_ = 0;
     float darkness_ = -1;
 };
 
