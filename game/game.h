@@ -49,7 +49,8 @@ public:
     // Builds every scene of the build list once, hidden and never woken, and takes it down
     // again, so that the library keeps each one's plan: the first load of a scene in play then
     // costs what every later one does, instead of a hitch when a mission first starts. Costs a
-    // few tens of milliseconds at start-up; nothing in the game sees it (no hook runs).
+    // few tens of milliseconds at start-up natively (far more in a browser); nothing in the game
+    // sees it (no hook runs).
     void prepare_scenes();
     // The same for the named scenes only (a run that knows where it goes); unknown names are
     // passed over.
