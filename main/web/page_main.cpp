@@ -316,8 +316,8 @@ EMSCRIPTEN_KEEPALIVE void sortie_page_start() {
     if (Device* d = rt.module<Device>())
         d->set_url_handler([](const std::string& url) { sortie_page_open_url(url.c_str()); });
     p->page->attach(rt);
-    // No scenes prepared ahead here: in the browser that took about 0.7 s before the menu, to save
-    // a few milliseconds once, in a frame the loading panel covers anyway.
+    // No scenes prepared ahead here: in the browser that took 0.3 to 0.7 s before the menu, to
+    // save a few milliseconds once, in a frame the loading panel covers anyway.
     p->game->boot();
     p->last = emscripten_get_now();
     sortie_page_mark("started");
