@@ -50,8 +50,9 @@ void Audio::frame_begin() {
     // Sound runs on the wall clock: a paused game clock does not hold the music.
     const double dt = runtime().time().unscaled_delta;
     if (dt <= 0) return;
+    // Most sources sit silent between their sounds: nothing of theirs moves.
     for (AudioSource* s : sources_)
-        s->advance(dt);
+        if (s->playing_ || !s->shots_.empty()) s->advance(dt);
 }
 
 Placement place_sound(Vec3 offset, Vec3 right, float min_distance, float max_distance,
