@@ -326,9 +326,15 @@ void playercontroller::show_health() {
     if (!text) return;
     double shown = round_half_even(static_cast<double>(hitpoints) / 10.0);
     shown = std::clamp(shown, -1e15, 1e15) + 0.0;  // + 0.0 turns -0 into 0
-    char buf[32];
-    const auto res = std::to_chars(buf, buf + sizeof buf, shown, std::chars_format::fixed, 0);
-    text->set_text(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)));
+    // Health changes in steps far apart; formatting the same number every frame was a real
+    // share of a mission's frame.
+    if (!(shown == health_counted_)) {
+        const auto res = std::to_chars(health_line_, health_line_ + sizeof health_line_, shown,
+                                       std::chars_format::fixed, 0);
+        health_length_ = static_cast<std::size_t>(res.ptr - health_line_);
+        health_counted_ = shown;
+    }
+    text->set_text(std::string_view(health_line_, health_length_));
 }
 
 // ---- crouching and damage ----------------------------------------------------------------------

@@ -4,7 +4,9 @@
 // parameters. It sits on the player's object next to the character capsule and the weapon kit's
 // look script and weapon selector; "Damage" messages reach it.
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "kits/weapons/player_motion.h"
@@ -131,6 +133,10 @@ private:
     Input* input_ = nullptr;
     Physics* physics_ = nullptr;
     std::vector<RaycastHit> hits_;  // headroom ray, kept between casts
+    // The health line as last formatted, and the value it shows (NaN: none yet).
+    double health_counted_ = std::numeric_limits<double>::quiet_NaN();
+    char health_line_[32] = {};
+    std::size_t health_length_ = 0;
 };
 
 }  // namespace sortie

@@ -665,6 +665,10 @@ TEST_F(PlayerTest, HealthTextShowsATenthRoundedHalfToEven) {
         step();
         EXPECT_EQ(text->text(), shown) << hp;
     }
+    // The line is the player's: written over, it is right again the next frame.
+    text->set_text("written over");
+    step();
+    EXPECT_EQ(text->text(), "100");
 }
 
 TEST_F(PlayerTest, RegenerationStopsAfterPassingTheMaximumByOneFrame) {
