@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/autoplay.h"
+#include "app/bot_heap.h"
 #include "platform/core/math.h"
 #include "platform/modules/input.h"
 #include "platform/modules/ui.h"
@@ -249,7 +250,7 @@ bool Bot::search(int start, int goal, int sx, int sz, int gx, int gz, float y) {
     heap_.push_back(start);
     bool found = false;
     while (!heap_.empty()) {
-        std::pop_heap(heap_.begin(), heap_.end(), cmp);
+        bot_heap::pop(heap_, cmp);
         const int cur = heap_.back();
         heap_.pop_back();
         Cell& here = cells_[static_cast<std::size_t>(cur)];
@@ -274,7 +275,7 @@ bool Bot::search(int start, int goal, int sx, int sz, int gx, int gz, float y) {
             if (cells_[k].reached != stamp || c < cells_[k].cost) {
                 reach(n, cx + st.dx, cz + st.dz, c, cur);
                 heap_.push_back(n);
-                std::push_heap(heap_.begin(), heap_.end(), cmp);
+                bot_heap::push(heap_, cmp);
             }
         }
     }
