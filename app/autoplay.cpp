@@ -86,6 +86,7 @@ private:
     AutoplayOptions opt_;
     std::ostream& out_;
     std::unique_ptr<Bot> bot_;
+    Bot::Scratch spare_;       // the last mission's planner memory, for the next
     bool in_mission_ = false;  // from the instructions' OK to the mission's report
     // Asked about every frame of a mission.
     HeldObject completion_panel_{"Canvas/CompletePenal"};
@@ -181,7 +182,8 @@ bool Session::play_mission(MissionReport& report, bool rehearse) {
     playercontroller* pc = rt_.find_first<playercontroller>();
     // The HUD shows the head-shot counter only on missions that ask for head shots.
     const bool heads = shown("Canvas/Controls/HeadShots");
-    if (!report.played_to_fail) bot_ = std::make_unique<Bot>(rt_, m, heads, opt_.frame_watch);
+    if (!report.played_to_fail)
+        bot_ = std::make_unique<Bot>(rt_, m, heads, opt_.frame_watch, std::move(spare_));
     const int coins_before = coins();
     const double start = simulated_;
     auto objectives = [&](int& done, int& total) {
@@ -209,7 +211,10 @@ bool Session::play_mission(MissionReport& report, bool rehearse) {
             next_line = simulated_ + 1;
         }
     }
-    if (bot_) bot_->release();
+    if (bot_) {
+        bot_->release();
+        spare_ = bot_->give_back();
+    }
     bot_.reset();
     report.seconds = simulated_ - start;
     report.won = won;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/autoplay.h"
 #include "app/bot_heap.h"
@@ -64,13 +65,38 @@ bool segment_hits(const Bounds& b, Vec3 a, Vec3 d) {
 
 }  // namespace
 
-Bot::Bot(Runtime& rt, int mission, bool head_shots, FrameWatch* watch)
-    : rt_(rt), mission_(mission), head_shots_(head_shots), watch_(watch) {
+Bot::Bot(Runtime& rt, int mission, bool head_shots, FrameWatch* watch, Scratch spare)
+    : rt_(rt),
+      mission_(mission),
+      head_shots_(head_shots),
+      watch_(watch),
+      walls_(std::move(spare.walls)),
+      solid_(std::move(spare.solid)),
+      steps_(std::move(spare.steps)),
+      cells_(std::move(spare.cells)),
+      keys_(std::move(spare.keys)),
+      came_(std::move(spare.came)),
+      heap_(std::move(spare.heap)),
+      path_(std::move(spare.path)),
+      remembered_cells_(std::move(spare.remembered_cells)),
+      cells_along_(std::move(spare.cells_along)) {
+    // Only their memory is taken: each mission starts with nothing planned.
+    walls_.clear();
+    heap_.clear();
+    path_.clear();
+    cells_along_.clear();
     level_ = rt_.find("Levels/Level" + std::to_string(mission_));
     player_ = rt_.find("PlayerRoot/Player");
     camera_ = rt_.find("PlayerRoot/Player/CameraPitch/MainCamera");
     build_grid();
     if (player_) last_pos_ = player_->transform().position();
+}
+
+Bot::Scratch Bot::give_back() {
+    return {
+        std::move(walls_),       std::move(solid_), std::move(steps_), std::move(cells_),
+        std::move(keys_),        std::move(came_),  std::move(heap_),  std::move(remembered_cells_),
+        std::move(cells_along_), std::move(path_)};
 }
 
 void Bot::build_grid() {
@@ -107,9 +133,12 @@ void Bot::build_grid() {
         const int x1 = static_cast<int>(std::floor(b.max.x + grow)) - origin_x_;
         const int z0 = static_cast<int>(std::floor(b.min.z - grow)) - origin_z_;
         const int z1 = static_cast<int>(std::floor(b.max.z + grow)) - origin_z_;
-        for (int x = std::max(0, x0); x <= std::min(width_ - 1, x1); ++x)
-            for (int z = std::max(0, z0); z <= std::min(depth_ - 1, z1); ++z)
-                solid_[static_cast<std::size_t>(z) * width_ + x] = 1;
+        const int from = std::max(0, x0), to = std::min(width_ - 1, x1);
+        if (from > to) return;
+        for (int z = std::max(0, z0); z <= std::min(depth_ - 1, z1); ++z) {
+            std::uint8_t* row = &solid_[static_cast<std::size_t>(z) * width_];
+            std::fill(row + from, row + to + 1, std::uint8_t{1});
+        }
     };
     for (const Bounds& b : walls_)
         mark(b, kClearance);

@@ -17,10 +17,27 @@ namespace sortie {
 class FrameWatch;
 
 class Bot {
+    struct Cell;
+
 public:
+    // The planner's memory, which one mission's bot hands on to the next: a new mission's grid
+    // then lies in memory already in use rather than in fresh pages.
+    struct Scratch {
+        std::vector<Bounds> walls;
+        std::vector<std::uint8_t> solid;
+        std::vector<std::uint16_t> steps;
+        std::vector<Cell> cells;
+        std::vector<float> keys;
+        std::vector<std::int32_t> came, heap, remembered_cells, cells_along;
+        std::vector<Vec3> path;
+    };
+
     // `mission`: the mission being played; `head_shots`: play for close head shots; `watch`
-    // (may be null) is told around the game's handling of the bot's taps.
-    Bot(Runtime& rt, int mission, bool head_shots, FrameWatch* watch = nullptr);
+    // (may be null) is told around the game's handling of the bot's taps; `spare`: the memory
+    // of a bot that played before (what it holds is not read).
+    Bot(Runtime& rt, int mission, bool head_shots, FrameWatch* watch = nullptr, Scratch spare = {});
+    // The memory for the next mission's bot (this one plans no more).
+    Scratch give_back();
 
     // Sets the input for the coming frame (call before every step while the mission runs).
     void before_frame();
