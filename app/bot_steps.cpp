@@ -12,7 +12,7 @@
 namespace sortie {
 
 GameObject* HeldObject::get(const Runtime& rt) {
-    if (path_.find('/') == std::string::npos) return rt.find(path_);  // a name, anywhere
+    if (by_name_) return rt.find(path_);
     bool stale = !found_ || rt.scenes_built() != built_;
     for (std::size_t i = 0; !stale && i < candidates_.size(); ++i)
         stale = !candidates_[i];

@@ -21,7 +21,8 @@ namespace sortie {
 // moves or renames them, so a bot that asks every frame walks no names for it.
 class HeldObject {
 public:
-    explicit HeldObject(std::string path) : path_(std::move(path)) {}
+    explicit HeldObject(std::string path)
+        : path_(std::move(path)), by_name_(path_.find('/') == std::string::npos) {}
     GameObject* get(const Runtime& rt);
     const std::string& path() const { return path_; }
 
@@ -29,6 +30,7 @@ private:
     void find_candidates(const Runtime& rt);
 
     std::string path_;
+    bool by_name_;  // a name, not a path: found anywhere, by the runtime itself
     bool found_ = false;
     std::uint64_t built_ = 0;  // scenes_built() when the candidates were found
     // The object the path names under each root of that name, in the order find tries them.
