@@ -93,10 +93,16 @@ Bot::Bot(Runtime& rt, int mission, bool head_shots, FrameWatch* watch, Scratch s
 }
 
 Bot::Scratch Bot::give_back() {
-    return {
-        std::move(walls_),       std::move(solid_), std::move(steps_), std::move(cells_),
-        std::move(keys_),        std::move(came_),  std::move(heap_),  std::move(remembered_cells_),
-        std::move(cells_along_), std::move(path_)};
+    return {.walls = std::move(walls_),
+            .solid = std::move(solid_),
+            .steps = std::move(steps_),
+            .cells = std::move(cells_),
+            .keys = std::move(keys_),
+            .came = std::move(came_),
+            .heap = std::move(heap_),
+            .remembered_cells = std::move(remembered_cells_),
+            .cells_along = std::move(cells_along_),
+            .path = std::move(path_)};
 }
 
 void Bot::build_grid() {

@@ -24,7 +24,6 @@ public:
     explicit HeldObject(std::string path)
         : path_(std::move(path)), by_name_(path_.find('/') == std::string::npos) {}
     GameObject* get(const Runtime& rt);
-    const std::string& path() const { return path_; }
 
 private:
     void find_candidates(const Runtime& rt);
