@@ -69,14 +69,9 @@ private:
     }
     FrameKind frame_kind() {
         if (!in_mission_) return FrameKind::Menu;
-        if (shown("Canvas/FailedPenal")) return FrameKind::FailedPanel;
-        if (shown("Canvas/CompletePenal")) return FrameKind::CompletionPanel;
+        if (failed_panel_.get(rt_)) return FrameKind::FailedPanel;
+        if (completion_panel_.get(rt_)) return FrameKind::CompletionPanel;
         return FrameKind::Mission;
-    }
-    std::string text(const std::string& path) {
-        GameObject* o = find(path);
-        Text* t = o ? o->get_component<Text>() : nullptr;
-        return t ? t->text() : std::string();
     }
     bool in_menu() { return rt_.find_scene(names::kMenuScene) != nullptr; }
 
@@ -91,7 +86,11 @@ private:
     AutoplayOptions opt_;
     std::ostream& out_;
     std::unique_ptr<Bot> bot_;
+    Bot::Scratch spare_;       // the last mission's planner memory, for the next
     bool in_mission_ = false;  // from the instructions' OK to the mission's report
+    // Asked about every frame of a mission.
+    HeldObject completion_panel_{"Canvas/CompletePenal"};
+    HeldObject failed_panel_{"Canvas/FailedPenal"};
     AutoplayResult result_;
 };
 
@@ -183,7 +182,8 @@ bool Session::play_mission(MissionReport& report, bool rehearse) {
     playercontroller* pc = rt_.find_first<playercontroller>();
     // The HUD shows the head-shot counter only on missions that ask for head shots.
     const bool heads = shown("Canvas/Controls/HeadShots");
-    if (!report.played_to_fail) bot_ = std::make_unique<Bot>(rt_, m, heads, opt_.frame_watch);
+    if (!report.played_to_fail)
+        bot_ = std::make_unique<Bot>(rt_, m, heads, opt_.frame_watch, std::move(spare_));
     const int coins_before = coins();
     const double start = simulated_;
     auto objectives = [&](int& done, int& total) {
@@ -197,11 +197,11 @@ bool Session::play_mission(MissionReport& report, bool rehearse) {
     double next_line = simulated_;
     bool won = false;
     while (true) {
-        if (shown("Canvas/CompletePenal")) {
+        if (completion_panel_.get(rt_)) {
             won = true;
             break;
         }
-        if (shown("Canvas/FailedPenal") || simulated_ - start > kMissionLimit || ended_) break;
+        if (failed_panel_.get(rt_) || simulated_ - start > kMissionLimit || ended_) break;
         step();
         if (opt_.progress_to_terminal && simulated_ >= next_line) {
             report.seconds = simulated_ - start;
@@ -211,7 +211,10 @@ bool Session::play_mission(MissionReport& report, bool rehearse) {
             next_line = simulated_ + 1;
         }
     }
-    if (bot_) bot_->release();
+    if (bot_) {
+        bot_->release();
+        spare_ = bot_->give_back();
+    }
     bot_.reset();
     report.seconds = simulated_ - start;
     report.won = won;
@@ -226,18 +229,21 @@ bool Session::play_mission(MissionReport& report, bool rehearse) {
     if (won) {
         // The double reward: offered once the completion's interstitial has closed.
         const std::string button = "Canvas/CompletePenal/DoubleReward";
+        HeldObject held(button), comment(button + "/Comment");
         auto ready = [&] {
-            GameObject* o = find(button);
+            GameObject* o = held.get(rt_);
             Button* b = o ? o->get_component<Button>() : nullptr;
-            return b && b->interactable() && !ad_on_screen() &&
-                   text(button + "/Comment") == "Watch a video: 2X";
+            if (!b || !b->interactable() || ad_on_screen()) return false;
+            GameObject* c = comment.get(rt_);
+            Text* t = c ? c->get_component<Text>() : nullptr;
+            return t && t->text() == "Watch a video: 2X";
         };
         const bool ok = wait_until(ready, 10);
         if (ok && press(button)) {
             step();
             wait_until(
                 [&] {
-                    GameObject* o = find(button);
+                    GameObject* o = held.get(rt_);
                     Button* b = o ? o->get_component<Button>() : nullptr;
                     return b && b->interactable();
                 },

@@ -1,10 +1,14 @@
 #include "app/bot.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "app/autoplay.h"
+#include "app/bot_heap.h"
 #include "platform/core/math.h"
 #include "platform/modules/input.h"
 #include "platform/modules/ui.h"
@@ -27,6 +31,15 @@ float wrap(float a) {
         a += 360;
     return a;
 }
+
+// The eight steps from a cell, in the order the search tries them (the order breaks its ties).
+struct Step {
+    int dx, dz;
+    float cost;
+};
+constexpr Step kSteps[8] = {{-1, -1, 1.41421f}, {-1, 0, 1.0f},   {-1, 1, 1.41421f},
+                            {0, -1, 1.0f},      {0, 1, 1.0f},    {1, -1, 1.41421f},
+                            {1, 0, 1.0f},       {1, 1, 1.41421f}};
 
 bool starts_with(const std::string& s, const char* p) {
     return s.rfind(p, 0) == 0;
@@ -52,13 +65,44 @@ bool segment_hits(const Bounds& b, Vec3 a, Vec3 d) {
 
 }  // namespace
 
-Bot::Bot(Runtime& rt, int mission, bool head_shots, FrameWatch* watch)
-    : rt_(rt), mission_(mission), head_shots_(head_shots), watch_(watch) {
+Bot::Bot(Runtime& rt, int mission, bool head_shots, FrameWatch* watch, Scratch spare)
+    : rt_(rt),
+      mission_(mission),
+      head_shots_(head_shots),
+      watch_(watch),
+      walls_(std::move(spare.walls)),
+      solid_(std::move(spare.solid)),
+      steps_(std::move(spare.steps)),
+      cells_(std::move(spare.cells)),
+      keys_(std::move(spare.keys)),
+      came_(std::move(spare.came)),
+      heap_(std::move(spare.heap)),
+      path_(std::move(spare.path)),
+      remembered_cells_(std::move(spare.remembered_cells)),
+      cells_along_(std::move(spare.cells_along)) {
+    // Only their memory is taken: each mission starts with nothing planned.
+    walls_.clear();
+    heap_.clear();
+    path_.clear();
+    cells_along_.clear();
     level_ = rt_.find("Levels/Level" + std::to_string(mission_));
     player_ = rt_.find("PlayerRoot/Player");
     camera_ = rt_.find("PlayerRoot/Player/CameraPitch/MainCamera");
     build_grid();
     if (player_) last_pos_ = player_->transform().position();
+}
+
+Bot::Scratch Bot::give_back() {
+    return {.walls = std::move(walls_),
+            .solid = std::move(solid_),
+            .steps = std::move(steps_),
+            .cells = std::move(cells_),
+            .keys = std::move(keys_),
+            .came = std::move(came_),
+            .heap = std::move(heap_),
+            .remembered_cells = std::move(remembered_cells_),
+            .cells_along = std::move(cells_along_),
+            .path = std::move(path_)};
 }
 
 void Bot::build_grid() {
@@ -95,9 +139,12 @@ void Bot::build_grid() {
         const int x1 = static_cast<int>(std::floor(b.max.x + grow)) - origin_x_;
         const int z0 = static_cast<int>(std::floor(b.min.z - grow)) - origin_z_;
         const int z1 = static_cast<int>(std::floor(b.max.z + grow)) - origin_z_;
-        for (int x = std::max(0, x0); x <= std::min(width_ - 1, x1); ++x)
-            for (int z = std::max(0, z0); z <= std::min(depth_ - 1, z1); ++z)
-                solid_[static_cast<std::size_t>(z) * width_ + x] = 1;
+        const int from = std::max(0, x0), to = std::min(width_ - 1, x1);
+        if (from > to) return;
+        for (int z = std::max(0, z0); z <= std::min(depth_ - 1, z1); ++z) {
+            std::uint8_t* row = &solid_[static_cast<std::size_t>(z) * width_];
+            std::fill(row + from, row + to + 1, std::uint8_t{1});
+        }
     };
     for (const Bounds& b : walls_)
         mark(b, kClearance);
@@ -105,7 +152,9 @@ void Bot::build_grid() {
         b.min.y = 0;  // a view reaching the street from above still sees the walker
         mark(b, 1.5f);
     }
+    steps_.assign(solid_.size(), 0);
     cells_.assign(solid_.size(), Cell{});
+    keys_.assign(solid_.size(), 0);
     came_.assign(solid_.size(), -1);
     // Every cell can be pushed once per neighbour: reserved so that planning never allocates.
     heap_.reserve(solid_.size() * 8);
@@ -118,6 +167,18 @@ void Bot::build_grid() {
 bool Bot::blocked(int x, int z) const {
     if (x < 0 || z < 0 || x >= width_ || z >= depth_) return true;
     return solid_[static_cast<std::size_t>(z) * width_ + x] != 0;
+}
+
+// Worked out the first time a search leaves the cell: most cells of the grid never are.
+std::uint16_t Bot::steps_from(int x, int z) const {
+    unsigned bits = kStepsKnown;
+    for (unsigned k = 0; k < 8; ++k) {
+        const Step& st = kSteps[k];
+        if (blocked(x + st.dx, z + st.dz)) continue;
+        if (st.dx && st.dz && (blocked(x + st.dx, z) || blocked(x, z + st.dz))) continue;
+        bits |= 1u << k;
+    }
+    return static_cast<std::uint16_t>(bits);
 }
 
 bool Bot::cell_of(Vec3 p, int& x, int& z) const {
@@ -205,21 +266,18 @@ bool Bot::search(int start, int goal, int sx, int sz, int gx, int gz, float y) {
         const float dz = static_cast<float>(std::abs(z - gz));
         return std::max(dx, dz) + 0.41421f * std::min(dx, dz);
     };
-    auto cost = [&](int i) {
-        const auto k = static_cast<std::size_t>(i);
-        return cells_[k].reached == stamp ? cells_[k].cost : 1e30f;
-    };
     // Heap keyed on cost + heuristic; stale entries are skipped when popped. Only cells in the
     // heap are keyed, and those were reached in this plan.
-    auto cmp = [&](int a, int b) {
-        return cells_[static_cast<std::size_t>(a)].key > cells_[static_cast<std::size_t>(b)].key;
+    const float* keys = keys_.data();
+    auto cmp = [keys](int a, int b) {
+        return keys[static_cast<std::size_t>(a)] > keys[static_cast<std::size_t>(b)];
     };
     auto reach = [&](int i, int x, int z, float c, int from) {
         const auto k = static_cast<std::size_t>(i);
         Cell& cell = cells_[k];
         if (cell.reached != stamp) cell.estimate = h(x, z);
         cell.cost = c;
-        cell.key = c + cell.estimate;
+        keys_[k] = c + cell.estimate;
         came_[k] = from;
         cell.reached = stamp;
     };
@@ -227,7 +285,7 @@ bool Bot::search(int start, int goal, int sx, int sz, int gx, int gz, float y) {
     heap_.push_back(start);
     bool found = false;
     while (!heap_.empty()) {
-        std::pop_heap(heap_.begin(), heap_.end(), cmp);
+        bot_heap::pop(heap_, cmp);
         const int cur = heap_.back();
         heap_.pop_back();
         Cell& here = cells_[static_cast<std::size_t>(cur)];
@@ -239,26 +297,22 @@ bool Bot::search(int start, int goal, int sx, int sz, int gx, int gz, float y) {
         }
         const int cx = cur % width_, cz = cur / width_;
         const float here_cost = here.cost;
-        // The 3 x 3 block around the cell, [dx + 1][dz + 1]: each neighbour is asked about
-        // once, though the diagonal steps look at their two sides too.
-        bool walled[3][3];
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dz = -1; dz <= 1; ++dz)
-                walled[dx + 1][dz + 1] = blocked(cx + dx, cz + dz);
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dz = -1; dz <= 1; ++dz) {
-                if (!dx && !dz) continue;
-                const int nx = cx + dx, nz = cz + dz;
-                if (walled[dx + 1][dz + 1] && !(nx == sx && nz == sz)) continue;
-                if (dx && dz && (walled[dx + 1][1] || walled[1][dz + 1])) continue;
-                const int n = nz * width_ + nx;
-                const float c = here_cost + ((dx && dz) ? 1.41421f : 1.0f);
-                if (c < cost(n)) {
-                    reach(n, nx, nz, c, cur);
-                    heap_.push_back(n);
-                    std::push_heap(heap_.begin(), heap_.end(), cmp);
-                }
+        // The start is never stepped back onto (nothing costs less than nothing), so the steps
+        // the walls allow out of a cell serve every search, a walled-in start's included.
+        std::uint16_t& known = steps_[static_cast<std::size_t>(cur)];
+        if (!(known & kStepsKnown)) known = steps_from(cx, cz);
+        // The open steps in kSteps' order, lowest bit first.
+        for (unsigned steps = known & 0xffu; steps; steps &= steps - 1) {
+            const Step& st = kSteps[std::countr_zero(steps)];
+            const int n = cur + st.dz * width_ + st.dx;
+            const auto k = static_cast<std::size_t>(n);
+            const float c = here_cost + st.cost;
+            if (cells_[k].reached != stamp || c < cells_[k].cost) {
+                reach(n, cx + st.dx, cz + st.dz, c, cur);
+                heap_.push_back(n);
+                bot_heap::push(heap_, cmp);
             }
+        }
     }
     path_.clear();
     next_ = 0;
@@ -272,28 +326,49 @@ bool Bot::search(int start, int goal, int sx, int sz, int gx, int gz, float y) {
     return true;
 }
 
+Bot::Kind Bot::kind_of(const std::string& n) {
+    if (starts_with(n, "Enemy") && n.find("Way") == std::string::npos) return Kind::Enemy;
+    if (starts_with(n, "Camera")) return Kind::Camera;
+    if (n == "TaskPoint") return Kind::Task;
+    if (starts_with(n, "Checkpoint")) return Kind::Checkpoint;
+    return Kind::Other;
+}
+
 bool Bot::find_target(Target& out) {
     if (!level_ || !player_) return false;
+    // Names never change, so the level's children are sorted by name only when its list is no
+    // longer the one last sorted (a child gone, added or moved).
+    const auto& kids = level_->transform().children();
+    bool same = kinds_.size() == kids.size();
+    for (std::size_t i = 0; same && i < kids.size(); ++i)
+        same = kinds_[i].object.get() == &kids[i]->game_object();
+    if (!same) {
+        kinds_.clear();
+        for (Transform* t : kids)
+            kinds_.push_back(
+                {Ref<GameObject>(&t->game_object()), kind_of(t->game_object().name())});
+    }
     const Vec3 here = player_->transform().position();
     float best = 1e30f;
     GameObject* task = nullptr;
     GameObject* checkpoint = nullptr;
     Target found;
-    for (Transform* t : level_->transform().children()) {
+    for (std::size_t i = 0; i < kids.size(); ++i) {
+        Transform* t = kids[i];
         GameObject& o = t->game_object();
-        if (!o.active_in_hierarchy()) continue;
-        const std::string& n = o.name();
-        if (starts_with(n, "Enemy") && n.find("Way") == std::string::npos) {
-            if (o.tag() == "Dead") continue;
+        const Kind kind = kinds_[i].kind;
+        if (kind == Kind::Other || !o.active_in_hierarchy()) continue;
+        if (kind == Kind::Enemy) {
+            if (std::string_view(o.tag()) == "Dead") continue;
             Vec3 aim = o.transform().position() + Vec3{0, 1.6f, 0};
             for (Transform* c : t->children())
-                if (c->game_object().name() == "Head") aim = c->position();
+                if (std::string_view(c->game_object().name()) == "Head") aim = c->position();
             const float d = glm::length(aim - here);
             if (d < best) {
                 best = d;
                 found = {&o, aim, true, false};
             }
-        } else if (starts_with(n, "Camera")) {
+        } else if (kind == Kind::Camera) {
             const Vec3 aim = o.transform().position();
             // Cameras first: they end the mission when they see the player.
             const float d = glm::length(aim - here) - 1000;
@@ -301,9 +376,9 @@ bool Bot::find_target(Target& out) {
                 best = d;
                 found = {&o, aim, false, false};
             }
-        } else if (n == "TaskPoint") {
+        } else if (kind == Kind::Task) {
             task = &o;
-        } else if (starts_with(n, "Checkpoint") && !checkpoint) {
+        } else if (!checkpoint) {
             checkpoint = &o;
         }
     }
@@ -351,7 +426,7 @@ void Bot::before_frame() {
     bool fire = false, run = false;
 
     // The pick button shows inside the task's area: hold it by tapping once.
-    if (GameObject* pick = picked_ ? nullptr : rt_.find("Canvas/Controls/PickBtn")) {
+    if (GameObject* pick = picked_ ? nullptr : pick_button_.get(rt_)) {
         if (UiModule* ui = rt_.module<UiModule>()) {
             if (watch_) watch_->before_input();
             picked_ = ui->tap(*pick);

@@ -4,8 +4,10 @@
 // buttons and taps on the HUD.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "app/bot_steps.h"
 #include "platform/core/math.h"
 #include "platform/core/runtime.h"
 #include "platform/modules/physics.h"
@@ -15,10 +17,27 @@ namespace sortie {
 class FrameWatch;
 
 class Bot {
+    struct Cell;
+
 public:
+    // The planner's memory, which one mission's bot hands on to the next: a new mission's grid
+    // then lies in memory already in use rather than in fresh pages.
+    struct Scratch {
+        std::vector<Bounds> walls;
+        std::vector<std::uint8_t> solid;
+        std::vector<std::uint16_t> steps;
+        std::vector<Cell> cells;
+        std::vector<float> keys;
+        std::vector<std::int32_t> came, heap, remembered_cells, cells_along;
+        std::vector<Vec3> path;
+    };
+
     // `mission`: the mission being played; `head_shots`: play for close head shots; `watch`
-    // (may be null) is told around the game's handling of the bot's taps.
-    Bot(Runtime& rt, int mission, bool head_shots, FrameWatch* watch = nullptr);
+    // (may be null) is told around the game's handling of the bot's taps; `spare`: the memory
+    // of a bot that played before (what it holds is not read).
+    Bot(Runtime& rt, int mission, bool head_shots, FrameWatch* watch = nullptr, Scratch spare = {});
+    // The memory for the next mission's bot (this one plans no more).
+    Scratch give_back();
 
     // Sets the input for the coming frame (call before every step while the mission runs).
     void before_frame();
@@ -33,8 +52,17 @@ private:
         bool walk_in = false;  // a point to stand on rather than something to shoot
     };
 
+    // What a child of the level is to the bot, by its name.
+    enum class Kind : std::uint8_t { Other, Enemy, Camera, Task, Checkpoint };
+    struct Seen {
+        Ref<GameObject> object;
+        Kind kind = Kind::Other;
+    };
+    static Kind kind_of(const std::string& name);
+
     void build_grid();
     bool blocked(int x, int z) const;
+    std::uint16_t steps_from(int x, int z) const;
     bool cell_of(Vec3 p, int& x, int& z) const;
     bool clear_line(Vec3 a, Vec3 b) const;
     bool find_target(Target& out);
@@ -53,23 +81,30 @@ private:
     GameObject* level_ = nullptr;
     GameObject* player_ = nullptr;
     GameObject* camera_ = nullptr;
+    HeldObject pick_button_{"Canvas/Controls/PickBtn"};
+    std::vector<Seen> kinds_;  // the level's children as last sorted, in their order
 
     // Static boxes (world bounds) that stop sight, and the walkable grid around them.
     std::vector<Bounds> walls_;
     int origin_x_ = 0, origin_z_ = 0, width_ = 0, depth_ = 0;
     std::vector<std::uint8_t> solid_;
-    // The search state of one plan, a cell's in one place (the heap reads a cell's key at every
-    // comparison, and the search its stamps). Its cost and parent count only when `reached` is
-    // this plan's stamp, and it is closed when `closed` is: a new plan takes a new stamp instead
-    // of clearing the whole grid. The estimate to the goal is worked out once per reached cell.
+    // The steps out of each cell the walls allow (bit k: the k-th of the search's eight steps),
+    // once kStepsKnown is set.
+    static constexpr std::uint16_t kStepsKnown = 0x100;
+    std::vector<std::uint16_t> steps_;
+    // The search state of one plan. A cell's cost and parent count only when `reached` is this
+    // plan's stamp, and it is closed when `closed` is: a new plan takes a new stamp instead of
+    // clearing the whole grid. The estimate to the goal is worked out once per reached cell.
     struct Cell {
         float cost = 0;
         float estimate = 0;
-        float key = 0;  // cost + estimate, what the heap orders by
         std::uint32_t reached = 0;
         std::uint32_t closed = 0;
     };
     std::vector<Cell> cells_;
+    // cost + estimate of each reached cell, what the heap orders by: apart, since the heap reads
+    // keys at every comparison and nothing else of the cell.
+    std::vector<float> keys_;
     std::vector<std::int32_t> came_;
     std::vector<std::int32_t> heap_;
     std::uint32_t plan_stamp_ = 0;

@@ -5,10 +5,43 @@
 #include <utility>
 
 #include "kits/ads/ad_networks.h"
+#include "platform/core/scene.h"
 #include "platform/modules/ui.h"
 #include "shell/saved_keys.h"
 
 namespace sortie {
+
+GameObject* HeldObject::get(const Runtime& rt) {
+    if (by_name_) return rt.find(path_);
+    bool stale = !found_ || rt.scenes_built() != built_;
+    for (std::size_t i = 0; !stale && i < candidates_.size(); ++i)
+        stale = !candidates_[i];
+    if (stale) find_candidates(rt);
+    for (const Ref<GameObject>& c : candidates_) {
+        GameObject* o = c.get();
+        if (o && o->active_in_hierarchy()) return o;
+    }
+    return nullptr;
+}
+
+void HeldObject::find_candidates(const Runtime& rt) {
+    const std::string_view path = path_;
+    const auto slash = path.find('/');
+    const std::string_view head = path.substr(0, slash);
+    const std::string_view rest = path.substr(slash + 1);
+    candidates_.clear();
+    for (Scene* s : rt.loaded_scenes())
+        for (GameObject* r : s->roots()) {
+            if (r->name() != head) continue;
+            if (Transform* t = r->transform().find(rest)) {
+                const Ref<GameObject> held(&t->game_object());
+                if (held) candidates_.push_back(held);
+            }
+        }
+    found_ = true;
+    built_ = rt.scenes_built();
+}
+
 BotSteps::BotSteps(Runtime& rt, int fps, std::function<bool(double)> after_frame)
     : rt_(rt), fps_(fps), after_frame_(std::move(after_frame)) {}
 
@@ -31,7 +64,8 @@ bool BotSteps::wait_until(const std::function<bool()>& done, double seconds) {
 }
 
 bool BotSteps::wait_shown(const std::string& path, double seconds) {
-    if (wait_until([&] { return shown(path); }, seconds)) return true;
+    HeldObject held(path);
+    if (wait_until([&] { return held.get(rt_) != nullptr; }, seconds)) return true;
     stuck_at_ = path;
     return false;
 }

@@ -3,14 +3,38 @@
 // rate, waits for the game to answer, and taps as a player would (never under a full-screen
 // ad, which covers everything beneath it).
 
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/core/runtime.h"
 
 namespace sortie {
+
+// An object found by path as Runtime::find finds it (the first shown one, scenes in load order),
+// held by handle between lookups: found again only after a scene has been built or when an
+// object it holds is gone. The game builds its panels and buttons with their scenes and never
+// moves or renames them, so a bot that asks every frame walks no names for it.
+class HeldObject {
+public:
+    explicit HeldObject(std::string path)
+        : path_(std::move(path)), by_name_(path_.find('/') == std::string::npos) {}
+    GameObject* get(const Runtime& rt);
+
+private:
+    void find_candidates(const Runtime& rt);
+
+    std::string path_;
+    bool by_name_;  // a name, not a path: found anywhere, by the runtime itself
+    bool found_ = false;
+    std::uint64_t built_ = 0;  // scenes_built() when the candidates were found
+    // The object the path names under each root of that name, in the order find tries them.
+    std::vector<Ref<GameObject>> candidates_;
+};
 
 // Simulated seconds: longer than any full-screen ad runs.
 constexpr double kAdWait = 60;
