@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace sortie {
 
@@ -56,6 +57,17 @@ Quat euler_to_quat(Vec3 d) {
     // Roll about z first, then pitch about x, then yaw about y.
     return glm::normalize(turn_about(d.y, kUp) * turn_about(d.x, kRight) *
                           turn_about(d.z, kForward));
+}
+
+// Compared by their bits, so that a repeated NaN is a repeat too, and a zero of the other sign
+// is converted afresh rather than trusted to give the same rotation.
+Quat EulerMemo::operator()(Vec3 degrees) {
+    if (!known_ || std::memcmp(&degrees, &degrees_, sizeof degrees) != 0) {
+        degrees_ = degrees;
+        rotation_ = euler_to_quat(degrees);
+        known_ = true;
+    }
+    return rotation_;
 }
 
 Vec3 quat_to_euler(Quat q) {

@@ -85,6 +85,22 @@ TEST(Math, SingleAxisEulerAndYawMatchTheFullConversionBitForBit) {
     }
 }
 
+// The memo must hand back exactly what the conversion gives: a change of any one angle after a
+// repeat is seen, and so are zeros of either sign and a NaN.
+TEST(Math, EulerMemoAnswersWhatTheConversionGivesToTheBit) {
+    const float nan = std::nanf("");
+    const std::vector<Vec3> inputs = {{0, 30, 0},    {0, 30, 0},    {0, -0.0f, 0}, {0, 0, 0},
+                                      {0, -0.0f, 0}, {-0.0f, 0, 0}, {12, 0, 0},    {12, 0, 0},
+                                      {12, 0, 1},    {nan, 0, 0},   {nan, 0, 0},   {0, 30, 0}};
+    EulerMemo memo;
+    for (Vec3 e : inputs) {
+        SCOPED_TRACE(testing::Message() << e.x << ", " << e.y << ", " << e.z);
+        const Quat got = memo(e);
+        const Quat want = euler_to_quat(e);
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof(Quat)), 0);
+    }
+}
+
 TEST(Math, LookRotationPointsForwardWithUpAsCloseAsPossible) {
     const Vec3 dirs[] = {{1, 0, 0}, {0, 0, -1}, {1, 2, 3}, {-4, -1, 0.5f}};
     for (Vec3 d : dirs) {
