@@ -51,9 +51,32 @@ struct EulerBasis {
     }
 };
 
+// A turn about one axis alone, the other two angles zero of either sign: in the product of the
+// three turns every term but the one turn's cosine and sine is an exact zero, and each part
+// that sums only zeros has a +0 among them, so the product is that turn with +0 in its other
+// two places. Normalising it is then one over the length of cosine and sine, times each. A
+// turn whose cosine or sine is zero or not finite keeps to the full product.
+bool single_turn(Vec3 d, Quat& out) {
+    const int zeros = (d.x == 0) + (d.y == 0) + (d.z == 0);
+    if (zeros != 2) return false;
+    const int i = d.x != 0 ? 0 : (d.y != 0 ? 1 : 2);
+    static constexpr Vec3 kAxes[3] = {kRight, kUp, kForward};
+    const float degrees = d[i];
+    if (degrees * kRadiansPerDegree * 0.5f == 0) return false;
+    const Quat turn = glm::angleAxis(degrees * kRadiansPerDegree, kAxes[i]);
+    const float c = turn.w;
+    const float s = turn[i];
+    if (c == 0 || s == 0 || !std::isfinite(c) || !std::isfinite(s)) return false;
+    const float inv = 1.0f / std::sqrt(c * c + s * s);
+    out = Quat(c * inv, 0, 0, 0);
+    out[i] = s * inv;
+    return true;
+}
+
 }  // namespace
 
 Quat euler_to_quat(Vec3 d) {
+    if (Quat q; single_turn(d, q)) return q;
     // Roll about z first, then pitch about x, then yaw about y.
     return glm::normalize(turn_about(d.y, kUp) * turn_about(d.x, kRight) *
                           turn_about(d.z, kForward));

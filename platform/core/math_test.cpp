@@ -68,11 +68,20 @@ TEST(Math, SingleAxisEulerAndYawMatchTheFullConversionBitForBit) {
     std::vector<Vec3> cases = {{0, 0, 0},   {-0.0f, 0, 0}, {0, -0.0f, 0},        {0, 0, -0.0f},
                                {0, 180, 0}, {90, 0, 0},    {-90, 0, 0},          {0, -360, 0},
                                {90, 45, 0}, {-90, 10, 0},  {1e-40f, 0, -1e-40f}, {0, 1e-30f, 0}};
-    for (int i = 0; i < 200; ++i) {
-        const float a = rng.range(-720.0f, 720.0f);
-        cases.push_back({0, a, 0});
-        cases.push_back({a, 0, 0});
-        cases.push_back({0, 0, a});
+    // A turn about one axis, with the other two zeros of every sign: the short way for such
+    // turns rests on how those zeros add up.
+    std::vector<float> angles = {90,    -90,    180,     -180,   270,   360,  720,
+                                 -1080, 1e-30f, -1e-30f, 1e-44f, 1e20f, -3e7f};
+    for (int i = 0; i < 200; ++i)
+        angles.push_back(rng.range(-720.0f, 720.0f));
+    for (float a : angles) {
+        for (int signs = 0; signs < 4; ++signs) {
+            const float u = signs & 1 ? -0.0f : 0.0f;
+            const float v = signs & 2 ? -0.0f : 0.0f;
+            cases.push_back({u, a, v});
+            cases.push_back({a, u, v});
+            cases.push_back({u, v, a});
+        }
         cases.push_back({a, rng.range(-720.0f, 720.0f), rng.range(-720.0f, 720.0f)});
     }
     for (Vec3 e : cases) {
