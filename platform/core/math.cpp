@@ -23,7 +23,9 @@ Quat quat_identity() {
 Quat angle_axis(float degrees, Vec3 axis) {
     const float len = glm::length(axis);
     if (len < 1e-12f) return quat_identity();
-    return glm::angleAxis(degrees * kRadiansPerDegree, axis / len);
+    // Dividing by a length of exactly 1 changes nothing: the axes the game names (up, forward)
+    // skip the three divisions.
+    return glm::angleAxis(degrees * kRadiansPerDegree, len == 1.0f ? axis : axis / len);
 }
 
 namespace {

@@ -94,6 +94,22 @@ TEST(Math, SingleAxisEulerAndYawMatchTheFullConversionBitForBit) {
     }
 }
 
+// The named unit axes skip normalising the axis; the turn must be the one the normalised axis
+// gives, to the bit, and other axes still get normalised.
+TEST(Math, AngleAxisAboutAUnitAxisIsTheNormalisedTurnToTheBit) {
+    const Vec3 axes[] = {kUp, kRight, kForward, -kUp, {0, 2, 0}, {1, 1, 0}, {0.6f, 0, 0.8f}};
+    Random rng(9);
+    for (const Vec3& axis : axes) {
+        for (int i = 0; i < 50; ++i) {
+            const float degrees = i == 0 ? 0.0f : rng.range(-720.0f, 720.0f);
+            const Quat got = angle_axis(degrees, axis);
+            const Quat want = glm::angleAxis(degrees * kRadiansPerDegree, axis / glm::length(axis));
+            EXPECT_EQ(std::memcmp(&got, &want, sizeof(Quat)), 0)
+                << degrees << " about " << axis.x << ", " << axis.y << ", " << axis.z;
+        }
+    }
+}
+
 // The memo must hand back exactly what the conversion gives: a change of any one angle after a
 // repeat is seen, and so are zeros of either sign and a NaN.
 TEST(Math, EulerMemoAnswersWhatTheConversionGivesToTheBit) {
