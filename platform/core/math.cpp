@@ -53,13 +53,17 @@ struct EulerBasis {
     }
 };
 
-// A turn about one axis alone, the other two angles zero of either sign: in the product of the
-// three turns every term but the one turn's cosine and sine is an exact zero, and each part
-// that sums only zeros has a +0 among them, so the product is that turn with +0 in its other
-// two places. Normalising it is then one over the length of cosine and sine, times each. A
+// A turn about one axis alone, the other two angles zero of either sign (or no turn at all): in the
+// product of the three turns every term but the one turn's cosine and sine is an exact zero, and
+// each part that sums only zeros has a +0 among them, so the product is that turn with +0 in its
+// other two places. Normalising it is then one over the length of cosine and sine, times each. A
 // turn whose cosine or sine is zero or not finite keeps to the full product.
 bool single_turn(Vec3 d, Quat& out) {
     const int zeros = (d.x == 0) + (d.y == 0) + (d.z == 0);
+    if (zeros == 3) {  // no turn at all, by the same reasoning: the identity, all zeros +0
+        out = quat_identity();
+        return true;
+    }
     if (zeros != 2) return false;
     const int i = d.x != 0 ? 0 : (d.y != 0 ? 1 : 2);
     static constexpr Vec3 kAxes[3] = {kRight, kUp, kForward};

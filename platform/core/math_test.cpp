@@ -74,6 +74,9 @@ TEST(Math, SingleAxisEulerAndYawMatchTheFullConversionBitForBit) {
                                  -1080, 1e-30f, -1e-30f, 1e-44f, 1e20f, -3e7f};
     for (int i = 0; i < 200; ++i)
         angles.push_back(rng.range(-720.0f, 720.0f));
+    for (int signs = 0; signs < 8; ++signs)
+        cases.push_back(
+            {signs & 1 ? -0.0f : 0.0f, signs & 2 ? -0.0f : 0.0f, signs & 4 ? -0.0f : 0.0f});
     for (float a : angles) {
         for (int signs = 0; signs < 4; ++signs) {
             const float u = signs & 1 ? -0.0f : 0.0f;
