@@ -201,6 +201,13 @@ struct Physics::Entry {
     bool character = false;
 };
 
+// One candidate of a move, its box and shape at hand: a move tests its candidates over and over,
+// and they sit together instead of across the collider table.
+struct Physics::Candidate {
+    Aabb box;
+    const Shape* shape = nullptr;
+};
+
 struct Physics::Pair {
     std::uint64_t key = 0;
     Collider* a = nullptr;  // the lower id
