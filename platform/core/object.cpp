@@ -21,7 +21,8 @@ void Transform::note_moved() {
 
 void Transform::mark_dirty() {
     note_moved();
-    if (layout_watch_) layout_stamp_ = ++object_->runtime().layout_moves_;
+    if (layout_watch_)
+        layout_stamp_ = static_cast<std::uint32_t>(++object_->runtime().layout_moves_);
     // The descendants of a dirty transform are dirty already (a clean one has clean ancestors):
     // they need the walk only to hear of the move.
     if (dirty_ && heard_ == (hears() ? 1u : 0u)) return;
@@ -31,7 +32,8 @@ void Transform::mark_dirty() {
 }
 
 void Transform::note_layout_change() {
-    if (layout_watch_) layout_stamp_ = ++object_->runtime().layout_moves_;
+    if (layout_watch_)
+        layout_stamp_ = static_cast<std::uint32_t>(++object_->runtime().layout_moves_);
     if (heard_ == (hears() ? 1u : 0u)) return;  // nobody below listens
     for (Transform* c : children_)
         c->note_layout_change();

@@ -174,7 +174,9 @@ public:
     // last laid out without looking above it.
     bool layout_watched() const { return layout_watch_; }
     void set_layout_watched();
-    std::uint64_t layout_stamp() const { return layout_stamp_; }
+    // The low 32 bits of the count: compare stamps by their difference, which stays right across
+    // a wrap as long as fewer than 2^32 changes lie between them.
+    std::uint32_t layout_stamp() const { return layout_stamp_; }
     // A change of layout that is not a move (a UI element's anchors or size): counted and
     // stamped as a move of this transform would be, for it and the layout-watched below it.
     void note_layout_change();
@@ -202,7 +204,7 @@ private:
     bool listed_ = false;       // in the runtime's list of moved transforms
     bool layout_watch_ = false;
     std::uint32_t watch_ = 0;
-    std::uint64_t layout_stamp_ = 0;
+    std::uint32_t layout_stamp_ = 0;  // fits beside heard_, leaving the transform its size
     // How many transforms in this subtree (this one included) hear of moves: a change of a
     // transform that is dirty already walks down only when someone below it listens.
     std::uint32_t heard_ = 0;

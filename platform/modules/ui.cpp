@@ -399,6 +399,16 @@ const Font* UiModule::font_for(FontRef font) const {
     return default_font();
 }
 
+namespace {
+// Whether the transform's last layout change came after `since` (and by `now`), by the
+// difference of the low 32 bits, so that the stamp's wrap does not matter.
+bool stamped_since(const Transform& t, std::uint64_t since, std::uint64_t now) {
+    const auto s = static_cast<std::uint32_t>(since);
+    return static_cast<std::uint32_t>(t.layout_stamp() - s - 1) <
+           static_cast<std::uint32_t>(now - since);
+}
+}  // namespace
+
 void UiModule::late_pass() {
     if (holes_) compact();
     sort_canvases();
@@ -424,7 +434,7 @@ void UiModule::late_pass() {
         if (!g) continue;
         if (g->fading_) g->advance_fade(time);
         if (!relayout && !g->dirty_ &&
-            (!moved || g->game_object().transform().layout_stamp() <= passed_moves))
+            (!moved || !stamped_since(g->game_object().transform(), passed_moves, moves)))
             continue;
         const UiRect rect = g->placement().local;
         if (!g->dirty_ && rect == g->built_rect_) continue;

@@ -109,7 +109,7 @@ private:
     // looks again only after one.
     mutable UiPlacement placed_;
     mutable std::uint64_t placed_epoch_ = 0;
-    mutable std::uint64_t placed_stamp_ = 0;
+    mutable std::uint32_t placed_stamp_ = 0;
     mutable const RectTransform* placed_parent_ = nullptr;
     // Within one late pass every element is looked at once, however many graphics sit below it.
     mutable std::uint64_t pass_ = 0;
