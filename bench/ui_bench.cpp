@@ -218,6 +218,31 @@ void BM_UiHudLatePassIdle(benchmark::State& state) {
 }
 BENCHMARK(BM_UiHudLatePassIdle);
 
+// The same HUD with one health bar shrinking every frame, as a hit does: the frame pays for that
+// bar and what sits in it, not for every element of the HUD.
+void BM_UiHudLatePassOneBarChanging(benchmark::State& state) {
+    Hud hud;
+    RectTransform* bar = nullptr;
+    for (RectTransform* r : hud.rt->find_all<RectTransform>())
+        if (r->size_delta() == Vec2{200, 20} && r->game_object().transform().child_count() > 0)
+            bar = r;
+    if (!bar) {
+        state.SkipWithError("the HUD has no bar");
+        return;
+    }
+    std::size_t rebuilds = 0;
+    std::uint64_t frame = 0;
+    const std::uint64_t before = sortie::bench::g_allocations.load();
+    for (auto _ : state) {
+        bar->set_size_delta({static_cast<float>(100 + ++frame % 100), 20});
+        hud.ui->late_pass();
+        rebuilds += hud.ui->rebuilds_last_frame();
+    }
+    report(state, sortie::bench::g_allocations.load() - before, rebuilds);
+    state.counters["graphics"] = static_cast<double>(hud.ui->graphic_count());
+}
+BENCHMARK(BM_UiHudLatePassOneBarChanging);
+
 // A front end's tap by position: hit-test the whole canvas, then the button's click.
 void BM_UiTapAt(benchmark::State& state) {
     Menu menu;

@@ -114,8 +114,8 @@ void LookScript::start() {
 void LookScript::set_view(float yaw_degrees, float pitch_degrees) {
     yaw_ = yaw_degrees;
     pitch_ = std::clamp(pitch_degrees, min_pitch_, max_pitch_);
-    transform().set_rotation(euler_to_quat({0, yaw_, 0}));
-    if (camera_) camera_->transform().set_local_rotation(euler_to_quat({pitch_, 0, 0}));
+    transform().set_rotation(body_turn_({0, yaw_, 0}));
+    if (camera_) camera_->transform().set_local_rotation(camera_turn_({pitch_, 0, 0}));
 }
 
 void LookScript::update() {
@@ -133,8 +133,8 @@ void LookScript::update() {
             std::clamp(pitch_ - in->get_axis("Mouse Y") * sensitivity_, min_pitch_, max_pitch_);
     }
     yaw_ = std::fmod(yaw_, 360.0f);
-    transform().set_rotation(euler_to_quat({0, yaw_, 0}));
-    if (camera_) camera_->transform().set_local_rotation(euler_to_quat({pitch_, 0, 0}));
+    transform().set_rotation(body_turn_({0, yaw_, 0}));
+    if (camera_) camera_->transform().set_local_rotation(camera_turn_({pitch_, 0, 0}));
 }
 
 // ---- recoil ------------------------------------------------------------------------------------
@@ -158,7 +158,7 @@ void CameraRotation::dorecoil(float amount) {
 void CameraRotation::late_update() {
     kick_ = std::max(0.0f, kick_ - recovery_ * time().delta);
     // Pitch up (negative x) by the kick on top of the rest pose.
-    transform().set_local_rotation(rest_ * euler_to_quat({-kick_, 0, 0}));
+    transform().set_local_rotation(rest_ * kick_turn_({-kick_, 0, 0}));
 }
 
 void register_weapon_kit_types(TypeRegistry& types) {

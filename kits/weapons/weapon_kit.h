@@ -68,6 +68,8 @@ private:
     Vec3 ladder_facing_{0, 0, 1};
     float yaw_ = 0;
     float pitch_ = 0;
+    EulerMemo body_turn_;
+    EulerMemo camera_turn_;
 };
 
 // The view's recoil: "dorecoil" with an amount kicks the camera up; it settles back over time.
@@ -86,6 +88,7 @@ private:
     float recovery_ = 10;  // degrees per second
     float kick_ = 0;
     Quat rest_{1, 0, 0, 0};
+    EulerMemo kick_turn_;
 };
 
 // Registers WeaponSelector, LookScript, CameraRotation, HeadBob and HeadBobSetting.

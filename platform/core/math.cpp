@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace sortie {
 
@@ -22,7 +23,9 @@ Quat quat_identity() {
 Quat angle_axis(float degrees, Vec3 axis) {
     const float len = glm::length(axis);
     if (len < 1e-12f) return quat_identity();
-    return glm::angleAxis(degrees * kRadiansPerDegree, axis / len);
+    // Dividing by a length of exactly 1 changes nothing: the axes the game names (up, forward)
+    // skip the three divisions.
+    return glm::angleAxis(degrees * kRadiansPerDegree, len == 1.0f ? axis : axis / len);
 }
 
 namespace {
@@ -50,12 +53,50 @@ struct EulerBasis {
     }
 };
 
+// A turn about one axis alone, the other two angles zero of either sign (or no turn at all): in the
+// product of the three turns every term but the one turn's cosine and sine is an exact zero, and
+// each part that sums only zeros has a +0 among them, so the product is that turn with +0 in its
+// other two places. Normalising it is then one over the length of cosine and sine, times each. A
+// turn whose cosine or sine is zero or not finite keeps to the full product.
+bool single_turn(Vec3 d, Quat& out) {
+    const int zeros = (d.x == 0) + (d.y == 0) + (d.z == 0);
+    if (zeros == 3) {  // no turn at all, by the same reasoning: the identity, all zeros +0
+        out = quat_identity();
+        return true;
+    }
+    if (zeros != 2) return false;
+    const int i = d.x != 0 ? 0 : (d.y != 0 ? 1 : 2);
+    static constexpr Vec3 kAxes[3] = {kRight, kUp, kForward};
+    const float degrees = d[i];
+    if (degrees * kRadiansPerDegree * 0.5f == 0) return false;
+    const Quat turn = glm::angleAxis(degrees * kRadiansPerDegree, kAxes[i]);
+    const float c = turn.w;
+    const float s = turn[i];
+    if (c == 0 || s == 0 || !std::isfinite(c) || !std::isfinite(s)) return false;
+    const float inv = 1.0f / std::sqrt(c * c + s * s);
+    out = Quat(c * inv, 0, 0, 0);
+    out[i] = s * inv;
+    return true;
+}
+
 }  // namespace
 
 Quat euler_to_quat(Vec3 d) {
+    if (Quat q; single_turn(d, q)) return q;
     // Roll about z first, then pitch about x, then yaw about y.
     return glm::normalize(turn_about(d.y, kUp) * turn_about(d.x, kRight) *
                           turn_about(d.z, kForward));
+}
+
+// Compared by their bits, so that a repeated NaN is a repeat too, and a zero of the other sign
+// is converted afresh rather than trusted to give the same rotation.
+Quat EulerMemo::operator()(Vec3 degrees) {
+    if (!known_ || std::memcmp(&degrees, &degrees_, sizeof degrees) != 0) {
+        degrees_ = degrees;
+        rotation_ = euler_to_quat(degrees);
+        known_ = true;
+    }
+    return rotation_;
 }
 
 Vec3 quat_to_euler(Quat q) {

@@ -42,6 +42,19 @@ Quat angle_axis(float degrees, Vec3 axis);
 // a zero forward.
 Quat look_rotation(Vec3 forward, Vec3 up = kUp);
 
+// euler_to_quat with a memory of its last answer: a script that turns the same angles into a
+// rotation frame after frame (a view that did not turn, a recoil at rest) pays for the
+// conversion only when they change. The answer is the very one euler_to_quat gives.
+class EulerMemo {
+public:
+    Quat operator()(Vec3 degrees);
+
+private:
+    Vec3 degrees_{0, 0, 0};
+    Quat rotation_{1, 0, 0, 0};
+    bool known_ = false;
+};
+
 float clamp01(float v);
 // Interpolation with t clamped to [0, 1].
 float lerp(float a, float b, float t);

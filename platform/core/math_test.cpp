@@ -68,11 +68,23 @@ TEST(Math, SingleAxisEulerAndYawMatchTheFullConversionBitForBit) {
     std::vector<Vec3> cases = {{0, 0, 0},   {-0.0f, 0, 0}, {0, -0.0f, 0},        {0, 0, -0.0f},
                                {0, 180, 0}, {90, 0, 0},    {-90, 0, 0},          {0, -360, 0},
                                {90, 45, 0}, {-90, 10, 0},  {1e-40f, 0, -1e-40f}, {0, 1e-30f, 0}};
-    for (int i = 0; i < 200; ++i) {
-        const float a = rng.range(-720.0f, 720.0f);
-        cases.push_back({0, a, 0});
-        cases.push_back({a, 0, 0});
-        cases.push_back({0, 0, a});
+    // A turn about one axis, with the other two zeros of every sign: the short way for such
+    // turns rests on how those zeros add up.
+    std::vector<float> angles = {90,    -90,    180,     -180,   270,   360,  720,
+                                 -1080, 1e-30f, -1e-30f, 1e-44f, 1e20f, -3e7f};
+    for (int i = 0; i < 200; ++i)
+        angles.push_back(rng.range(-720.0f, 720.0f));
+    for (int signs = 0; signs < 8; ++signs)
+        cases.push_back(
+            {signs & 1 ? -0.0f : 0.0f, signs & 2 ? -0.0f : 0.0f, signs & 4 ? -0.0f : 0.0f});
+    for (float a : angles) {
+        for (int signs = 0; signs < 4; ++signs) {
+            const float u = signs & 1 ? -0.0f : 0.0f;
+            const float v = signs & 2 ? -0.0f : 0.0f;
+            cases.push_back({u, a, v});
+            cases.push_back({a, u, v});
+            cases.push_back({u, v, a});
+        }
         cases.push_back({a, rng.range(-720.0f, 720.0f), rng.range(-720.0f, 720.0f)});
     }
     for (Vec3 e : cases) {
@@ -82,6 +94,38 @@ TEST(Math, SingleAxisEulerAndYawMatchTheFullConversionBitForBit) {
         const float yaw = quat_to_yaw(q);
         const float full = quat_to_euler(q).y;
         EXPECT_EQ(std::memcmp(&yaw, &full, sizeof(float)), 0) << yaw << " vs " << full;
+    }
+}
+
+// The named unit axes skip normalising the axis; the turn must be the one the normalised axis
+// gives, to the bit, and other axes still get normalised.
+TEST(Math, AngleAxisAboutAUnitAxisIsTheNormalisedTurnToTheBit) {
+    const Vec3 axes[] = {kUp, kRight, kForward, -kUp, {0, 2, 0}, {1, 1, 0}, {0.6f, 0, 0.8f}};
+    Random rng(9);
+    for (const Vec3& axis : axes) {
+        for (int i = 0; i < 50; ++i) {
+            const float degrees = i == 0 ? 0.0f : rng.range(-720.0f, 720.0f);
+            const Quat got = angle_axis(degrees, axis);
+            const Quat want = glm::angleAxis(degrees * kRadiansPerDegree, axis / glm::length(axis));
+            EXPECT_EQ(std::memcmp(&got, &want, sizeof(Quat)), 0)
+                << degrees << " about " << axis.x << ", " << axis.y << ", " << axis.z;
+        }
+    }
+}
+
+// The memo must hand back exactly what the conversion gives: a change of any one angle after a
+// repeat is seen, and so are zeros of either sign and a NaN.
+TEST(Math, EulerMemoAnswersWhatTheConversionGivesToTheBit) {
+    const float nan = std::nanf("");
+    const std::vector<Vec3> inputs = {{0, 30, 0},    {0, 30, 0},    {0, -0.0f, 0}, {0, 0, 0},
+                                      {0, -0.0f, 0}, {-0.0f, 0, 0}, {12, 0, 0},    {12, 0, 0},
+                                      {12, 0, 1},    {nan, 0, 0},   {nan, 0, 0},   {0, 30, 0}};
+    EulerMemo memo;
+    for (Vec3 e : inputs) {
+        SCOPED_TRACE(testing::Message() << e.x << ", " << e.y << ", " << e.z);
+        const Quat got = memo(e);
+        const Quat want = euler_to_quat(e);
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof(Quat)), 0);
     }
 }
 

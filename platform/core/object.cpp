@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 #include "platform/core/class_info.h"
@@ -20,13 +21,22 @@ void Transform::note_moved() {
 
 void Transform::mark_dirty() {
     note_moved();
-    if (layout_watch_) ++object_->runtime().layout_moves_;
+    if (layout_watch_)
+        layout_stamp_ = static_cast<std::uint32_t>(++object_->runtime().layout_moves_);
     // The descendants of a dirty transform are dirty already (a clean one has clean ancestors):
     // they need the walk only to hear of the move.
     if (dirty_ && heard_ == (hears() ? 1u : 0u)) return;
     dirty_ = true;
     for (Transform* c : children_)
         c->mark_dirty();
+}
+
+void Transform::note_layout_change() {
+    if (layout_watch_)
+        layout_stamp_ = static_cast<std::uint32_t>(++object_->runtime().layout_moves_);
+    if (heard_ == (hears() ? 1u : 0u)) return;  // nobody below listens
+    for (Transform* c : children_)
+        c->note_layout_change();
 }
 
 void Transform::count_above(std::int64_t n) {
@@ -52,10 +62,37 @@ void Transform::set_layout_watched() {
     count_above(1);
 }
 
+namespace {
+
+bool all_finite(const float* v, int n) {
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(v[i])) return false;
+    return true;
+}
+
+// translate * rotate * scale, as glm multiplies it out. Most transforms are not scaled, and then
+// the two products only add zeros to the rotation's entries and to the position: a zero sum
+// with a +0 in it is +0, so each entry comes out as itself plus 0.0f (which turns a -0 into +0
+// and leaves every other finite value alone). A non-finite input spreads through the products
+// (0 * inf is NaN), so it takes the long way, as does any scale.
+Mat4 local_matrix(Vec3 p, Quat q, Vec3 s) {
+    const Vec3 unit(1.0f);
+    if (std::memcmp(&s, &unit, sizeof s) != 0 || !all_finite(&p.x, 3) || !all_finite(&q.x, 4))
+        return glm::translate(Mat4(1.0f), p) * glm::mat4_cast(q) * glm::scale(Mat4(1.0f), s);
+    const glm::mat3 r = glm::mat3_cast(q);
+    Mat4 m(1.0f);
+    for (int c = 0; c < 3; ++c)
+        for (int row = 0; row < 3; ++row)
+            m[c][row] = r[c][row] + 0.0f;
+    m[3] = Vec4(p.x + 0.0f, p.y + 0.0f, p.z + 0.0f, 1.0f);
+    return m;
+}
+
+}  // namespace
+
 void Transform::update_world() const {
     if (!dirty_) return;
-    Mat4 local = glm::translate(Mat4(1.0f), local_position_) * glm::mat4_cast(local_rotation_) *
-                 glm::scale(Mat4(1.0f), local_scale_);
+    const Mat4 local = local_matrix(local_position_, local_rotation_, local_scale_);
     if (parent_) {
         world_ = parent_->local_to_world() * local;
         world_rotation_ = glm::normalize(parent_->rotation() * local_rotation_);

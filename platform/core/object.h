@@ -169,9 +169,17 @@ public:
     void set_watch_id(std::uint32_t id);
     // For the UI, which keeps placements between frames: once set, every change of this
     // transform's placement (or of an ancestor's, or of its parent) counts in
-    // Runtime::layout_moves, so an unchanged count means no laid-out element moved.
+    // Runtime::layout_moves, so an unchanged count means no laid-out element moved, and sets
+    // layout_stamp to the count it made, so that an element tells whether it moved since it was
+    // last laid out without looking above it.
     bool layout_watched() const { return layout_watch_; }
     void set_layout_watched();
+    // The low 32 bits of the count: compare stamps by their difference, which stays right across
+    // a wrap as long as fewer than 2^32 changes lie between them.
+    std::uint32_t layout_stamp() const { return layout_stamp_; }
+    // A change of layout that is not a move (a UI element's anchors or size): counted and
+    // stamped as a move of this transform would be, for it and the layout-watched below it.
+    void note_layout_change();
 
 private:
     friend class GameObject;
@@ -196,6 +204,7 @@ private:
     bool listed_ = false;       // in the runtime's list of moved transforms
     bool layout_watch_ = false;
     std::uint32_t watch_ = 0;
+    std::uint32_t layout_stamp_ = 0;  // fits beside heard_, leaving the transform its size
     // How many transforms in this subtree (this one included) hear of moves: a change of a
     // transform that is dirty already walks down only when someone below it listens.
     std::uint32_t heard_ = 0;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <vector>
 
+#include "platform/core/random.h"
 #include "platform/core/runtime.h"
 
 namespace sortie {
@@ -177,6 +180,74 @@ TEST_F(TransformWatchTest, LayoutWatchedDescendantsCountEveryMoveAboveThem) {
     EXPECT_FALSE(counted());
     root_.transform().set_local_scale({6, 6, 6});
     EXPECT_TRUE(counted());
+}
+
+// World matrices are built the short way for unscaled transforms; they must be the very bits the
+// full product translate * rotate * scale gives, signed zeros and all, for roots and children,
+// and the long way must still serve scales and non-finite placements.
+using TransformWorldTest = TransformWatchTest;
+
+TEST_F(TransformWorldTest, WorldMatricesAreTheFullProductToTheBit) {
+    auto local = [](const Transform& t) {
+        return glm::translate(Mat4(1.0f), t.local_position()) * glm::mat4_cast(t.local_rotation()) *
+               glm::scale(Mat4(1.0f), t.local_scale());
+    };
+    // Entry by entry; a NaN's payload depends on which operand the compiler put first, so any
+    // NaN matches any NaN.
+    auto same_bits = [](const Mat4& a, const Mat4& b) {
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r) {
+                const float x = a[c][r];
+                const float y = b[c][r];
+                if (std::isnan(x) != std::isnan(y)) return false;
+                if (!std::isnan(x) && std::memcmp(&x, &y, sizeof x) != 0) return false;
+            }
+        return true;
+    };
+    const float z = 0.0f;
+    const float nz = -0.0f;
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<Vec3> positions = {{z, z, z},   {nz, nz, nz},    {nz, 3, z},
+                                   {-2, nz, 5}, {1e-30f, -7, 0}, {inf, 1, 2}};
+    std::vector<Quat> rotations;
+    // Turns of 0 and 180 degrees about the axes, with every sign of zero: their matrices hold
+    // exact zeros of both signs, which is where a shortcut could differ.
+    for (int signs = 0; signs < 8; ++signs) {
+        const float a = signs & 1 ? nz : z;
+        const float b = signs & 2 ? nz : z;
+        const float c = signs & 4 ? nz : z;
+        rotations.push_back(Quat(1, a, b, c));
+        rotations.push_back(Quat(a, 1, b, c));
+        rotations.push_back(Quat(a, b, 1, c));
+        rotations.push_back(Quat(a, b, c, -1));
+    }
+    Random rng(11);
+    for (int i = 0; i < 40; ++i) {
+        rotations.push_back(euler_to_quat(
+            {rng.range(-360.0f, 360.0f), rng.range(-360.0f, 360.0f), rng.range(-360.0f, 360.0f)}));
+        positions.push_back({rng.range(-50.0f, 50.0f), rng.range(-50.0f, 50.0f), 0});
+    }
+    rotations.push_back(Quat(std::nanf(""), 0, 0, 1));
+    const Vec3 scales[] = {{1, 1, 1}, {-1, 1, 1}, {2, 0, 1}, {1, 1, nz}};
+
+    Transform& parent = root_.transform();
+    Transform& child = arm_.transform();
+    std::size_t n = 0;
+    for (const Vec3& s : scales) {
+        for (std::size_t i = 0; i < rotations.size(); ++i, ++n) {
+            SCOPED_TRACE(testing::Message() << "case " << n);
+            parent.set_local_position(positions[n % positions.size()]);
+            parent.set_local_rotation(rotations[i]);
+            parent.set_local_scale(n % 3 ? Vec3(1) : s);
+            child.set_local_position(positions[(n + 1) % positions.size()]);
+            child.set_local_rotation(rotations[(i * 7 + 3) % rotations.size()]);
+            child.set_local_scale(s);
+            const Mat4 want_parent = local(parent);
+            const Mat4 want_child = want_parent * local(child);
+            EXPECT_TRUE(same_bits(parent.local_to_world(), want_parent));
+            EXPECT_TRUE(same_bits(child.local_to_world(), want_child));
+        }
+    }
 }
 
 }  // namespace

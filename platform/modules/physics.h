@@ -304,6 +304,7 @@ private:
     friend class RigidBody;
     friend class CharacterController;
     struct Entry;
+    struct Candidate;
     struct Grid;
     struct Pair;
     enum class Hook : std::uint8_t { Enter, Stay, Exit };
@@ -362,9 +363,9 @@ private:
     std::vector<std::uint32_t> moving_;   // slots of colliders that move with a rig
     std::vector<std::uint32_t> pending_;  // static colliders moved since the last step
     std::vector<RigidBody*> bodies_;
-    std::vector<std::uint32_t> scratch_;  // candidate slots of the current move
-    std::vector<geom::Shape> shapes_;     // the solid shapes of the body being stepped
-    std::vector<Pair> pairs_;             // sorted by key
+    std::vector<Candidate> scratch_;  // the current move's candidates
+    std::vector<geom::Shape> shapes_;  // the solid shapes of the body being stepped
+    std::vector<Pair> pairs_;          // sorted by key
     std::vector<Pair> found_;
     std::vector<Pair> next_pairs_;
     std::vector<Pair> ending_;

@@ -325,11 +325,6 @@ std::optional<RayHit> ray_round(const Shape& s, Vec3 origin, Vec3 direction, flo
 
 }  // namespace
 
-bool overlaps(const Aabb& a, const Aabb& b) {
-    return a.min.x <= b.max.x && a.max.x >= b.min.x && a.min.y <= b.max.y && a.max.y >= b.min.y &&
-           a.min.z <= b.max.z && a.max.z >= b.min.z;
-}
-
 bool is_finite(Vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
@@ -366,25 +361,6 @@ Shape make_round(Vec3 p0, Vec3 p1, float radius) {
     s.center = (p0 + p1) * 0.5f;
     s.radius = std::max(0.0f, radius);
     return s;
-}
-
-Shape translated(const Shape& s, Vec3 by) {
-    Shape t = s;
-    t.center += by;
-    t.p0 += by;
-    t.p1 += by;
-    return t;
-}
-
-Aabb bounds(const Shape& s) {
-    if (s.kind == Shape::Kind::Box) {
-        Vec3 ext{0, 0, 0};
-        for (int i = 0; i < 3; ++i)
-            ext += glm::abs(s.axis[i]) * s.half[i];
-        return {s.center - ext, s.center + ext};
-    }
-    const Vec3 r(s.radius);
-    return {glm::min(s.p0, s.p1) - r, glm::max(s.p0, s.p1) + r};
 }
 
 std::optional<RayHit> ray_cast(const Shape& s, Vec3 origin, Vec3 direction, float max_distance) {

@@ -17,8 +17,11 @@ struct Aabb {
     Vec3 max{0, 0, 0};
 };
 
-// Touching boxes overlap.
-bool overlaps(const Aabb& a, const Aabb& b);
+// Touching boxes overlap. Inline: the broad phase asks it of every candidate.
+inline bool overlaps(const Aabb& a, const Aabb& b) {
+    return a.min.x <= b.max.x && a.max.x >= b.min.x && a.min.y <= b.max.y && a.max.y >= b.min.y &&
+           a.min.z <= b.max.z && a.max.z >= b.min.z;
+}
 bool is_finite(const Aabb& a);
 bool is_finite(Vec3 v);
 Aabb inflated(const Aabb& a, float by);
@@ -37,8 +40,25 @@ struct Shape {
 
 Shape make_box(Vec3 center, Quat rotation, Vec3 half_extents);
 Shape make_round(Vec3 p0, Vec3 p1, float radius);
-Shape translated(const Shape& s, Vec3 by);
-Aabb bounds(const Shape& s);
+// These two run for every step of every move: inline, so that a slide does not pay a call and
+// a copy through memory for each.
+inline Shape translated(const Shape& s, Vec3 by) {
+    Shape t = s;
+    t.center += by;
+    t.p0 += by;
+    t.p1 += by;
+    return t;
+}
+inline Aabb bounds(const Shape& s) {
+    if (s.kind == Shape::Kind::Box) {
+        Vec3 ext{0, 0, 0};
+        for (int i = 0; i < 3; ++i)
+            ext += glm::abs(s.axis[i]) * s.half[i];
+        return {s.center - ext, s.center + ext};
+    }
+    const Vec3 r(s.radius);
+    return {glm::min(s.p0, s.p1) - r, glm::max(s.p0, s.p1) + r};
+}
 
 // Origins closer than this to a shape count as inside it.
 inline constexpr float kInsideTolerance = 1e-4f;

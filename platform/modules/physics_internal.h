@@ -174,28 +174,38 @@ struct Physics::Grid {
 };
 
 struct Physics::Entry {
-    Collider* collider = nullptr;
-    const GameObject* object = nullptr;
+    // What every broad-phase visit reads first, together at the front of the entry so that a
+    // candidate turned away costs one cache line.
+    std::uint32_t stamp = 0;
+    LayerMask layer = 1;
+    bool trigger = false;
+    bool placed = false;  // the shape is finite, so queries can reach it
+    bool live = false;
+    std::uint8_t grid = 0;
     // What the collider moves with: a rigid body or a character capsule (itself, for the capsule).
     // Colliders with a rig are "moving": they are listed in moving_ and live in a moving grid,
     // which follows them every time they move.
     Object* rig = nullptr;
+    Aabb box;
+
+    Collider* collider = nullptr;
+    const GameObject* object = nullptr;
     RigidBody* body = nullptr;  // the rig when it is a body
     Shape shape;
-    Aabb box;
     Grid::Range cells;
     std::uint32_t id = 0;  // never reused, so pair keys stay unique
-    std::uint32_t stamp = 0;
-    LayerMask layer = 1;
     int layer_value = 0;
     std::int32_t moving_index = -1;
     std::int32_t next_on_object = -1;  // the next collider on the same object
-    std::uint8_t grid = 0;
-    bool pending = false;  // in pending_
+    bool pending = false;              // in pending_
     bool character = false;
-    bool trigger = false;
-    bool placed = false;  // the shape is finite, so queries can reach it
-    bool live = false;
+};
+
+// One candidate of a move, its box and shape at hand: a move tests its candidates over and over,
+// and they sit together instead of across the collider table.
+struct Physics::Candidate {
+    Aabb box;
+    const Shape* shape = nullptr;
 };
 
 struct Physics::Pair {

@@ -6,7 +6,8 @@ namespace sortie {
 
 // ---- solid contacts ------------------------------------------------------------------------
 
-// The solid colliders near `box` that do not move with `rig`, into scratch_.
+// The solid colliders near `box` that do not move with `rig`, into scratch_. Nothing is added or
+// re-placed while a move reads them, so their shapes stay where they are.
 void Physics::gather_solids(const Aabb& box, const Object* rig) {
     scratch_.clear();
     const std::uint32_t stamp = next_stamp();
@@ -15,17 +16,16 @@ void Physics::gather_solids(const Aabb& box, const Object* rig) {
         if (e.stamp == stamp) return;
         e.stamp = stamp;
         if (!e.placed || e.trigger || (e.rig && e.rig == rig)) return;
-        if (geom::overlaps(box, e.box)) scratch_.push_back(slot);
+        if (geom::overlaps(box, e.box)) scratch_.push_back({e.box, &e.shape});
     });
 }
 
 std::optional<Contact> Physics::deepest(const Shape& s) const {
     const Aabb box = geom::bounds(s);
     std::optional<Contact> best;
-    for (std::uint32_t slot : scratch_) {
-        const Entry& e = entries_[slot];
-        if (!geom::overlaps(box, e.box)) continue;
-        auto c = geom::penetration(s, e.shape);
+    for (const Candidate& k : scratch_) {
+        if (!geom::overlaps(box, k.box)) continue;
+        auto c = geom::penetration(s, *k.shape);
         if (c && (!best || c->depth > best->depth)) best = c;
     }
     return best;
@@ -39,8 +39,8 @@ float Physics::free_distance(const Shape& s, Vec3 dir, float limit) const {
     const Vec3 half = (box.max - box.min) * 0.5f + Vec3(kSkin);
     const Vec3 inv = inverse_direction(dir);
     float free = limit;
-    for (std::uint32_t slot : scratch_) {
-        const Aabb& other = entries_[slot].box;
+    for (const Candidate& k : scratch_) {
+        const Aabb& other = k.box;
         float t0;
         float t1;
         if (geom::ray_aabb({other.min - half, other.max + half}, centre, inv, free, t0, t1))
@@ -164,8 +164,8 @@ std::uint32_t Physics::move_character(CharacterController& cc, Vec3 d) {
     if (!(flags & kCollidedBelow) && d.y <= 0) {
         const Shape probe = geom::translated(base, offset + Vec3(0, -kGroundProbe, 0));
         const float foot = std::min(base.p0.y, base.p1.y) - base.radius + offset.y;
-        for (std::uint32_t s : scratch_) {
-            const auto c = geom::penetration(probe, entries_[s].shape);
+        for (const Candidate& k : scratch_) {
+            const auto c = geom::penetration(probe, *k.shape);
             if (c && (c->normal.y >= cos_limit || (c->surface.y >= cos_limit && c->normal.y > 0 &&
                                                    c->point.y <= foot + 1e-3f))) {
                 flags |= kCollidedBelow;

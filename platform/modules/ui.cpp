@@ -104,10 +104,11 @@ UiPlacement RectTransform::placement() const {
     if (!t.layout_watched()) t.set_layout_watched();
     // The parent is asked again every time: one added to a hidden object says nothing.
     const std::uint64_t epoch = m->layout_epoch();
-    if (placed_epoch_ != epoch || placed_parent_ != parent) {
+    if (placed_epoch_ != epoch || placed_stamp_ != t.layout_stamp() || placed_parent_ != parent) {
         const UiPlacement outer = parent ? parent->placement() : UiPlacement{};
         placed_ = place(parent ? &outer : nullptr);
         placed_epoch_ = epoch;
+        placed_stamp_ = t.layout_stamp();
         placed_parent_ = parent;
     }
     if (m->in_pass_) pass_ = m->pass_;
@@ -398,6 +399,16 @@ const Font* UiModule::font_for(FontRef font) const {
     return default_font();
 }
 
+namespace {
+// Whether the transform's last layout change came after `since` (and by `now`), by the
+// difference of the low 32 bits, so that the stamp's wrap does not matter.
+bool stamped_since(const Transform& t, std::uint64_t since, std::uint64_t now) {
+    const auto s = static_cast<std::uint32_t>(since);
+    return static_cast<std::uint32_t>(t.layout_stamp() - s - 1) <
+           static_cast<std::uint32_t>(now - since);
+}
+}  // namespace
+
 void UiModule::late_pass() {
     if (holes_) compact();
     sort_canvases();
@@ -406,17 +417,25 @@ void UiModule::late_pass() {
     in_pass_ = true;
     ++pass_;
     const Time& time = runtime().time();
-    // Without a layout change since the last pass, only the graphics that asked rebuild.
+    // Without a layout change since the last pass, only the graphics that asked rebuild; after
+    // moves and field changes alone, also those whose own element or one above it changed
+    // (which stamps their transform).
     const std::uint64_t epoch = layout_epoch();
     const bool relayout = epoch != passed_epoch_;
     passed_epoch_ = epoch;
+    const std::uint64_t moves = runtime().layout_moves();
+    const std::uint64_t passed_moves = passed_moves_;
+    const bool moved = moves != passed_moves;
+    passed_moves_ = moves;
     std::size_t rebuilds = 0;
     // Indexed: an effect may show or hide graphics, which appends or leaves holes.
     for (std::size_t i = 0; i < graphics_.size(); ++i) {
         Graphic* g = graphics_[i];
         if (!g) continue;
         if (g->fading_) g->advance_fade(time);
-        if (!relayout && !g->dirty_) continue;
+        if (!relayout && !g->dirty_ &&
+            (!moved || !stamped_since(g->game_object().transform(), passed_moves, moves)))
+            continue;
         const UiRect rect = g->placement().local;
         if (!g->dirty_ && rect == g->built_rect_) continue;
         g->rebuild(rect);

@@ -64,7 +64,9 @@ public:
     void set_size_delta(Vec2 v) { relayout(size_delta_, v); }
 
     // From the current layout of every ancestor and the module's screen. Kept between calls and
-    // worked out again only after a layout change anywhere in the module.
+    // worked out again only after a change of this element or above it (its fields, a move, a
+    // new parent), or one that may touch every element (the screen, canvases, elements coming
+    // or going).
     UiPlacement placement() const;
     // Element-local: the space of a graphic's vertices.
     UiRect rect() const { return placement().local; }
@@ -86,9 +88,10 @@ private:
     UiPlacement place(const UiPlacement* outer) const;
     bool carries_canvas() const;
     void relayout() const;
+    // A field of this element: only it and the elements below it have to look again.
     void relayout(Vec2& field, Vec2 v) {
         field = v;
-        relayout();
+        game_object().transform().note_layout_change();
     }
 
     Vec2 anchor_min_{0.5f, 0.5f};
@@ -101,10 +104,12 @@ private:
     mutable Ref<RectTransform> parent_rect_;
     mutable UiModule* module_ = nullptr;
     mutable std::int8_t canvas_ = -1;  // unknown; a Canvas resets it when it comes or goes
-    // The placement as last worked out, and the module's layout epoch then (0: never). Any
-    // change it could rest on moves the epoch, so an element looks again only after one.
+    // The placement as last worked out, with the module's layout epoch (0: never) and the
+    // transform's layout stamp then. Any change it could rest on moves one of them, so an element
+    // looks again only after one.
     mutable UiPlacement placed_;
     mutable std::uint64_t placed_epoch_ = 0;
+    mutable std::uint32_t placed_stamp_ = 0;
     mutable const RectTransform* placed_parent_ = nullptr;
     // Within one late pass every element is looked at once, however many graphics sit below it.
     mutable std::uint64_t pass_ = 0;

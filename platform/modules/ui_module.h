@@ -107,9 +107,10 @@ private:
     template <class F>
     static void visit_drawn(GameObject& o, const GameObject& root, F& f);
     void sort_canvases();
-    // Fields, screen, canvases and elements coming or going count here; moves and reparenting
-    // of laid-out transforms count with the runtime.
-    std::uint64_t layout_epoch() const { return layout_changes_ + runtime().layout_moves(); }
+    // The screen, canvases and elements coming or going count here: changes that may touch any
+    // element. Moves, reparenting and field changes of laid-out elements count with the runtime
+    // and stamp the transforms they touch (Transform::layout_stamp).
+    std::uint64_t layout_epoch() const { return layout_changes_; }
     void layout_changed() { ++layout_changes_; }
     void compact();
 
@@ -122,6 +123,7 @@ private:
     // that no element's 0 (never placed) matches it.
     std::uint64_t layout_changes_ = 1;
     std::uint64_t passed_epoch_ = 0;  // the epoch the last late pass placed everything in
+    std::uint64_t passed_moves_ = 0;  // the runtime's layout moves when the last pass began
     std::vector<Canvas*> canvases_;
     std::size_t rebuilds_last_frame_ = 0;
     std::vector<const ScreenCover*> covers_;

@@ -506,6 +506,76 @@ TEST_F(UiTest, ChildFollowsEveryChangeAboveIt) {
     }
 }
 
+// A change two levels up reaches a graphic through an element that did not change itself, and an
+// element beside the change keeps its placement and its mesh.
+TEST_F(UiTest, AChangeReachesEveryGraphicBelowItAndNoneBeside) {
+    struct Tree {
+        GameObject *panel, *middle, *other;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Tree&)> change;
+        UiRect expected;  // the leaf's rectangle on the screen after the change
+    };
+    auto stretch = [](GameObject& o, Vec2 size_delta) {
+        auto* r = o.get_component<RectTransform>();
+        r->set_anchor_min({0, 0});
+        r->set_anchor_max({1, 1});
+        r->set_size_delta(size_delta);
+    };
+    const Case cases[] = {
+        {"panel resized",
+         [](Tree& t) {
+             t.panel->get_component<RectTransform>()->set_size_delta({600, 300});
+         },
+         {680, 410, 560, 260}},
+        {"panel moved",
+         [](Tree& t) {
+             t.panel->get_component<RectTransform>()->set_anchored_position({100, 50});
+         },
+         {880, 510, 360, 160}},
+        {"middle shrunk",
+         [&stretch](Tree& t) {
+             stretch(*t.middle, {-100, -100});
+         },
+         {830, 510, 260, 60}},
+        {"middle moved to the other panel",
+         [this](Tree& t) { rt_.set_parent(t.middle->transform(), &t.other->transform(), false); },
+         {380, 460, 160, 160}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree t;
+        t.panel = &element("Panel", canvas_, {0, 0}, {400, 200});
+        t.middle = &element("Middle", *t.panel);
+        stretch(*t.middle, {0, 0});
+        GameObject& leaf = element("Leaf", *t.middle);
+        stretch(leaf, {-40, -40});
+        auto& image = leaf.add_component<Image>();
+        t.other = &element("Other", canvas_, {-500, 0}, {200, 200});
+        GameObject& steady = element("Steady", *t.other, {0, 0}, {50, 50});
+        auto& steady_image = steady.add_component<Image>();
+        frame();
+        ASSERT_EQ(image.placement().canvas(), (UiRect{780, 460, 360, 160}));
+        const UiRect steady_rect = steady_image.placement().canvas();
+
+        c.change(t);
+        frame();
+        EXPECT_EQ(leaf.get_component<RectTransform>()->screen_rect(), c.expected);
+        EXPECT_EQ(image.placement().canvas(), c.expected);
+        const UiRect local = leaf.get_component<RectTransform>()->rect();
+        ASSERT_EQ(image.mesh().vertex_count(), 4u);
+        EXPECT_EQ(image.mesh().vertex(0).position, local.min());
+        EXPECT_EQ(image.mesh().vertex(2).position, local.max());
+        EXPECT_EQ(steady_image.placement().canvas(), steady_rect);
+        EXPECT_EQ(steady_image.mesh().vertex(2).position,
+                  steady.get_component<RectTransform>()->rect().max());
+        rt_.destroy(*t.panel);
+        rt_.destroy(*t.other);
+        frame();
+    }
+}
+
 // ---- toggles, sliders, input fields -----------------------------------------------------------
 
 TEST_F(UiTest, ToggleFiresOnChangeOnlyFromPlayerAndCode) {
