@@ -300,6 +300,27 @@ void Level_Manager::Complete() {
         s.set_int(keys::UnlockLevel, unlocked + 1);
     runtime().set_time_scale(0);
     set_volume(0);
+    build_ahead_for_panel(true);
+}
+
+// A panel stays up for many frames before its tap, and a mission's scenes cost more to build
+// than a frame has: they are built in those frames instead, the likeliest tap's first. Only
+// reads: what the buttons write happens at their tap.
+void Level_Manager::build_ahead_for_panel(bool next) {
+    Runtime& rt = runtime();
+    if (next) {
+        const int finished = selected_mission();
+        if (finished < 0 || finished > names::kLastFollowOn) {
+            rt.build_ahead(kMenuScene);
+        } else {
+            rt.build_ahead(names::environment_of(finished + 1));
+            rt.build_ahead(kMissionScene);
+        }
+    }
+    const std::string environment = store().get_string(keys::LoadedGameEnvironment);
+    rt.build_ahead(environment);
+    rt.build_ahead(kMissionScene);
+    rt.build_ahead(kMenuScene);
 }
 
 void Level_Manager::OnUserEarnedReward() {
@@ -339,6 +360,7 @@ Sequence Level_Manager::fail_sequence(Ref<Level_Manager> self) {
     show(m->FailedPenal, true);
     m->runtime().set_time_scale(0);
     m->set_volume(0);
+    m->build_ahead_for_panel(false);
 }
 
 void Level_Manager::fail_here() {
