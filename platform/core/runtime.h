@@ -160,6 +160,7 @@ public:
     // build list, or a scene without a clean plan yet (its load builds it whole, so that a
     // scene with problems reports them at every load). A second hint for a staged scene is one.
     bool build_ahead(std::string_view name);
+    bool build_ahead(int build_index);
     // Frames in which a staged build advanced or was let go (a measure tells those frames by it).
     std::uint64_t ahead_frames() const { return ahead_frames_; }
     // Plan steps a frame gives to building ahead; objects (with their components counted) a

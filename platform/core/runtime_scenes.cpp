@@ -185,6 +185,11 @@ bool Runtime::build_ahead(std::string_view name) {
     return true;
 }
 
+bool Runtime::build_ahead(int build_index) {
+    const std::string* name = library_ ? library_->scene_at(build_index) : nullptr;
+    return name && build_ahead(*name);
+}
+
 std::unique_ptr<Runtime::StagedScene> Runtime::take_staged(const std::string& name) {
     for (auto it = staged_.begin(); it != staged_.end(); ++it) {
         if ((*it)->name != name) continue;

@@ -1130,7 +1130,7 @@ TEST_F(AheadTest, AStagedSceneIsInvisibleUntilItsLoadThenLoadsAsAPlainLoadWould)
     load("Base");
 
     Runtime& rt = game->rt;
-    ASSERT_TRUE(rt.build_ahead("Ahead"));
+    ASSERT_TRUE(rt.build_ahead(1));  // by build index: "Ahead"
     const std::uint64_t ahead_before = rt.ahead_frames();
     int frames = 0;
     for (; frames < 20; ++frames) {
@@ -1274,6 +1274,7 @@ TEST_F(AheadTest, NoHintForAFaultySceneOrOneWithoutAPlanYet) {
     Runtime& rt = game->rt;
     EXPECT_FALSE(rt.build_ahead("Ahead")) << "never built: no plan yet";
     EXPECT_FALSE(rt.build_ahead("Nowhere"));
+    EXPECT_FALSE(rt.build_ahead(99));
     for (int load = 1; load <= 2; ++load) {
         EXPECT_FALSE(rt.build_ahead("Faulty"));
         rt.load_scene("Faulty");
