@@ -155,17 +155,19 @@ public:
     // Builds the scene ahead of a load the game expects to make: a bounded number of its plan's
     // steps at the end of each frame that loads nothing, into a scene that nothing finds, shows,
     // wakes or walks. A load of that name takes the staged build (finished first if need be)
-    // and wakes it as it would wake a fresh one. What no load took goes at the next replacing
-    // load, a slice a frame, without a hook. False when nothing is staged: a name not in the
-    // build list, or a scene without a clean plan yet (its load builds it whole, so that a
-    // scene with problems reports them at every load). A second hint for a staged scene is one.
+    // and wakes it as it would wake a fresh one. Staged builds no load took wait for a later
+    // load; beyond kStagedScenes the least lately hinted is let go, a slice a frame, without a
+    // hook. False when nothing is staged: a name not in the build list, or a scene without a
+    // clean plan yet (its load builds it whole, so that a scene with problems reports them at
+    // every load). A second hint for a staged scene is one.
     bool build_ahead(std::string_view name);
     bool build_ahead(int build_index);
     // Frames in which a staged build advanced or was let go (a measure tells those frames by it).
     std::uint64_t ahead_frames() const { return ahead_frames_; }
-    // Plan steps a frame gives to building ahead; objects (with their components counted) a
-    // frame lets go of. See runtime_scenes.cpp for how they were chosen.
+    // Plan steps a frame gives to building ahead, staged builds kept, objects (with their
+    // components counted) a frame lets go of, and how many may wait. See runtime_scenes.cpp.
     static constexpr std::size_t kAheadSteps = 400;
+    static constexpr std::size_t kStagedScenes = 8;
     static constexpr std::size_t kReleaseUnits = 1024;
     static constexpr std::size_t kReleaseBacklog = 8192;
     // Moves the object's root into the scene that no load replaces.
@@ -337,7 +339,6 @@ private:
         std::string name;
         std::unique_ptr<Scene> scene;
         std::unique_ptr<PlanBuild> build;
-        std::uint64_t hint = 0;  // the how-manieth hint made it
         std::size_t released = 0;
     };
     struct ModuleSlot {
@@ -514,7 +515,6 @@ private:
     bool staging_ = false;                                // components made now are not listed
     bool built_this_frame_ = false;
     std::uint64_t ahead_frames_ = 0;
-    std::uint64_t hints_ = 0;
 
     std::vector<SceneRequest> requests_;
     std::vector<std::shared_ptr<AsyncLoad>> background_;

@@ -71,30 +71,13 @@ void Runtime::apply_scene_requests() {
     requests_.clear();
     // The last replacing request wins; only the additive requests made after it follow it.
     std::size_t first = 0;
-    bool replacing = false;
-    for (std::size_t i = 0; i < reqs.size(); ++i) {
-        if (reqs[i].mode != LoadMode::Single) continue;
-        first = i;
-        replacing = true;
-    }
-    const std::uint64_t hints_before = hints_;
+    for (std::size_t i = 0; i < reqs.size(); ++i)
+        if (reqs[i].mode == LoadMode::Single) first = i;
     for (std::size_t i = first; i < reqs.size(); ++i) {
         if (build_scene(reqs[i].name, reqs[i].mode) && reqs[i].async) {
             reqs[i].async->progress_ = 1;
             reqs[i].async->done_ = true;
         }
-    }
-    // What was built ahead for this load and not taken was a guess that missed. Hints made by
-    // the scenes just woken are for the next load and stay.
-    if (replacing) {
-        std::size_t kept = 0;
-        for (auto& st : staged_) {
-            if (st->hint < hints_before)
-                dropping_.push_back(std::move(st));
-            else
-                staged_[kept++] = std::move(st);
-        }
-        staged_.resize(kept);
     }
     // A good moment to fold the save's write-ahead log back: the frame is a load anyway.
     store_->checkpoint();
@@ -171,8 +154,12 @@ bool Runtime::build_scene(const std::string& name, LoadMode mode) {
 
 bool Runtime::build_ahead(std::string_view name) {
     if (!scene_known(name)) return false;
-    for (const auto& st : staged_)
-        if (st->name == name) return true;
+    for (auto it = staged_.begin(); it != staged_.end(); ++it) {
+        if ((*it)->name != name) continue;
+        // Hinted again: the last to be let go.
+        std::rotate(it, it + 1, staged_.end());
+        return true;
+    }
     auto scene = std::make_unique<Scene>();
     std::unique_ptr<PlanBuild> build = library_->plan_build(*this, name, *scene);
     if (!build) return false;
@@ -180,8 +167,14 @@ bool Runtime::build_ahead(std::string_view name) {
     st->name = std::string(name);
     st->scene = std::move(scene);
     st->build = std::move(build);
-    st->hint = hints_++;
     staged_.push_back(std::move(st));
+    // A hint the next load misses is often right later (a Restart's city comes round again, the
+    // menu is gone back to): staged builds are kept for later loads, the least lately hinted let
+    // go beyond a few.
+    while (staged_.size() > kStagedScenes) {
+        dropping_.push_back(std::move(staged_.front()));
+        staged_.erase(staged_.begin());
+    }
     return true;
 }
 
@@ -247,9 +240,7 @@ std::size_t Runtime::let_go(StagedScene& st, std::size_t budget) {
 // The memory of what was destroyed goes a slice a frame, oldest last (order does not matter:
 // destructors only free). A frame that loaded keeps its slice for the next.
 void Runtime::release_memory() {
-    // Unless loads come frame after frame (a test, a measure): then memory must still go.
-    std::size_t units =
-        built_this_frame_ && releasing_.size() < kReleaseBacklog ? 0 : kReleaseUnits;
+    std::size_t units = built_this_frame_ ? 0 : kReleaseUnits;
     auto release = [&] {
         while (units > 0 && !releasing_.empty()) {
             units -= std::min(units, 1 + releasing_.back()->components_.size());
@@ -261,11 +252,15 @@ void Runtime::release_memory() {
         // Swapped, so that both lists keep their room; steady play lets go within the frame.
         releasing_.swap(graveyard_);
         release();
-        return;
+    } else {
+        for (auto& o : graveyard_)
+            releasing_.push_back(std::move(o));
+        graveyard_.clear();
     }
-    for (auto& o : graveyard_)
-        releasing_.push_back(std::move(o));
-    graveyard_.clear();
+    // Loads frame after frame (a test, a measure) leave no frame to catch up in: beyond a
+    // backlog, memory goes at once, as it did before it was spread.
+    while (releasing_.size() > kReleaseBacklog)
+        releasing_.pop_back();
 }
 
 void Runtime::check_scene(std::string_view name, std::vector<SceneProblem>& problems) {

@@ -1172,8 +1172,8 @@ TEST_F(AheadTest, AStagedSceneIsInvisibleUntilItsLoadThenLoadsAsAPlainLoadWould)
               rt.active_scene()->roots()[1]->get_component<Probe>());
 }
 
-// A load taken half way through its build finishes it, and what no load takes goes without a
-// hook, so that the game sees exactly what it would without the hints.
+// A load taken half way through its build finishes it, and what no load takes waits unseen, so
+// that the game sees exactly what it would without the hints.
 TEST_F(AheadTest, HintsChangeNothingTheGameSees) {
     struct Case {
         const char* what;
@@ -1264,6 +1264,46 @@ TEST_F(AheadTest, AHintMadeByASceneJustWokenIsForTheNextLoad) {
     game->step();
     EXPECT_EQ(lib.replayed_builds(), replays) << "the hint outlived the load that woke it";
     EXPECT_NE(game->rt.find("Holder/R"), nullptr);
+}
+
+// Staged builds no load took wait for later loads; beyond a few, the least lately hinted goes,
+// over frames and without a hook, and its next load builds it afresh.
+TEST_F(AheadTest, StagedBuildsBeyondAFewAreLetGoWithoutAHook) {
+    std::vector<std::string> names{"Base", "Ahead", "Other"};
+    // Ahead, Other and as many more as make one too many.
+    for (std::size_t i = 0; i + 1 < Runtime::kStagedScenes; ++i)
+        names.push_back("S" + std::to_string(i));
+    write_scenes({});
+    files.write_build(names);
+    for (std::size_t i = 3; i < names.size(); ++i)
+        files.simple(names[i], {names[i].c_str()});
+    start();
+    Runtime& rt = game->rt;
+    std::vector<SceneProblem> problems;
+    for (std::size_t i = 3; i < names.size(); ++i)
+        rt.check_scene(names[i], problems);
+    ASSERT_TRUE(rt.build_ahead("Ahead"));
+    ASSERT_TRUE(rt.build_ahead("Other"));
+    game->step(10);
+    ASSERT_TRUE(rt.build_ahead("Ahead"));  // hinted again: Other is now the least lately hinted
+    for (std::size_t i = 3; i + 1 < names.size(); ++i)
+        ASSERT_TRUE(rt.build_ahead(names[i]));
+    game->step(10);
+    const std::uint64_t work = rt.ahead_frames();
+    ASSERT_TRUE(rt.build_ahead(names.back()));  // one too many: Other goes
+    game->step(3);
+    EXPECT_GT(rt.ahead_frames(), work);
+    std::string only_base;
+    for (int frame = 0; frame < 23; ++frame)
+        only_base += frame ? " B.update B.late" : "B.update B.late";
+    EXPECT_EQ(game->trace(), only_base);
+    const std::uint64_t replays = lib.replayed_builds();
+    load("Ahead");
+    EXPECT_EQ(lib.replayed_builds(), replays) << "still staged";
+    load("Other");
+    EXPECT_EQ(lib.replayed_builds(), replays + 1) << "let go, so built afresh";
+    load(names[3].c_str());
+    EXPECT_EQ(lib.replayed_builds(), replays + 1) << "kept across the loads it missed";
 }
 
 TEST_F(AheadTest, NoHintForAFaultySceneOrOneWithoutAPlanYet) {
