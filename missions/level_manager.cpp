@@ -267,6 +267,7 @@ bool Level_Manager::accomplish() {
     show(MissionComplete, true);
     unlock_rule();
     invoke("Complete", kCompleteDelay);
+    build_ahead_for_panel(true);
     return true;
 }
 
@@ -300,12 +301,12 @@ void Level_Manager::Complete() {
         s.set_int(keys::UnlockLevel, unlocked + 1);
     runtime().set_time_scale(0);
     set_volume(0);
-    build_ahead_for_panel(true);
 }
 
-// A panel stays up for many frames before its tap, and a mission's scenes cost more to build
-// than a frame has: they are built in those frames instead, the likeliest tap's first. Only
-// reads: what the buttons write happens at their tap.
+// The outcome's banner and then its panel stay up for many frames before the tap that loads,
+// and a mission's scenes cost more to build than a frame has: they are built in those frames
+// instead, from the moment the outcome is known, the likeliest tap's first. Only reads: what
+// the buttons write happens at their tap.
 void Level_Manager::build_ahead_for_panel(bool next) {
     Runtime& rt = runtime();
     if (next) {
@@ -350,6 +351,7 @@ Sequence Level_Manager::Missionfailed() {
 
 Sequence Level_Manager::fail_sequence(Ref<Level_Manager> self) {
     if (!self) co_return;
+    self->build_ahead_for_panel(false);
     show(self->MissionFailedMsg, true);
     co_await real_seconds(kFailBannerTime);
     Level_Manager* m = self.get();
@@ -360,7 +362,6 @@ Sequence Level_Manager::fail_sequence(Ref<Level_Manager> self) {
     show(m->FailedPenal, true);
     m->runtime().set_time_scale(0);
     m->set_volume(0);
-    m->build_ahead_for_panel(false);
 }
 
 void Level_Manager::fail_here() {
