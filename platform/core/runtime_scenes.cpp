@@ -148,9 +148,10 @@ bool Runtime::build_scene(const std::string& name, LoadMode mode) {
 // ---- building ahead --------------------------------------------------------------------------
 //
 // The slice sizes count work, never time: the runtime is deterministic and reads no clock.
-// kAheadSteps plan steps cost about 0.2 ms where the game's biggest scene (GameScene, about 1 ms
-// built whole) takes a few such slices; a panel stays up for far more frames than that before
-// the tap that loads. kReleaseUnits objects and components let go of cost about the same.
+// A slice of kAheadSteps plan steps costs 0.2 to 0.35 ms on a desktop core (a frame of a panel
+// with its slice stays well inside the budget), and a mission's scenes take a few dozen slices:
+// an outcome's banner and panel stay up for far more frames than that before the tap that
+// loads. kReleaseUnits bounds in the same way what a frame lets go of.
 
 bool Runtime::build_ahead(std::string_view name) {
     if (!scene_known(name)) return false;
