@@ -1,7 +1,8 @@
 // The bot's whole campaign with every frame watched: per kind of frame (menu, mission in play,
 // completion panel, failed panel) how many frames ran, how many of them touched the heap and how
 // often, and the slowest. A mission's frames must not allocate once its load is done; the menu's
-// frames load scenes and may.
+// frames load scenes and may. Frames that build ahead of a load (or let go of such a build) have a
+// row of their own.
 
 #include <benchmark/benchmark.h>
 
@@ -116,6 +117,10 @@ public:
     // A frame that builds a scene is counted apart as well: a loading frame, not one of play.
     static constexpr int kLoading = kFrameKinds;
     static constexpr int kNotLoading = kFrameKinds + 1;  // every other frame, of any kind
+    // A frame that built ahead (or let go of what was built ahead) and loaded nothing: it
+    // allocates by its nature, so it counts here instead of in its kind's row, and the rows of
+    // the kinds keep only the frames that did no such work.
+    static constexpr int kAhead = kFrameKinds + 2;
     struct Kind {
         long long frames = 0;
         long long allocating = 0;
@@ -129,12 +134,13 @@ public:
         std::uint64_t worst_frame = 0;
         bool worst_tap = false;
     };
-    Kind kinds[kFrameKinds + 2];
+    Kind kinds[kFrameKinds + 3];
     const Runtime* runtime = nullptr;
 
     void before_frame() override {
         allocations_ = bench::g_allocations.load();
         built_ = runtime ? runtime->scenes_built() : 0;
+        ahead_ = runtime ? runtime->ahead_frames() : 0;
         if (AllocTrace* t = AllocTrace::enabled()) t->arm(!input_pending_);
         start_ = std::chrono::steady_clock::now();
     }
@@ -154,7 +160,9 @@ public:
     }
     void after_frame(FrameKind kind) override {
         const auto end = std::chrono::steady_clock::now();
-        if (AllocTrace* t = AllocTrace::enabled()) t->disarm(kind);
+        const bool loading = runtime && runtime->scenes_built() != built_;
+        const bool ahead = !loading && runtime && runtime->ahead_frames() != ahead_;
+        if (AllocTrace* t = AllocTrace::enabled()) t->disarm(ahead ? FrameKind::Menu : kind);
         const long long n = bench::g_allocations.load() - allocations_ + input_allocations_;
         const double us =
             std::chrono::duration<double, std::micro>(end - start_).count() + input_us_;
@@ -162,8 +170,7 @@ public:
         input_allocations_ = 0;
         input_us_ = 0;
         input_pending_ = false;
-        count(kinds[static_cast<int>(kind)], n, us, tap);
-        const bool loading = runtime && runtime->scenes_built() != built_;
+        count(kinds[ahead ? kAhead : static_cast<int>(kind)], n, us, tap);
         count(kinds[loading ? kLoading : kNotLoading], n, us, tap);
     }
 
@@ -182,6 +189,7 @@ private:
                       scene ? scene->name().c_str() : "-");
     }
     std::uint64_t built_ = 0;
+    std::uint64_t ahead_ = 0;
     long long allocations_ = 0;
     std::chrono::steady_clock::time_point start_;
     long long input_start_allocations_ = 0;
@@ -221,13 +229,14 @@ void BM_CampaignFrames(benchmark::State& state) {
     state.counters["played"] = played;
     std::printf("%s\n", state.range(0) ? "each countdown mission failed first, then won:"
                                        : "each mission won at the first attempt:");
-    for (int i = 0; i <= Counter::kNotLoading; ++i) {
+    for (int i = 0; i <= Counter::kAhead; ++i) {
         const Counter::Kind& k = counter.kinds[i];
         std::printf(
             "%-17s frames %8lld  allocating %6lld  allocations %8lld  most in one %5lld  "
             "slowest %8.1f us  (frame %llu, %s%s)\n",
             i == Counter::kLoading      ? "(scene building)"
             : i == Counter::kNotLoading ? "(all the others)"
+            : i == Counter::kAhead      ? "(building ahead)"
                                         : frame_kind_name(static_cast<FrameKind>(i)),
             k.frames, k.allocating, k.allocations, k.most, k.worst_us,
             static_cast<unsigned long long>(k.worst_frame), k.worst_scene,

@@ -37,6 +37,26 @@ void BM_SceneLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneLoad)->DenseRange(0, 15)->Unit(benchmark::kMicrosecond)->Iterations(60);
 
+// The same load frame when the game hinted the load beforehand: the scene was built ahead in
+// the frames before (outside the timing, with what the last load let go of), so the load frame
+// unloads the old copy and wakes the staged one.
+void BM_SceneLoadAhead(benchmark::State& state) {
+    auto g = bench::shipped_game();
+    Runtime& rt = g->runtime();
+    const std::string* name = scene_of(state, *g);
+    if (!name) return;
+    for (auto _ : state) {
+        state.PauseTiming();
+        rt.build_ahead(*name);
+        for (int i = 0; i < 60; ++i)
+            rt.step(1 / 60.0f);
+        state.ResumeTiming();
+        rt.load_scene(*name);
+        rt.step(1 / 60.0f);
+    }
+}
+BENCHMARK(BM_SceneLoadAhead)->DenseRange(0, 15)->Unit(benchmark::kMicrosecond)->Iterations(60);
+
 // The scene loader's own share of a load: the objects built, not woken, then dropped outside
 // the timing. The first build (which makes the plan) is left out.
 void BM_SceneBuild(benchmark::State& state) {

@@ -121,5 +121,49 @@ TEST(PreparedScenes, TheFirstLoadReplaysWhatAnUnpreparedGameBuilds) {
     EXPECT_EQ(got, expected);
 }
 
+// A shipped scene built ahead over frames, then loaded, is what a plain load of it makes: the
+// same objects, fields and references, woken the same. Both games play the same frames first.
+TEST(PreparedScenes, EveryShippedSceneBuiltAheadLoadsAsAPlainLoadWould) {
+    std::unique_ptr<Game> plain = test::shipped_game();
+    std::unique_ptr<Game> ahead = test::shipped_game();
+    ASSERT_TRUE(plain && ahead);
+    const std::vector<std::string> names = plain->scenes().scene_names();
+    for (Game* g : {plain.get(), ahead.get()}) {
+        g->runtime().log().keep_in_memory(true);
+        g->prepare_scenes();
+    }
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        Runtime& rt = ahead->runtime();
+        ASSERT_TRUE(rt.build_ahead(name));
+        int frames = 0;
+        for (std::uint64_t work = ~0ull; work != rt.ahead_frames() && frames < 500; ++frames) {
+            work = rt.ahead_frames();
+            rt.step(1 / 60.0f);
+        }
+        ASSERT_GT(frames, 1) << "built over frames";
+        for (int f = 0; f < frames; ++f)
+            plain->runtime().step(1 / 60.0f);
+        const std::uint64_t replays = ahead->scenes().replayed_builds();
+        std::vector<std::string> trees[2];
+        int i = 0;
+        for (Game* g : {plain.get(), ahead.get()}) {
+            g->runtime().load_scene(name);
+            g->runtime().apply_scene_requests_now();
+            trees[i++] = test::built_tree(*g->runtime().find_scene(name));
+        }
+        EXPECT_EQ(ahead->scenes().replayed_builds(), replays) << "the staged build was taken";
+        ASSERT_FALSE(trees[0].empty());
+        EXPECT_EQ(trees[1], trees[0]);
+    }
+    auto logged = [](Game& g) {
+        std::vector<std::string> out;
+        for (const auto& l : g.runtime().log().lines())
+            out.push_back(l.text);
+        return out;
+    };
+    EXPECT_EQ(logged(*ahead), logged(*plain));
+}
+
 }  // namespace
 }  // namespace sortie

@@ -248,6 +248,9 @@ void Menu_Manager::LoadNextScenes() {
 // Real time: the ads may pause the game clock while they play.
 Sequence Menu_Manager::load_next_scenes() {
     show(Loading, true);
+    // Seconds of loading panel go by before the loads: the mission is built in them.
+    runtime().build_ahead(SceneToload);
+    runtime().build_ahead(kMissionScene);
     co_await real_seconds(kInterstitialWait);
     if (AdsScript* ads = AdsScript::live(runtime())) ads->ShowInterstitial();
     co_await real_seconds(kBannerWait);

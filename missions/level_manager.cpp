@@ -267,6 +267,7 @@ bool Level_Manager::accomplish() {
     show(MissionComplete, true);
     unlock_rule();
     invoke("Complete", kCompleteDelay);
+    build_ahead_for_panel(true);
     return true;
 }
 
@@ -302,6 +303,27 @@ void Level_Manager::Complete() {
     set_volume(0);
 }
 
+// The outcome's banner and then its panel stay up for many frames before the tap that loads,
+// and a mission's scenes cost more to build than a frame has: they are built in those frames
+// instead, from the moment the outcome is known, the likeliest tap's first. Only reads: what
+// the buttons write happens at their tap.
+void Level_Manager::build_ahead_for_panel(bool next) {
+    Runtime& rt = runtime();
+    if (next) {
+        const int finished = selected_mission();
+        if (finished < 0 || finished > names::kLastFollowOn) {
+            rt.build_ahead(kMenuScene);
+        } else {
+            rt.build_ahead(names::environment_of(finished + 1));
+            rt.build_ahead(kMissionScene);
+        }
+    }
+    const std::string environment = store().get_string(keys::LoadedGameEnvironment);
+    rt.build_ahead(environment);
+    rt.build_ahead(kMissionScene);
+    rt.build_ahead(kMenuScene);
+}
+
 void Level_Manager::OnUserEarnedReward() {
     CommentText->set_text("2X");
     BtnReward->set_interactable(true);
@@ -329,6 +351,7 @@ Sequence Level_Manager::Missionfailed() {
 
 Sequence Level_Manager::fail_sequence(Ref<Level_Manager> self) {
     if (!self) co_return;
+    self->build_ahead_for_panel(false);
     show(self->MissionFailedMsg, true);
     co_await real_seconds(kFailBannerTime);
     Level_Manager* m = self.get();

@@ -121,6 +121,8 @@ private:
     bool mission_exists(int n) const;
     // The saved mission number when it names a mission of the level lists, else the one in play.
     int selected_mission() const;
+    // What the outcome panel's buttons would load, built ahead while it waits for its tap.
+    void build_ahead_for_panel(bool next);
     std::int32_t kill_target() const;
     void apply_objectives(int n);
     void unlock_rule();

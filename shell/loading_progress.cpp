@@ -18,6 +18,8 @@ void LoadingProgress::bind(Binder<LoadingProgress>& b) {
 
 void LoadingProgress::awake() {
     instance.of(runtime()) = Ref<LoadingProgress>(this);
+    // The bar takes seconds to fill before its load: the scene is built in them.
+    runtime().build_ahead(static_cast<int>(nextScene));
     invoke("LoadingStep", FunWait);
 }
 

@@ -9,6 +9,8 @@ void Main_Loading::bind(Binder<Main_Loading>& b) {
 }
 
 void Main_Loading::start() {
+    // The splash waits before it loads the menu; the menu is built meanwhile.
+    runtime().build_ahead(kMenuScene);
     invoke("LoadNextScene", kDelay);
 }
 

@@ -21,6 +21,8 @@ void SplashScript::awake() {
 }
 
 void SplashScript::start() {
+    // The splash waits before it loads the menu; the menu is built meanwhile.
+    runtime().build_ahead(kMenuScene);
     invoke("LoadScene", TimeToLoadScene);
 }
 

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 #include "platform/core/binding.h"
 #include "platform/core/class_wide.h"
 #include "platform/core/overlay.h"
+#include "platform/core/scene_library.h"
 
 namespace sortie {
 
@@ -48,6 +50,7 @@ Runtime::Runtime(RuntimeOptions options)
     // The lists are swapped with their flushing twins at every flush: both need the room.
     // What a flush leaves for the end of the frame needs room too.
     graveyard_.reserve(512);
+    releasing_.reserve(512);
     component_graveyard_.reserve(1024);
     sweep_parents_.reserve(64);
     sweep_scenes_.reserve(16);
@@ -70,6 +73,12 @@ Runtime::Runtime(RuntimeOptions options)
 }
 
 Runtime::~Runtime() {
+    // Staged builds never woke: they go without hooks, before anything else does.
+    for (auto* list : {&staged_, &dropping_})
+        for (auto& st : *list)
+            let_go(*st, std::numeric_limits<std::size_t>::max());
+    staged_.clear();
+    dropping_.clear();
     // Unloading runs the destroy hooks of everything, survivors last.
     while (!scenes_.empty())
         unload_scene(*scenes_.back());
@@ -79,6 +88,7 @@ Runtime::~Runtime() {
     sequences_.clear();
     moved_.clear();  // its entries may be in the graveyard
     graveyard_.clear();
+    releasing_.clear();
     component_graveyard_.clear();
     modules_.clear();
     store_->checkpoint();
@@ -98,6 +108,7 @@ void Runtime::set_time_scale(float scale) {
 void Runtime::step(float real_seconds) {
     if (!(real_seconds > 0) || std::isinf(real_seconds)) real_seconds = 0;
     ++time_.frame;
+    built_this_frame_ = false;
     log_.set_frame(time_.frame);
     time_.unscaled_delta = real_seconds;
     time_.delta = std::min(real_seconds, time_.maximum_delta) * time_.time_scale;
@@ -123,9 +134,10 @@ void Runtime::step(float real_seconds) {
     flush_destroys();
     advance_background_loads();
     apply_scene_requests();
+    advance_ahead();
     for (auto& m : modules_)
         m.module->frame_end();
-    graveyard_.clear();
+    release_memory();
     component_graveyard_.clear();
 }
 
@@ -404,7 +416,7 @@ void Runtime::attach(GameObject& o, std::unique_ptr<Component> c, const ClassInf
     comp.class_info_ = cls;
     comp.casts_ = cls ? &cls->casts : nullptr;
     register_object(comp);
-    list_live(comp);
+    if (!staging_) list_live(comp);
     Behaviour* b = comp.behaviour_ ? static_cast<Behaviour*>(&comp) : nullptr;
     if (b) b->hooks_ = hooks;
     o.components_.push_back(std::move(c));

@@ -27,6 +27,7 @@
 namespace sortie {
 
 class SceneLibrary;
+class PlanBuild;
 struct SceneProblem;
 
 struct Time {
@@ -151,6 +152,24 @@ public:
     Scene* find_scene(std::string_view name) const;
     // How many scenes this runtime has built (a measure can tell a loading frame by it).
     std::uint64_t scenes_built() const { return scenes_built_; }
+    // Builds the scene ahead of a load the game expects to make: a bounded number of its plan's
+    // steps at the end of each frame that loads nothing, into a scene that nothing finds, shows,
+    // wakes or walks. A load of that name takes the staged build (finished first if need be)
+    // and wakes it as it would wake a fresh one. Staged builds no load took wait for a later
+    // load; beyond kStagedScenes the least lately hinted is let go, a slice a frame, without a
+    // hook. False when nothing is staged: a name not in the build list, or a scene without a
+    // clean plan yet (its load builds it whole, so that a scene with problems reports them at
+    // every load). A second hint for a staged scene is one.
+    bool build_ahead(std::string_view name);
+    bool build_ahead(int build_index);
+    // Frames in which a staged build advanced or was let go (a measure tells those frames by it).
+    std::uint64_t ahead_frames() const { return ahead_frames_; }
+    // Plan steps a frame gives to building ahead, staged builds kept, objects (with their
+    // components counted) a frame lets go of, and how many may wait. See runtime_scenes.cpp.
+    static constexpr std::size_t kAheadSteps = 400;
+    static constexpr std::size_t kStagedScenes = 8;
+    static constexpr std::size_t kReleaseUnits = 1024;
+    static constexpr std::size_t kReleaseBacklog = 8192;
     // Moves the object's root into the scene that no load replaces.
     void keep_across_loads(GameObject& o);
 
@@ -314,6 +333,14 @@ private:
         LoadMode mode;
         std::shared_ptr<AsyncLoad> async;
     };
+    // A scene built ahead: detached (in no list of scenes, not loaded), its components listed
+    // nowhere until a load takes it. Once let go, `released` counts the objects gone so far.
+    struct StagedScene {
+        std::string name;
+        std::unique_ptr<Scene> scene;
+        std::unique_ptr<PlanBuild> build;
+        std::size_t released = 0;
+    };
     struct ModuleSlot {
         std::type_index type;
         std::unique_ptr<Module> module;
@@ -419,6 +446,11 @@ private:
     void advance_background_loads();
     void apply_scene_requests();
     bool build_scene(const std::string& name, LoadMode mode);
+    std::unique_ptr<StagedScene> take_staged(const std::string& name);
+    void advance_ahead();
+    // Lets go of up to `budget` units of the staged build's objects; returns the units used.
+    std::size_t let_go(StagedScene& st, std::size_t budget);
+    void release_memory();
     bool scene_known(std::string_view name) const;
     void report_missing(const Object* who, std::string_view operation, const MissingReference& e);
     void report_error(const Object* who, std::string_view operation, std::string_view what);
@@ -474,6 +506,15 @@ private:
     std::vector<Scene*> sweep_scenes_;
     std::vector<Transform*> sweep_parents_;
     std::vector<std::unique_ptr<Component>> component_graveyard_;
+
+    // Destroyed objects whose memory is let go a slice a frame (destructors do nothing the game
+    // sees), so that an unload costs its hooks in its frame and not its frees as well.
+    std::vector<std::unique_ptr<GameObject>> releasing_;
+    std::vector<std::unique_ptr<StagedScene>> staged_;    // in the order of the hints
+    std::vector<std::unique_ptr<StagedScene>> dropping_;  // let go, a slice a frame
+    bool staging_ = false;                                // components made now are not listed
+    bool built_this_frame_ = false;
+    std::uint64_t ahead_frames_ = 0;
 
     std::vector<SceneRequest> requests_;
     std::vector<std::shared_ptr<AsyncLoad>> background_;

@@ -1,6 +1,7 @@
 #include "platform/core/runtime.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/core/scene_library.h"
 
@@ -109,14 +110,27 @@ bool Runtime::build_scene(const std::string& name, LoadMode mode) {
             unload_scene(*scenes_.front());
     }
     ++scenes_built_;
-    auto scene = std::make_unique<Scene>();
+    built_this_frame_ = true;
+    std::unique_ptr<StagedScene> staged = take_staged(name);
+    std::unique_ptr<Scene> scene = staged ? std::move(staged->scene) : std::make_unique<Scene>();
     scene->name_ = name;
     scene->build_index_ = library_->build_index(name).value_or(-1);
     Scene& s = *scene;
     scenes_.push_back(std::move(scene));
     if (mode == LoadMode::Single || !active_) active_ = &s;
     std::vector<SceneProblem> problems;
-    const bool built = library_->build(*this, name, s, problems);
+    bool built = true;
+    if (staged) {
+        staging_ = true;
+        staged->build->advance(std::numeric_limits<std::size_t>::max());
+        staging_ = false;
+        // Listed in the order a fresh build lists them as it makes them.
+        for (Component* c : staged->build->components())
+            list_live(*c);
+        problems = std::move(staged->build->problems());
+    } else {
+        built = library_->build(*this, name, s, problems);
+    }
     for (const SceneProblem& p : problems)
         log_.write(p.to_string());
     if (!built) {
@@ -129,6 +143,125 @@ bool Runtime::build_scene(const std::string& name, LoadMode mode) {
     for (GameObject* r : roots)
         if (!r->destroyed_) wake_tree(*r);
     return true;
+}
+
+// ---- building ahead --------------------------------------------------------------------------
+//
+// The slice sizes count work, never time: the runtime is deterministic and reads no clock.
+// A slice of kAheadSteps plan steps costs 0.2 to 0.35 ms on a desktop core (a frame of a panel
+// with its slice stays well inside the budget), and a mission's scenes take a few dozen slices:
+// an outcome's banner and panel stay up for far more frames than that before the tap that
+// loads. kReleaseUnits bounds in the same way what a frame lets go of.
+
+bool Runtime::build_ahead(std::string_view name) {
+    if (!scene_known(name)) return false;
+    for (auto it = staged_.begin(); it != staged_.end(); ++it) {
+        if ((*it)->name != name) continue;
+        // Hinted again: the last to be let go.
+        std::rotate(it, it + 1, staged_.end());
+        return true;
+    }
+    auto scene = std::make_unique<Scene>();
+    std::unique_ptr<PlanBuild> build = library_->plan_build(*this, name, *scene);
+    if (!build) return false;
+    auto st = std::make_unique<StagedScene>();
+    st->name = std::string(name);
+    st->scene = std::move(scene);
+    st->build = std::move(build);
+    staged_.push_back(std::move(st));
+    // A hint the next load misses is often right later (a Restart's city comes round again, the
+    // menu is gone back to): staged builds are kept for later loads, the least lately hinted let
+    // go beyond a few.
+    while (staged_.size() > kStagedScenes) {
+        dropping_.push_back(std::move(staged_.front()));
+        staged_.erase(staged_.begin());
+    }
+    return true;
+}
+
+bool Runtime::build_ahead(int build_index) {
+    const std::string* name = library_ ? library_->scene_at(build_index) : nullptr;
+    return name && build_ahead(*name);
+}
+
+std::unique_ptr<Runtime::StagedScene> Runtime::take_staged(const std::string& name) {
+    for (auto it = staged_.begin(); it != staged_.end(); ++it) {
+        if ((*it)->name != name) continue;
+        std::unique_ptr<StagedScene> st = std::move(*it);
+        staged_.erase(it);
+        return st;
+    }
+    return nullptr;
+}
+
+// A frame that loaded has had its share of building; the staged work waits for the next one.
+void Runtime::advance_ahead() {
+    if (built_this_frame_ || (staged_.empty() && dropping_.empty())) return;
+    bool worked = false;
+    std::size_t units = kReleaseUnits;
+    while (!dropping_.empty() && units > 0) {
+        StagedScene& st = *dropping_.front();
+        units -= let_go(st, units);
+        worked = true;
+        if (st.released < st.build->objects().size()) break;
+        dropping_.erase(dropping_.begin());
+    }
+    std::size_t steps = kAheadSteps;
+    staging_ = true;
+    for (auto& st : staged_) {
+        if (steps == 0) break;
+        if (st->build->finished()) continue;
+        steps -= st->build->advance(steps);
+        worked = true;
+    }
+    staging_ = false;
+    if (worked) ++ahead_frames_;
+}
+
+// Nothing ever woke or listed these objects: they go without a hook, straight out of the pool.
+std::size_t Runtime::let_go(StagedScene& st, std::size_t budget) {
+    const std::vector<GameObject*>& objects = st.build->objects();
+    std::size_t used = 0;
+    while (used < budget && st.released < objects.size()) {
+        GameObject* o = objects[st.released++];
+        for (auto& c : o->components_) {
+            c->destroyed_ = true;
+            unregister_object(*c);
+        }
+        o->destroyed_ = true;
+        unregister_object(*o);
+        used += 1 + o->components_.size();
+        const std::uint32_t index = o->pool_index_;
+        objects_[index].reset();
+        free_objects_.push_back(index);
+    }
+    return used;
+}
+
+// The memory of what was destroyed goes a slice a frame, oldest last (order does not matter:
+// destructors only free). A frame that loaded keeps its slice for the next.
+void Runtime::release_memory() {
+    std::size_t units = built_this_frame_ ? 0 : kReleaseUnits;
+    auto release = [&] {
+        while (units > 0 && !releasing_.empty()) {
+            units -= std::min(units, 1 + releasing_.back()->components_.size());
+            releasing_.pop_back();
+        }
+    };
+    release();
+    if (releasing_.empty()) {
+        // Swapped, so that both lists keep their room; steady play lets go within the frame.
+        releasing_.swap(graveyard_);
+        release();
+    } else {
+        for (auto& o : graveyard_)
+            releasing_.push_back(std::move(o));
+        graveyard_.clear();
+    }
+    // Loads frame after frame (a test, a measure) leave no frame to catch up in: beyond a
+    // backlog, memory goes at once, as it did before it was spread.
+    while (releasing_.size() > kReleaseBacklog)
+        releasing_.pop_back();
 }
 
 void Runtime::check_scene(std::string_view name, std::vector<SceneProblem>& problems) {

@@ -1,6 +1,7 @@
 #include "platform/core/scene_library.h"
 
 #include <algorithm>
+#include <limits>
 #include <set>
 #include <unordered_map>
 
@@ -855,14 +856,31 @@ public:
 
     // Returns the first object made (a prefab's root).
     GameObject* run(GameObject* parent, Scene* scene) {
+        begin(parent, scene);
+        advance(std::numeric_limits<std::size_t>::max());
+        return objects_.empty() ? nullptr : objects_.front();
+    }
+
+    void begin(GameObject* parent, Scene* scene) {
+        parent_ = parent;
+        scene_ = scene;
         objects_.reserve(plan_.objects);
         components_.reserve(plan_.components);
         pending_.reserve(plan_.targets.size());
-        for (BuildPlan::Step& s : plan_.steps)
-            apply(s, parent, scene);
-        resolve();
-        return objects_.empty() ? nullptr : objects_.front();
     }
+    // The steps, then the references, in the order of a whole run; returns the steps taken.
+    std::size_t advance(std::size_t budget) {
+        std::size_t taken = 0;
+        for (; taken < budget && next_step_ < plan_.steps.size(); ++taken)
+            apply(plan_.steps[next_step_++], parent_, scene_);
+        // By index: resolving may ask for more, as it did when the plan was made.
+        for (; taken < budget && next_step_ >= plan_.steps.size() && !resolved(); ++taken)
+            resolve(next_ref_++);
+        return taken;
+    }
+    bool finished() const { return next_step_ >= plan_.steps.size() && resolved(); }
+    const std::vector<GameObject*>& objects() const { return objects_; }
+    const std::vector<Component*>& components() const { return components_; }
 
     void error(std::string message) override {
         // The plan's build loaded these values without a word; a value that now fails is a
@@ -941,25 +959,23 @@ private:
         }
     }
 
-    void resolve() {
-        // Walked by index: resolving may ask for more, as it did when the plan was made.
-        for (std::size_t i = 0; i < pending_.size(); ++i) {
-            if (i >= plan_.targets.size()) break;
-            const BuildPlan::Target& t = plan_.targets[i];
-            if (t.index < 0) continue;
-            const auto at = static_cast<std::size_t>(t.index);
-            Object* target = t.component ? static_cast<Object*>(components_[at])
-                                         : static_cast<Object*>(objects_[at]);
-            current_ = nullptr;
-            const Pending& p = pending_[i];
-            if (p.type) {
-                if (!p.type->assign(p.field, target))
-                    error("is not what " + p.type->name + " takes");
-                continue;
-            }
-            const std::string problem = p.assign(target);
-            if (!problem.empty()) error(problem);
+    bool resolved() const {
+        return next_ref_ >= pending_.size() || next_ref_ >= plan_.targets.size();
+    }
+    void resolve(std::size_t i) {
+        const BuildPlan::Target& t = plan_.targets[i];
+        if (t.index < 0) return;
+        const auto at = static_cast<std::size_t>(t.index);
+        Object* target = t.component ? static_cast<Object*>(components_[at])
+                                     : static_cast<Object*>(objects_[at]);
+        current_ = nullptr;
+        const Pending& p = pending_[i];
+        if (p.type) {
+            if (!p.type->assign(p.field, target)) error("is not what " + p.type->name + " takes");
+            return;
         }
+        const std::string problem = p.assign(target);
+        if (!problem.empty()) error(problem);
     }
 
     Runtime& rt_;
@@ -977,6 +993,30 @@ private:
     };
     std::vector<Pending> pending_;
     GameObject* current_ = nullptr;
+    GameObject* parent_ = nullptr;
+    Scene* scene_ = nullptr;
+    std::size_t next_step_ = 0;
+    std::size_t next_ref_ = 0;
+};
+
+// A replay that owns what it needs between frames: the plan (the library keeps it as well, but
+// holding it costs nothing) and the problems it finds.
+class StagedPlan final : public PlanBuild {
+public:
+    StagedPlan(Runtime& rt, const SceneLibrary& lib, std::shared_ptr<BuildPlan> plan, Scene& into)
+        : plan_(std::move(plan)), replay_(rt, lib, *plan_, problems_) {
+        replay_.begin(nullptr, &into);
+    }
+    std::size_t advance(std::size_t steps) override { return replay_.advance(steps); }
+    bool finished() const override { return replay_.finished(); }
+    const std::vector<GameObject*>& objects() const override { return replay_.objects(); }
+    const std::vector<Component*>& components() const override { return replay_.components(); }
+    std::vector<SceneProblem>& problems() override { return problems_; }
+
+private:
+    std::shared_ptr<BuildPlan> plan_;
+    std::vector<SceneProblem> problems_;
+    PlanReplay replay_;
 };
 
 // ---- the library -----------------------------------------------------------------------------
@@ -1144,6 +1184,15 @@ bool SceneLibrary::build(Runtime& rt, std::string_view name, Scene& into,
     }
     if (made) scene_plans_[std::string(name)] = std::move(made);
     return true;
+}
+
+std::unique_ptr<PlanBuild> SceneLibrary::plan_build(Runtime& rt, std::string_view name,
+                                                    Scene& into) const {
+    if (!use_plans_ || !into.roots().empty() || !plan_for(scene_plans_, name, rt)) return nullptr;
+    std::shared_ptr<BuildPlan> plan = scene_plans_.find(name)->second;
+    if (!plan->usable) return nullptr;
+    ++replayed_;
+    return std::make_unique<StagedPlan>(rt, *this, std::move(plan), into);
 }
 
 GameObject* SceneLibrary::instantiate(Runtime& rt, std::string_view prefab, GameObject* parent,

@@ -34,6 +34,23 @@ struct SceneProblem {
     std::string to_string() const;
 };
 
+class Component;
+
+// A scene built from its plan a number of steps at a time, in frames of the game's choosing.
+// Its objects are made on the runtime as a plain build makes them, in the same order.
+class PlanBuild {
+public:
+    virtual ~PlanBuild() = default;
+    // Takes up to `steps` more steps (an object, a field, a reference); returns how many it took.
+    virtual std::size_t advance(std::size_t steps) = 0;
+    virtual bool finished() const = 0;
+    // What was made so far, in the order it was made.
+    virtual const std::vector<GameObject*>& objects() const = 0;
+    virtual const std::vector<Component*>& components() const = 0;
+    // What the replay found wrong (a clean plan finds nothing; see PlanReplay::error).
+    virtual std::vector<SceneProblem>& problems() = 0;
+};
+
 class SceneLibrary {
 public:
     // Reads DIR/build.json ({"scenes": [names]}), DIR/assets.json, DIR/prefabs/*.json and every
@@ -57,6 +74,10 @@ public:
     // cannot be built at all; problems in parts of it are reported and those parts skipped.
     bool build(Runtime& rt, std::string_view name, Scene& into,
                std::vector<SceneProblem>& problems) const;
+    // A build of the scene into `into` to be taken in steps, or nullptr when the scene has no
+    // clean plan for the runtime's classes yet (a first build, or one with problems, reads the
+    // scene data afresh and must do so whole).
+    std::unique_ptr<PlanBuild> plan_build(Runtime& rt, std::string_view name, Scene& into) const;
     // Builds a prefab instance under `parent` (or as a root of `scene`), not yet woken.
     GameObject* instantiate(Runtime& rt, std::string_view prefab, GameObject* parent, Scene* scene,
                             std::vector<SceneProblem>& problems) const;

@@ -1069,5 +1069,291 @@ TEST(Loader, GarbageNeverCrashesTheLoader) {
     SUCCEED();
 }
 
+// ---- building ahead ----------------------------------------------------------------------------
+
+// Few of a kind: finds by type go by the lists of live components.
+struct Marker : Behaviour {};
+
+// "Base" is what plays; "Ahead" is big enough that building it ahead takes several frames: a
+// shown root with a recorder, a hidden one, and many children with fields and references.
+struct AheadTest : SceneTest {
+    void write_scenes(std::initializer_list<const char*> build = {"Base", "Ahead", "Other"}) {
+        files.build(build);
+        files.simple("Base", {"B"});
+        files.simple("Other", {"O"});
+        std::string children;
+        for (int i = 0; i < 200; ++i)
+            children += std::string(i ? ", " : "") + R"({"name": "C)" + std::to_string(i) +
+                        R"(", "tag": "Staged", "components": [{"class": "Probe", "number": )" +
+                        std::to_string(i) + R"(, "panel": "Holder", "other": "Hidden:Probe"}]})";
+        files.write("Ahead.json", R"({"objects": [
+          {"name": "Holder", "tag": "Staged", "components": [{"class": "Recorder"},
+                                                            {"class": "Marker"}],
+           "children": [)" + children +
+                                      R"(, {"name": "R", "components": [{"class": "Recorder"}]}]},
+          {"name": "Hidden", "active": false, "components": [{"class": "Probe", "caption": "h"},
+                                                           {"class": "Recorder"},
+                                                           {"class": "Marker"}]}]})");
+    }
+    void open_all() {
+        open();
+        game->types.add<Marker>("Marker");
+    }
+    // Opens the scenes, plays Base and makes the plans a build ahead replays.
+    void start() {
+        open_all();
+        std::vector<SceneProblem> problems;
+        for (const char* name : {"Ahead", "Other"})
+            game->rt.check_scene(name, problems);
+        for (auto& p : problems)
+            ADD_FAILURE() << p.to_string();
+        game->rt.load_scene("Base");
+        game->step();
+        game->trace();
+    }
+    // The trace of the load frame and the next, and the loaded scene's objects.
+    std::pair<std::string, std::vector<std::string>> load(const char* name,
+                                                          LoadMode mode = LoadMode::Single) {
+        game->rt.load_scene(name, mode);
+        game->step(2);
+        Scene* s = game->rt.find_scene(name);
+        return {game->trace(), s ? test::built_tree(*s) : std::vector<std::string>{}};
+    }
+};
+
+TEST_F(AheadTest, AStagedSceneIsInvisibleUntilItsLoadThenLoadsAsAPlainLoadWould) {
+    write_scenes();
+    start();
+    const auto plain = load("Ahead");
+    ASSERT_GT(plain.second.size(), 400u);
+    EXPECT_EQ(plain.first.substr(0, 33), "B.disable B.destroy Holder.awake ");
+    load("Base");
+
+    Runtime& rt = game->rt;
+    ASSERT_TRUE(rt.build_ahead(1));  // by build index: "Ahead"
+    const std::uint64_t ahead_before = rt.ahead_frames();
+    int frames = 0;
+    for (; frames < 20; ++frames) {
+        const std::uint64_t work = rt.ahead_frames();
+        game->step();
+        if (rt.ahead_frames() == work) break;
+        SCOPED_TRACE("frame " + std::to_string(frames));
+        // Only Base's recorder runs; nothing of the staged build is found by any means.
+        EXPECT_EQ(game->trace(), "B.update B.late");
+        EXPECT_EQ(loaded(), std::vector<std::string>{"Base"});
+        EXPECT_EQ(rt.find_scene("Ahead"), nullptr);
+        for (const char* what : {"Holder", "Holder/C3", "C3", "Hidden", "R"})
+            EXPECT_EQ(rt.find(what), nullptr) << what;
+        EXPECT_EQ(rt.find_with_tag("Staged"), nullptr);
+        EXPECT_TRUE(rt.find_all_with_tag("Staged").empty());
+        EXPECT_EQ(rt.find_first<Probe>(true), nullptr);
+        EXPECT_TRUE(rt.find_all<Probe>(true).empty());
+        EXPECT_EQ(rt.find_all<Recorder>(true).size(), 1u);
+        EXPECT_EQ(rt.find_first<Marker>(true), nullptr);
+        int objects = 0;
+        rt.for_each_object([&](GameObject&) { ++objects; });
+        EXPECT_EQ(objects, 1);
+    }
+    EXPECT_GE(frames, 2) << "a slice a frame, not the whole scene at once";
+    EXPECT_EQ(rt.ahead_frames(), ahead_before + static_cast<std::uint64_t>(frames));
+    game->trace();
+    game->step(3);  // a whole staged build costs no more frames
+    EXPECT_EQ(rt.ahead_frames(), ahead_before + static_cast<std::uint64_t>(frames));
+    EXPECT_EQ(game->trace(), "B.update B.late B.update B.late B.update B.late");
+
+    const std::uint64_t replays = lib.replayed_builds();
+    EXPECT_EQ(load("Ahead"), plain);
+    EXPECT_EQ(lib.replayed_builds(), replays) << "the staged build was taken, not built again";
+    EXPECT_EQ(rt.find_all<Probe>(true).size(), 201u);
+    EXPECT_EQ(rt.find_all<Marker>(true).size(), 2u);
+    EXPECT_EQ(rt.find_first<Marker>(), rt.find("Holder")->get_component<Marker>());
+    EXPECT_EQ(rt.find_first<Probe>(true), rt.find("Holder/C0")->get_component<Probe>());
+    EXPECT_EQ(rt.find("Holder/C7")->get_component<Probe>()->other.get(),
+              rt.active_scene()->roots()[1]->get_component<Probe>());
+}
+
+// A load taken half way through its build finishes it, and what no load takes waits unseen, so
+// that the game sees exactly what it would without the hints.
+TEST_F(AheadTest, HintsChangeNothingTheGameSees) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> hints;
+        int frames_between;                                   // between the hints and the loads
+        std::vector<std::pair<const char*, LoadMode>> loads;  // in one frame
+        bool async = false;
+    };
+    const Case cases[] = {
+        {"taken before its build is whole", {"Ahead"}, 0, {{"Ahead", LoadMode::Single}}},
+        {"taken after one slice", {"Ahead"}, 1, {{"Ahead", LoadMode::Single}}},
+        {"hinted twice", {"Ahead", "Ahead"}, 5, {{"Ahead", LoadMode::Single}}},
+        {"another scene loads", {"Ahead"}, 1, {{"Other", LoadMode::Single}}},
+        {"loaded additively", {"Other", "Ahead"}, 5, {{"Ahead", LoadMode::Additive}}},
+        {"the last replacing load wins",
+         {"Other", "Ahead"},
+         5,
+         {{"Ahead", LoadMode::Single}, {"Other", LoadMode::Single}, {"Ahead", LoadMode::Additive}}},
+        {"loaded in the background", {"Ahead"}, 2, {{"Ahead", LoadMode::Single}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto play = [&](bool hinted) {
+            write_scenes();
+            lib = SceneLibrary();
+            start();
+            Runtime& rt = game->rt;
+            if (hinted) {
+                for (const char* h : c.hints)
+                    EXPECT_TRUE(rt.build_ahead(h));
+            }
+            game->step(c.frames_between);
+            std::shared_ptr<AsyncLoad> op;
+            for (const auto& [name, mode] : c.loads) {
+                if (c.async)
+                    op = rt.load_scene_async(name, mode);
+                else
+                    rt.load_scene(name, mode);
+            }
+            game->step(c.async ? 40 : 3);
+            if (op) {
+                EXPECT_TRUE(op->done());
+            }
+            // Whatever was let go is gone in a few frames, and nothing of it shows.
+            std::vector<std::string> out{game->trace()};
+            for (Scene* s : rt.loaded_scenes()) {
+                out.push_back("scene " + s->name());
+                for (const std::string& line : test::built_tree(*s))
+                    out.push_back(line);
+            }
+            out.push_back(std::to_string(rt.find_all<Probe>(true).size()) + " probes");
+            for (const auto& l : rt.log().lines())
+                out.push_back(l.text);
+            return out;
+        };
+        const std::vector<std::string> plain = play(false);
+        const std::uint64_t plain_ahead = game->rt.ahead_frames();
+        EXPECT_EQ(plain_ahead, 0u);
+        EXPECT_EQ(play(true), plain);
+        if (c.frames_between > 0) {
+            EXPECT_GT(game->rt.ahead_frames(), 0u);
+        }
+    }
+}
+
+TEST_F(AheadTest, AHintMadeByASceneJustWokenIsForTheNextLoad) {
+    struct Hinter : Behaviour {
+        void awake() override { staged = runtime().build_ahead("Ahead"); }
+        bool staged = false;
+    };
+    write_scenes();
+    files.write("Base.json",
+                R"({"objects": [{"name": "B", "components": [{"class": "Hinter"}]}]})");
+    game.reset();
+    open_all();
+    game->types.add<Hinter>("Hinter");
+    std::vector<SceneProblem> problems;
+    game->rt.check_scene("Ahead", problems);
+    game->rt.load_scene("Other");
+    game->step();
+    game->rt.build_ahead("Other");  // a guess the next load misses
+    game->rt.load_scene("Base");
+    game->step();
+    ASSERT_TRUE(game->rt.find("B")->get_component<Hinter>()->staged);
+    const std::uint64_t replays = lib.replayed_builds();
+    game->step(10);
+    game->rt.load_scene("Ahead");
+    game->step();
+    EXPECT_EQ(lib.replayed_builds(), replays) << "the hint outlived the load that woke it";
+    EXPECT_NE(game->rt.find("Holder/R"), nullptr);
+}
+
+// Staged builds no load took wait for later loads; beyond a few, the least lately hinted goes,
+// over frames and without a hook, and its next load builds it afresh.
+TEST_F(AheadTest, StagedBuildsBeyondAFewAreLetGoWithoutAHook) {
+    std::vector<std::string> names{"Base", "Ahead", "Other"};
+    // Ahead, Other and as many more as make one too many.
+    for (std::size_t i = 0; i + 1 < Runtime::kStagedScenes; ++i)
+        names.push_back("S" + std::to_string(i));
+    write_scenes({});
+    files.write_build(names);
+    for (std::size_t i = 3; i < names.size(); ++i)
+        files.simple(names[i], {names[i].c_str()});
+    start();
+    Runtime& rt = game->rt;
+    std::vector<SceneProblem> problems;
+    for (std::size_t i = 3; i < names.size(); ++i)
+        rt.check_scene(names[i], problems);
+    ASSERT_TRUE(rt.build_ahead("Ahead"));
+    ASSERT_TRUE(rt.build_ahead("Other"));
+    game->step(10);
+    ASSERT_TRUE(rt.build_ahead("Ahead"));  // hinted again: Other is now the least lately hinted
+    for (std::size_t i = 3; i + 1 < names.size(); ++i)
+        ASSERT_TRUE(rt.build_ahead(names[i]));
+    game->step(10);
+    const std::uint64_t work = rt.ahead_frames();
+    ASSERT_TRUE(rt.build_ahead(names.back()));  // one too many: Other goes
+    game->step(3);
+    EXPECT_GT(rt.ahead_frames(), work);
+    std::string only_base;
+    for (int frame = 0; frame < 23; ++frame)
+        only_base += frame ? " B.update B.late" : "B.update B.late";
+    EXPECT_EQ(game->trace(), only_base);
+    const std::uint64_t replays = lib.replayed_builds();
+    load("Ahead");
+    EXPECT_EQ(lib.replayed_builds(), replays) << "still staged";
+    load("Other");
+    EXPECT_EQ(lib.replayed_builds(), replays + 1) << "let go, so built afresh";
+    load(names[3].c_str());
+    EXPECT_EQ(lib.replayed_builds(), replays + 1) << "kept across the loads it missed";
+}
+
+TEST_F(AheadTest, NoHintForAFaultySceneOrOneWithoutAPlanYet) {
+    write_scenes({"Base", "Ahead", "Other", "Faulty"});
+    files.write("Faulty.json", R"({"objects": [{"name": "A", "components": [
+      {"class": "Probe", "number": "seven"}]}]})");
+    open_all();
+    Runtime& rt = game->rt;
+    EXPECT_FALSE(rt.build_ahead("Ahead")) << "never built: no plan yet";
+    EXPECT_FALSE(rt.build_ahead("Nowhere"));
+    EXPECT_FALSE(rt.build_ahead(99));
+    for (int load = 1; load <= 2; ++load) {
+        EXPECT_FALSE(rt.build_ahead("Faulty"));
+        rt.load_scene("Faulty");
+        game->step();
+        EXPECT_EQ(test::count_logged(rt, "A: Probe.number: expected an integer"), load);
+    }
+    EXPECT_EQ(rt.ahead_frames(), 0u);
+}
+
+// Class-wide state goes with its game: these hooks write where the test reads after it.
+std::string g_loud_hooks;
+struct Loud : Behaviour {
+    void awake() override { g_loud_hooks += game_object().name() + ".awake "; }
+    void on_disable() override { g_loud_hooks += game_object().name() + ".disable "; }
+    void on_destroy() override { g_loud_hooks += game_object().name() + ".destroy "; }
+};
+
+TEST_F(AheadTest, AGameTornDownWithStagedBuildsRunsNoHookOfThem) {
+    write_scenes({"Base", "Ahead", "Other", "Loud"});
+    std::string objects;
+    for (int i = 0; i < 300; ++i)
+        objects += std::string(i ? ", " : "") + R"({"name": "L)" + std::to_string(i) +
+                   R"(", "components": [{"class": "Loud"}]})";
+    files.write("Loud.json", R"({"objects": [)" + objects + "]}");
+    open_all();
+    game->types.add<Loud>("Loud");
+    g_loud_hooks.clear();
+    {
+        Runtime rt(TestGame::options(game->types, &lib));
+        test::quiet_log(rt);
+        std::vector<SceneProblem> problems;
+        rt.check_scene("Loud", problems);
+        rt.create_object("Live").add_component<Loud>();
+        ASSERT_TRUE(rt.build_ahead("Loud"));
+        rt.step(1 / 60.0f);  // half built
+        ASSERT_EQ(rt.ahead_frames(), 1u);
+    }
+    EXPECT_EQ(g_loud_hooks, "Live.awake Live.disable Live.destroy ");
+}
+
 }  // namespace
 }  // namespace sortie
