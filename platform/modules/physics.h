@@ -363,7 +363,7 @@ private:
     std::vector<std::uint32_t> moving_;   // slots of colliders that move with a rig
     std::vector<std::uint32_t> pending_;  // static colliders moved since the last step
     std::vector<RigidBody*> bodies_;
-    std::vector<Candidate> scratch_;  // the current move's candidates
+    std::vector<Candidate> scratch_;   // the current move's candidates
     std::vector<geom::Shape> shapes_;  // the solid shapes of the body being stepped
     std::vector<Pair> pairs_;          // sorted by key
     std::vector<Pair> found_;
