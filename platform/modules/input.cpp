@@ -24,6 +24,7 @@ Input::Input(Runtime& rt, InputNames names) : Module(rt) {
         keys_.push_back(Switch{std::string(1, c)});
     for (const char* k : kNamedKeys)
         keys_.push_back(Switch{k});
+    moving_.reserve(buttons_.size() + keys_.size());
     fingers_.reserve(10);
     touches_.reserve(10);
 }
@@ -36,8 +37,14 @@ void Input::unknown(std::string_view what, std::string_view name) const {
 }
 
 const Input::Switch* Input::find_button(std::string_view name) const {
-    for (const Switch& s : buttons_)
-        if (s.name == name) return &s;
+    ButtonHint& hint =
+        button_hints_[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % button_hints_.size()];
+    if (hint.data == name.data() && hint.slot && hint.slot->name == name) return hint.slot;
+    for (const Switch& s : buttons_) {
+        if (s.name != name) continue;
+        hint = ButtonHint{name.data(), &s};
+        return &s;
+    }
     unknown("button", name);
     return nullptr;
 }
@@ -57,16 +64,24 @@ Input::Switch* Input::key_slot(std::string_view key) {
     return const_cast<Switch*>(std::as_const(*this).find_key(key));
 }
 
+void Input::mark_moving(Switch& s) {
+    if (s.moving) return;
+    s.moving = true;
+    moving_.push_back(&s);
+}
+
 void Input::press(Switch& s) {
     if (s.fed_held) return;
     s.fed_held = true;
     s.fed_down = true;
+    mark_moving(s);
 }
 
 void Input::release(Switch& s) {
     if (!s.fed_held) return;
     s.fed_held = false;
     s.fed_up = true;
+    mark_moving(s);
 }
 
 // ---- feeding ---------------------------------------------------------------------------------
@@ -198,16 +213,18 @@ void Input::frame_begin() {
         a.value = a.fed;
         if (a.movement) a.fed = 0;
     }
-    auto latch = [](Switch& s) {
-        s.held = s.fed_held;
-        s.down = s.fed_down;
-        s.up = s.fed_up;
-        s.fed_down = s.fed_up = false;
-    };
-    for (Switch& s : buttons_)
-        latch(s);
-    for (Switch& s : keys_)
-        latch(s);
+    // A switch neither fed nor latched down or up since the last frame would latch to what it
+    // holds already; one latched down or up stays listed for the frame that clears that.
+    std::size_t kept = 0;
+    for (Switch* s : moving_) {
+        s->held = s->fed_held;
+        s->down = s->fed_down;
+        s->up = s->fed_up;
+        s->fed_down = s->fed_up = false;
+        s->moving = s->down || s->up;
+        if (s->moving) moving_[kept++] = s;
+    }
+    moving_.resize(kept);
 
     pointer_held_ = fed_pointer_held_;
     pointer_down_ = fed_pointer_down_;

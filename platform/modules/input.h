@@ -12,6 +12,8 @@
 // A press and a release fed before the same step give one frame in which the button went down
 // and went up, and is not held. Feeding during a frame (from a hook) counts for the next frame.
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -103,6 +105,7 @@ private:
         std::string name;
         bool held = false, down = false, up = false;              // this frame
         bool fed_held = false, fed_down = false, fed_up = false;  // since the last step
+        bool moving = false;  // in moving_: its latched state changes at the next frame
     };
     struct Axis {
         std::string name;
@@ -126,12 +129,24 @@ private:
     Switch* key_slot(std::string_view key);
     Finger* finger(int id);
     void unknown(std::string_view what, std::string_view name) const;
-    static void press(Switch& s);
-    static void release(Switch& s);
+    void press(Switch& s);
+    void release(Switch& s);
+    void mark_moving(Switch& s);
 
     std::vector<Axis> axes_;
     std::vector<Switch> buttons_;
     std::vector<Switch> keys_;
+    // The few switches fed or latched down or up lately: a frame latches only these, not every
+    // key of the keyboard. (Both lists keep their size from the start, so pointers hold.)
+    std::vector<Switch*> moving_;
+    // Scripts ask for the same few buttons by the same literal every frame: the last switch
+    // found through each name's characters is tried first (and its name compared) before the
+    // walk through every button.
+    struct ButtonHint {
+        const char* data = nullptr;
+        const Switch* slot = nullptr;
+    };
+    mutable std::array<ButtonHint, 16> button_hints_{};
     std::vector<Finger> fingers_;
     std::vector<Touch> touches_;
 

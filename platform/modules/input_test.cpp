@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/core/test_support.h"
@@ -98,6 +100,29 @@ TEST_F(InputTest, PressDuringAFrameCountsFromTheNextFrame) {
     EXPECT_EQ(probe_->late_button.back(), (Seen{false, false, false}));
     step();
     EXPECT_EQ(probe_->button.back(), (Seen{true, true, false}));
+}
+
+// A name is read by its characters, wherever they sit: a buffer that held one button's name and
+// now holds another's reads the other, and one that now names no button reads nothing.
+TEST_F(InputTest, AButtonIsFoundByItsNameNotByWhereTheNameIsKept) {
+    input_->press_button("Jump");
+    step();
+    std::string name = "Jump";
+    EXPECT_TRUE(input_->get_button(name));
+    name.assign("Fire1");
+    EXPECT_FALSE(input_->get_button(name));
+    name.assign("Jump");
+    EXPECT_TRUE(input_->get_button(name));
+    name.assign("Jum");
+    EXPECT_FALSE(input_->get_button(name));
+    char buffer[] = "Crouch";
+    input_->press_button(std::string_view(buffer, 6));
+    step();
+    std::copy_n("Fire2 ", 6, buffer);
+    EXPECT_FALSE(input_->get_button(std::string_view(buffer, 5)));
+    std::copy_n("Crouch", 6, buffer);
+    EXPECT_TRUE(input_->get_button(std::string_view(buffer, 6)));
+    EXPECT_TRUE(input_->get_button("Jump"));
 }
 
 TEST_F(InputTest, HeldAxesKeepTheirValueAndMouseAxesFallBackToZero) {
