@@ -133,7 +133,21 @@ const Mat4& Transform::local_to_world() const {
     return world_;
 }
 Mat4 Transform::world_to_local() const {
-    return glm::inverse(local_to_world());
+    // Placing a child by world position inverts its parent's matrix, and the same parent is
+    // asked again and again while it stands still. The inverse is a function of the matrix's
+    // bits alone, so the last one is kept with those bits (per thread: games may run side by side).
+    struct Memo {
+        Mat4 from{0.0f};
+        Mat4 inverse{0.0f};
+        bool set = false;
+    };
+    thread_local Memo memo;
+    const Mat4& m = local_to_world();
+    if (memo.set && std::memcmp(&memo.from, &m, sizeof(Mat4)) == 0) return memo.inverse;
+    memo.from = m;
+    memo.inverse = glm::inverse(m);
+    memo.set = true;
+    return memo.inverse;
 }
 
 Vec3 Transform::position() const {

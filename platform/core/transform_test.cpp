@@ -250,5 +250,32 @@ TEST_F(TransformWorldTest, WorldMatricesAreTheFullProductToTheBit) {
     }
 }
 
+// Placing a child by world position goes through its parent's inverse, which is kept between
+// asks while the parent stands still: every answer must be the inverse of the parent as it is
+// now, whichever parent was asked last and however little it moved.
+TEST_F(TransformWorldTest, AChildPlacedByWorldPositionFollowsItsParentAsItIsNow) {
+    GameObject& other_child = rt_.create_object("OtherChild");
+    other_child.transform().set_parent(&other_.transform(), false);
+    root_.transform().set_local_position({1, 2, 3});
+    root_.transform().set_local_rotation(euler_to_quat({10, 20, 30}));
+    other_.transform().set_local_scale({2, 0.5f, 1});
+    const Vec3 target{4, -5, 6};
+    auto expect_placed = [&](GameObject& child, GameObject& parent, const char* when) {
+        child.transform().set_position(target);
+        const Vec3 want = Vec3(glm::inverse(parent.transform().local_to_world()) * Vec4(target, 1));
+        const Vec3 got = child.transform().local_position();
+        EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0) << when;
+    };
+    expect_placed(arm_, root_, "first ask");
+    expect_placed(other_child, other_, "another parent");
+    expect_placed(arm_, root_, "back to the first");
+    root_.transform().set_local_position({1, 2, 3.0001f});
+    expect_placed(arm_, root_, "after a small move");
+    root_.transform().set_local_rotation(euler_to_quat({10, 20, 31}));
+    expect_placed(arm_, root_, "after a turn");
+    other_.transform().set_local_scale({2, 0.5f, 1.5f});
+    expect_placed(other_child, other_, "after a new scale");
+}
+
 }  // namespace
 }  // namespace sortie
