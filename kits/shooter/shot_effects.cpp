@@ -82,6 +82,7 @@ void ShotEffects::tracer(Vec3 from, Vec3 to) {
     t.set_local_scale({tracer_width_, tracer_width_, length});
     if (s->model) s->model->set_color(s->color);
     s->born = time().time;
+    if (!s->shown) ++tracers_up_;
     s->shown = true;
     s->object->set_active(true);
 }
@@ -100,19 +101,22 @@ void ShotEffects::mark(Vec3 point, Vec3 normal) {
     t.set_local_scale({mark_size_, mark_size_, mark_size_});
     if (s->model) s->model->set_color(s->color);
     s->born = time().time;
+    if (!s->shown) ++marks_up_;
     s->shown = true;
     s->object->set_active(true);
 }
 
 // Each slot's colour fades from its own alpha to nothing over the last `fade_time` of `life`; at
 // the end of its life the slot is hidden and free again.
-void ShotEffects::fade(std::vector<Slot>& slots, float life, float fade_time) {
+void ShotEffects::fade(std::vector<Slot>& slots, std::size_t& shown, float life, float fade_time) {
+    if (shown == 0) return;
     const double now = time().time;
     for (Slot& s : slots) {
         if (!s.shown || !s.object) continue;
         const double age = now - s.born;
         if (age >= life) {
             s.shown = false;
+            --shown;
             s.object->set_active(false);
             continue;
         }
@@ -126,8 +130,8 @@ void ShotEffects::fade(std::vector<Slot>& slots, float life, float fade_time) {
 }
 
 void ShotEffects::update() {
-    fade(tracers_, tracer_time_, tracer_time_);
-    fade(marks_, mark_time_, std::min(fade_time_, mark_time_));
+    fade(tracers_, tracers_up_, tracer_time_, tracer_time_);
+    fade(marks_, marks_up_, mark_time_, std::min(fade_time_, mark_time_));
 }
 
 std::size_t ShotEffects::tracers_shown() const {

@@ -53,7 +53,7 @@ private:
     };
     static void fill(std::vector<Slot>& slots, const std::vector<Ref<GameObject>>& objects);
     Slot* next(std::vector<Slot>& slots, std::size_t& cursor);
-    void fade(std::vector<Slot>& slots, float life, float fade_time);
+    void fade(std::vector<Slot>& slots, std::size_t& shown, float life, float fade_time);
 
     std::vector<Ref<GameObject>> tracer_objects_;
     std::vector<Ref<GameObject>> mark_objects_;
@@ -68,6 +68,9 @@ private:
     std::vector<Slot> marks_;
     std::size_t next_tracer_ = 0;
     std::size_t next_mark_ = 0;
+    // How many slots of each list are shown: most frames none is, and nothing needs fading.
+    std::size_t tracers_up_ = 0;
+    std::size_t marks_up_ = 0;
 };
 
 }  // namespace sortie
