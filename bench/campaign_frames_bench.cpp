@@ -2,7 +2,7 @@
 // completion panel, failed panel) how many frames ran, how many of them touched the heap and how
 // often, and the slowest. A mission's frames must not allocate once its load is done; the menu's
 // frames load scenes and may. Frames that build ahead of a load (or let go of such a build) have a
-// row of their own.
+// row of their own. With SORTIE_LIST_LOADS set, every frame that builds a scene is listed as well.
 
 #include <benchmark/benchmark.h>
 
@@ -172,6 +172,12 @@ public:
         input_pending_ = false;
         count(kinds[ahead ? kAhead : static_cast<int>(kind)], n, us, tap);
         count(kinds[loading ? kLoading : kNotLoading], n, us, tap);
+        if (loading && std::getenv("SORTIE_LIST_LOADS")) {
+            const Scene* scene = runtime->active_scene();
+            std::printf("load frame %llu %s%s: %.1f us, %lld allocations\n",
+                        static_cast<unsigned long long>(runtime->time().frame),
+                        scene ? scene->name().c_str() : "-", tap ? " (after a tap)" : "", us, n);
+        }
     }
 
 private:

@@ -57,6 +57,39 @@ void BM_SceneLoadAhead(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneLoadAhead)->DenseRange(0, 15)->Unit(benchmark::kMicrosecond)->Iterations(60);
 
+// The load frame of a mission's Next: one city and the mission scene let go, the next city and
+// the mission scene, both built ahead during the panel, woken in their place. The cities
+// alternate, so every timed frame is a real change of city.
+void BM_NextMissionLoad(benchmark::State& state) {
+    auto g = bench::shipped_game();
+    Runtime& rt = g->runtime();
+    const char* cities[] = {"Industrail", "Brazil"};
+    rt.load_scene(cities[0], LoadMode::Single);
+    rt.load_scene("GameScene", LoadMode::Additive);
+    rt.step(1 / 60.0f);
+    // Each city once before the timing: a scene's first build writes the plan it is built
+    // ahead from.
+    for (const char* city : {cities[1], cities[0]}) {
+        rt.load_scene(city, LoadMode::Single);
+        rt.load_scene("GameScene", LoadMode::Additive);
+        rt.step(1 / 60.0f);
+    }
+    int next = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        rt.build_ahead(cities[next]);
+        rt.build_ahead("GameScene");
+        for (int i = 0; i < 120; ++i)
+            rt.step(1 / 60.0f);
+        state.ResumeTiming();
+        rt.load_scene(cities[next], LoadMode::Single);
+        rt.load_scene("GameScene", LoadMode::Additive);
+        rt.step(1 / 60.0f);
+        next = 1 - next;
+    }
+}
+BENCHMARK(BM_NextMissionLoad)->Unit(benchmark::kMicrosecond)->Iterations(60);
+
 // The scene loader's own share of a load: the objects built, not woken, then dropped outside
 // the timing. The first build (which makes the plan) is left out.
 void BM_SceneBuild(benchmark::State& state) {

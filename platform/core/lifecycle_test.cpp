@@ -83,6 +83,44 @@ TEST(Lifecycle, HidingRunsDisableHooksOfEverythingBelow) {
     EXPECT_EQ(g.trace(), "R.enable");
 }
 
+// Hidden branches inside hidden branches: what is below wakes only once the whole chain above it
+// is shown, hides with any link of it, and is let go of with the rest however hidden it was.
+TEST(Lifecycle, ABranchHiddenInsideAHiddenBranchWakesOnlyWithTheWholeChain) {
+    TestGame g;
+    GameObject& root = g.rt.create_object("R");
+    root.set_active(false);
+    GameObject& mid = g.rt.create_child("M", &root, root.scene());
+    mid.set_active(false);
+    GameObject& leaf = g.rt.create_child("L", &mid, root.scene());
+    GameObject& side = g.rt.create_child("K", &root, root.scene());
+    leaf.add_component<Recorder>();
+    side.add_component<Recorder>();
+    GameObject& other = g.rt.create_object("O");  // shown, then moved under the hidden branch
+    other.add_component<Recorder>();
+    g.step();
+    g.trace();
+    root.set_active(true);
+    EXPECT_EQ(g.trace(), "K.awake K.enable");
+    EXPECT_FALSE(leaf.active_in_hierarchy());
+    mid.set_active(true);
+    EXPECT_EQ(g.trace(), "L.awake L.enable");
+    root.set_active(false);
+    EXPECT_EQ(g.trace(), "L.disable K.disable");
+    mid.set_active(false);
+    root.set_active(true);
+    EXPECT_EQ(g.trace(), "K.enable");
+    other.transform().set_parent(&mid.transform());
+    EXPECT_EQ(g.trace(), "O.disable");
+    EXPECT_FALSE(other.active_in_hierarchy());
+    mid.set_active(true);
+    EXPECT_EQ(g.trace(), "L.enable O.enable");
+    EXPECT_TRUE(other.active_in_hierarchy());
+    mid.set_active(false);
+    g.trace();
+    g.rt.unload_scene(*root.scene());
+    EXPECT_EQ(g.trace(), "K.disable L.destroy O.destroy K.destroy");
+}
+
 TEST(Lifecycle, DestroyIsDeferredToFrameEnd) {
     TestGame g;
     GameObject& o = g.rt.create_object("O");

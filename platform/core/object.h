@@ -249,6 +249,11 @@ public:
         }
     }
 
+    template <class T>
+    const T* as() const {
+        return const_cast<Component*>(this)->as<T>();
+    }
+
     // A behaviour (every class of the game is one), told without a cast.
     bool is_behaviour() const { return behaviour_; }
 

@@ -452,19 +452,37 @@ void Runtime::collect(GameObject& root, std::vector<GameObject*>& out) {
         if (!c->object_->leaving_) collect(*c->object_, out);
 }
 
+// Gathers the subtree as collect() does, every object flagged destroyed and hidden on the way
+// (no hook runs before the walk is done).
+void Runtime::collect_doomed(GameObject& root, std::vector<GameObject*>& out) {
+    out.push_back(&root);
+    root.destroyed_ = true;
+    root.shown_ = false;
+    for (Transform* c : root.transform_.children_)
+        if (!c->object_->leaving_) collect_doomed(*c->object_, out);
+}
+
+// Sets the shown flags of the subtree and gathers its objects, but does not go below an object
+// that was hidden and stays hidden: everything under it was hidden and stays so, so none of its
+// behaviours has anything to catch up on (hidden behaviours are disabled and run no sequence).
+// A scene's inactive branches are woken and unloaded without a walk through them.
+void Runtime::collect_shown(GameObject& o, bool parent_shown, std::vector<GameObject*>& out) {
+    out.push_back(&o);
+    const bool shown = parent_shown && o.active_self_ && !o.destroyed_;
+    o.shown_ = shown;
+    for (Transform* c : o.transform_.children_) {
+        GameObject& k = *c->object_;
+        if (!k.leaving_ && (shown || k.shown_)) collect_shown(k, shown, out);
+    }
+}
+
 // Brings the shown flags of the subtree up to date, then lets every behaviour in it catch up:
 // awake and enable what became shown, disable (and stop the sequences of) what became hidden.
 void Runtime::refresh_tree(GameObject& root) {
     const std::size_t begin = trees_.size();
-    collect(root, trees_);
+    Transform* p = root.transform_.parent_;
+    collect_shown(root, p ? p->object_->shown_ : (root.scene_ && root.scene_->loaded_), trees_);
     const std::size_t end = trees_.size();
-    for (std::size_t i = begin; i < end; ++i) {
-        GameObject* o = trees_[i];
-        Transform* p = o->transform_.parent_;
-        // Roots only: the walk up from every object would cost the depth of each.
-        const bool parent_shown = p ? p->object_->shown_ : (o->scene_ && o->scene_->loaded_);
-        o->shown_ = parent_shown && o->active_self_ && !o->destroyed_;
-    }
     for (std::size_t i = begin; i < end; ++i) {
         GameObject* o = trees_[i];
         for (std::size_t k = 0; k < o->components_.size(); ++k) {
@@ -632,12 +650,8 @@ void Runtime::flush_destroys() {
 void Runtime::destroy_tree_now(GameObject& root, bool sweep_later) {
     // Detach first, so that hooks walking the hierarchy no longer find the subtree.
     const std::size_t begin = trees_.size();
-    collect(root, trees_);
+    collect_doomed(root, trees_);
     const std::size_t end = trees_.size();
-    for (std::size_t i = begin; i < end; ++i)
-        trees_[i]->destroyed_ = true;
-    for (std::size_t i = begin; i < end; ++i)
-        trees_[i]->shown_ = false;
     // Disable hooks for everything, then destroy hooks for everything that woke.
     for (std::size_t k = begin; k < end; ++k) {
         GameObject* o = trees_[k];

@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <typeindex>
 #include <unordered_set>
 #include <vector>
 
@@ -273,13 +272,13 @@ public:
     M& add_module(A&&... args) {
         auto m = std::make_unique<M>(*this, std::forward<A>(args)...);
         M& ref = *m;
-        modules_.push_back(ModuleSlot{typeid(M), std::move(m)});
+        modules_.push_back(ModuleSlot{&module_key<M>, std::move(m)});
         return ref;
     }
     template <class M>
     M* module() const {
         for (const auto& s : modules_)
-            if (s.type == typeid(M)) return static_cast<M*>(s.module.get());
+            if (s.key == &module_key<M>) return static_cast<M*>(s.module.get());
         return nullptr;
     }
 
@@ -341,8 +340,13 @@ private:
         std::unique_ptr<PlanBuild> build;
         std::size_t released = 0;
     };
+    // A module is known by the address of a variable of its own: components look their module up
+    // as they are enabled, thousands of times in a load, and comparing type_info may compare
+    // the type names.
+    template <class M>
+    static constexpr char module_key = 0;
     struct ModuleSlot {
-        std::type_index type;
+        const void* key;
         std::unique_ptr<Module> module;
     };
 
@@ -421,6 +425,8 @@ private:
     }
 
     static void collect(GameObject& root, std::vector<GameObject*>& out);
+    static void collect_doomed(GameObject& root, std::vector<GameObject*>& out);
+    static void collect_shown(GameObject& o, bool parent_shown, std::vector<GameObject*>& out);
     Scene& ensure_scene();
     void register_object(Object& o);
     void unregister_object(Object& o);

@@ -29,10 +29,8 @@ Physics::Physics(Runtime& rt, float cell_size)
     rt.for_each_object([&](GameObject& o) {
         for (std::size_t i = 0; i < o.component_count(); ++i) {
             Component& c = o.component(i);
-            if (auto* b = dynamic_cast<RigidBody*>(&c); b && b->is_active_and_enabled())
-                bodies.push_back(b);
-            if (auto* k = dynamic_cast<Collider*>(&c); k && k->is_active_and_enabled())
-                colliders.push_back(k);
+            if (auto* b = c.as<RigidBody>(); b && b->is_active_and_enabled()) bodies.push_back(b);
+            if (auto* k = c.as<Collider>(); k && k->is_active_and_enabled()) colliders.push_back(k);
         }
     });
     for (RigidBody* b : bodies)
@@ -80,7 +78,7 @@ void Physics::add_collider(Collider& c) {
     e.collider = &c;
     e.object = &c.game_object();
     e.id = next_id_++;
-    e.character = dynamic_cast<CharacterController*>(&c) != nullptr;
+    e.character = c.as<CharacterController>() != nullptr;
     e.live = true;
     // Colliders on one object chain from the transform's watch id (slot + 1).
     Transform& t = c.transform();
@@ -159,9 +157,8 @@ Object* Physics::find_rig(Collider& c) const {
         for (std::size_t i = 0; i < o.component_count(); ++i) {
             Component& k = o.component(i);
             if (k.destroyed()) continue;
-            if (auto* b = dynamic_cast<RigidBody*>(&k); b && b->physics_ == this) return b;
-            if (auto* cc = dynamic_cast<CharacterController*>(&k);
-                cc && cc->physics_ == this && !capsule)
+            if (auto* b = k.as<RigidBody>(); b && b->physics_ == this) return b;
+            if (auto* cc = k.as<CharacterController>(); cc && cc->physics_ == this && !capsule)
                 capsule = cc;
         }
         if (capsule) return capsule;

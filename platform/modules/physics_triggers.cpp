@@ -143,7 +143,8 @@ void Physics::tell_object(Hook h, GameObject& o, Collider& other) {
     if (o.destroyed() || !o.active_in_hierarchy()) return;
     const std::size_t n = o.component_count();
     for (std::size_t i = 0; i < n && i < o.component_count() && !o.destroyed(); ++i) {
-        auto* b = dynamic_cast<Behaviour*>(&o.component(i));
+        Component& c = o.component(i);
+        auto* b = c.is_behaviour() ? static_cast<Behaviour*>(&c) : nullptr;
         if (!b || !b->is_active_and_enabled()) continue;
         runtime().guard(b, hook_name(static_cast<int>(h)), [&] {
             switch (h) {

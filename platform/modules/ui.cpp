@@ -170,8 +170,7 @@ void for_each_group(const GameObject& o, F&& f) {
     for (const Transform* t = &o.transform(); t; t = t->parent()) {
         const GameObject& g = t->game_object();
         for (std::size_t i = 0; i < g.component_count(); ++i)
-            if (auto* cg = dynamic_cast<const CanvasGroup*>(&g.component(i));
-                cg && cg->is_active_and_enabled())
+            if (auto* cg = g.component(i).as<CanvasGroup>(); cg && cg->is_active_and_enabled())
                 f(*cg);
     }
 }
@@ -268,7 +267,7 @@ void Graphic::rebuild(const UiRect& rect) {
     ++rebuilds_;
     GameObject& o = game_object();
     for (std::size_t i = 0; i < o.component_count(); ++i) {
-        auto* e = dynamic_cast<MeshEffect*>(&o.component(i));
+        auto* e = o.component(i).as<MeshEffect>();
         if (!e || !e->is_active_and_enabled()) continue;
         runtime().guard(e, "ModifyMesh", [this, e] { e->modify_mesh(mesh_); });
     }
@@ -486,7 +485,8 @@ bool UiModule::tap(GameObject& element) {
     // Hooks may add components; those added now wait for the next tap.
     const std::size_t n = element.component_count();
     for (std::size_t i = 0; i < n && i < element.component_count(); ++i) {
-        auto* b = dynamic_cast<Behaviour*>(&element.component(i));
+        Component& c = element.component(i);
+        auto* b = c.is_behaviour() ? static_cast<Behaviour*>(&c) : nullptr;
         if (!b || !b->is_active_and_enabled()) continue;
         rt.guard(b, "OnPointerDown", [b] { b->on_pointer_down(); });
     }

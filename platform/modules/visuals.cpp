@@ -25,19 +25,20 @@ Visuals::Visuals(Runtime& rt) : Module(rt) {
 }
 
 template <class T>
-void Visuals::add(std::vector<T*>& list, T& item) {
-    if (std::find(list.begin(), list.end(), &item) == list.end()) list.push_back(&item);
-}
-
-template <class T>
-void Visuals::remove(std::vector<T*>& list, T& item) {
-    auto it = std::find(list.begin(), list.end(), &item);
-    if (it != list.end()) list.erase(it);
+void Visuals::Listed<T>::close_up() const {
+    std::size_t out = 0;
+    for (T* item : items_) {
+        if (!item) continue;
+        item->place_ = static_cast<std::int32_t>(out);
+        items_[out++] = item;
+    }
+    items_.resize(out);
+    holes_ = 0;
 }
 
 Camera* Visuals::main_camera() const {
     Camera* best = nullptr;
-    for (Camera* c : cameras_)
+    for (Camera* c : cameras())
         if (!best || c->depth() >= best->depth()) best = c;
     return best;
 }
@@ -65,15 +66,16 @@ TextureRef Visuals::material_texture(MaterialRef material, std::string_view slot
 
 template <class Self>
 void VisualComponent<Self>::on_enable() {
+    if (module_) return;  // listed already
     module_ = this->runtime().template module<Visuals>();
     if (!module_) return;
     auto& self = static_cast<Self&>(*this);
-    if constexpr (std::is_same_v<Self, Camera>) Visuals::add(module_->cameras_, self);
-    if constexpr (std::is_same_v<Self, Model>) Visuals::add(module_->models_, self);
-    if constexpr (std::is_same_v<Self, Light>) Visuals::add(module_->lights_, self);
-    if constexpr (std::is_same_v<Self, SpriteRenderer>) Visuals::add(module_->sprites_, self);
-    if constexpr (std::is_same_v<Self, ParticleBurst>) Visuals::add(module_->bursts_, self);
-    if constexpr (std::is_same_v<Self, WorldText>) Visuals::add(module_->world_texts_, self);
+    if constexpr (std::is_same_v<Self, Camera>) module_->cameras_.add(self, this->place_);
+    if constexpr (std::is_same_v<Self, Model>) module_->models_.add(self, this->place_);
+    if constexpr (std::is_same_v<Self, Light>) module_->lights_.add(self, this->place_);
+    if constexpr (std::is_same_v<Self, SpriteRenderer>) module_->sprites_.add(self, this->place_);
+    if constexpr (std::is_same_v<Self, ParticleBurst>) module_->bursts_.add(self, this->place_);
+    if constexpr (std::is_same_v<Self, WorldText>) module_->world_texts_.add(self, this->place_);
 }
 
 template <class Self>
@@ -84,16 +86,21 @@ void VisualComponent<Self>::on_disable() {
 template <class Self>
 void VisualComponent<Self>::on_destroy() {
     if (!module_) return;
-    auto& self = static_cast<Self&>(*this);
-    if constexpr (std::is_same_v<Self, Camera>) Visuals::remove(module_->cameras_, self);
-    if constexpr (std::is_same_v<Self, Model>) Visuals::remove(module_->models_, self);
-    if constexpr (std::is_same_v<Self, Light>) Visuals::remove(module_->lights_, self);
-    if constexpr (std::is_same_v<Self, SpriteRenderer>) Visuals::remove(module_->sprites_, self);
-    if constexpr (std::is_same_v<Self, ParticleBurst>) Visuals::remove(module_->bursts_, self);
-    if constexpr (std::is_same_v<Self, WorldText>) Visuals::remove(module_->world_texts_, self);
+    if constexpr (std::is_same_v<Self, Camera>) module_->cameras_.remove(this->place_);
+    if constexpr (std::is_same_v<Self, Model>) module_->models_.remove(this->place_);
+    if constexpr (std::is_same_v<Self, Light>) module_->lights_.remove(this->place_);
+    if constexpr (std::is_same_v<Self, SpriteRenderer>) module_->sprites_.remove(this->place_);
+    if constexpr (std::is_same_v<Self, ParticleBurst>) module_->bursts_.remove(this->place_);
+    if constexpr (std::is_same_v<Self, WorldText>) module_->world_texts_.remove(this->place_);
     module_ = nullptr;
 }
 
+template class Visuals::Listed<Camera>;
+template class Visuals::Listed<Model>;
+template class Visuals::Listed<Light>;
+template class Visuals::Listed<SpriteRenderer>;
+template class Visuals::Listed<ParticleBurst>;
+template class Visuals::Listed<WorldText>;
 template class VisualComponent<Camera>;
 template class VisualComponent<Model>;
 template class VisualComponent<Light>;

@@ -28,12 +28,12 @@ public:
     explicit Visuals(Runtime& rt);
 
     // Enabled on shown objects, in the order they were enabled.
-    std::span<Camera* const> cameras() const { return cameras_; }
-    std::span<Model* const> models() const { return models_; }
-    std::span<Light* const> lights() const { return lights_; }
-    std::span<SpriteRenderer* const> sprites() const { return sprites_; }
-    std::span<ParticleBurst* const> bursts() const { return bursts_; }
-    std::span<WorldText* const> world_texts() const { return world_texts_; }
+    std::span<Camera* const> cameras() const { return cameras_.items(); }
+    std::span<Model* const> models() const { return models_.items(); }
+    std::span<Light* const> lights() const { return lights_.items(); }
+    std::span<SpriteRenderer* const> sprites() const { return sprites_.items(); }
+    std::span<ParticleBurst* const> bursts() const { return bursts_.items(); }
+    std::span<WorldText* const> world_texts() const { return world_texts_.items(); }
 
     // The camera the screen shows: the highest depth; among equals, the one enabled last.
     // Null when no camera is shown.
@@ -52,17 +52,45 @@ public:
 private:
     template <class>
     friend class VisualComponent;
-    template <class T>
-    static void add(std::vector<T*>& list, T& item);
-    template <class T>
-    static void remove(std::vector<T*>& list, T& item);
 
-    std::vector<Camera*> cameras_;
-    std::vector<Model*> models_;
-    std::vector<Light*> lights_;
-    std::vector<SpriteRenderer*> sprites_;
-    std::vector<ParticleBurst*> bursts_;
-    std::vector<WorldText*> world_texts_;
+    // The enabled ones of a kind in the order they were enabled. Each knows its place, so joining
+    // and leaving cost the same however long the list (a city has hundreds of models, and they
+    // all leave in the frame that unloads it); a place left empty is closed up when the list is
+    // next read.
+    template <class T>
+    class Listed {
+    public:
+        void reserve(std::size_t n) { items_.reserve(n); }
+        void add(T& item, std::int32_t& place) {
+            place = static_cast<std::int32_t>(items_.size());
+            items_.push_back(&item);
+        }
+        void remove(std::int32_t& place) {
+            if (place < 0) return;
+            items_[static_cast<std::size_t>(place)] = nullptr;
+            place = -1;
+            if (++holes_ == items_.size()) {
+                items_.clear();
+                holes_ = 0;
+            }
+        }
+        std::span<T* const> items() const {
+            if (holes_) close_up();
+            return items_;
+        }
+
+    private:
+        void close_up() const;
+        mutable std::vector<T*> items_;
+        mutable std::size_t holes_ = 0;
+    };
+
+    Listed<Camera> cameras_;
+    Listed<Model> models_;
+    Listed<Light> lights_;
+    Listed<SpriteRenderer> sprites_;
+    Listed<ParticleBurst> bursts_;
+    Listed<WorldText> world_texts_;
     struct MaterialTexture {
         const Asset* material;
         std::string slot;
@@ -81,7 +109,9 @@ public:
     void on_destroy() override;
 
 private:
+    friend class Visuals;
     Visuals* module_ = nullptr;
+    std::int32_t place_ = -1;  // in the module's list of its kind
 };
 
 // A perspective view from its object: looking along the object's forward (+z), up its +y.

@@ -56,6 +56,41 @@ TEST_F(VisualsTest, ListsHoldWhatIsEnabledOnShownObjects) {
     EXPECT_TRUE(visuals_->lights().empty());
 }
 
+// The renderer draws in the order of the lists: leaving and coming back must keep that order,
+// wherever in the list the one that leaves stands, and however often the list is read between.
+TEST_F(VisualsTest, ListsKeepTheOrderOfEnablingThroughLeavesAndReturns) {
+    std::vector<Model*> m;
+    for (const char* name : {"A", "B", "C", "D", "E"})
+        m.push_back(&rt_->create_object(name).add_component<Model>());
+    test::step(*rt_);
+    auto names = [&] {
+        std::string out;
+        for (const Model* x : visuals_->models())
+            out += x->game_object().name();
+        return out;
+    };
+    EXPECT_EQ(names(), "ABCDE");
+    m[1]->set_enabled(false);
+    m[3]->set_enabled(false);
+    EXPECT_EQ(names(), "ACE");
+    // Places change as the list closes up; the next to leave must still take its own.
+    m[2]->set_enabled(false);
+    m[3]->set_enabled(true);
+    EXPECT_EQ(names(), "AED");
+    m[4]->game_object().set_active(false);
+    m[1]->set_enabled(true);
+    EXPECT_EQ(names(), "ADB");
+    rt_->destroy(m[0]->game_object());
+    test::step(*rt_);
+    EXPECT_EQ(names(), "DB");
+    m[3]->set_enabled(false);
+    m[1]->set_enabled(false);
+    EXPECT_EQ(names(), "");
+    m[2]->set_enabled(true);
+    m[2]->set_enabled(true);
+    EXPECT_EQ(names(), "C");
+}
+
 TEST_F(VisualsTest, MainCameraIsTheHighestDepthAndTheLastEnabledAmongEquals) {
     EXPECT_EQ(visuals_->main_camera(), nullptr);
     Camera& low = camera("Low", {0, 0, 0}, -1);
