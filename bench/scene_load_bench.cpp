@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,7 +60,9 @@ BENCHMARK(BM_SceneLoadAhead)->DenseRange(0, 15)->Unit(benchmark::kMicrosecond)->
 
 // The load frame of a mission's Next: one city and the mission scene let go, the next city and
 // the mission scene, both built ahead during the panel, woken in their place. The cities
-// alternate, so every timed frame is a real change of city.
+// alternate, so every timed frame is a real change of city. Arg 1: the caches are filled with
+// other data first, as a mission's hundreds of frames of play leave them, so that the scenes let
+// go of are read from memory.
 void BM_NextMissionLoad(benchmark::State& state) {
     auto g = bench::shipped_game();
     Runtime& rt = g->runtime();
@@ -74,6 +77,8 @@ void BM_NextMissionLoad(benchmark::State& state) {
         rt.load_scene("GameScene", LoadMode::Additive);
         rt.step(1 / 60.0f);
     }
+    std::vector<std::uint64_t> other(state.range(0) ? (64u << 20) / sizeof(std::uint64_t) : 0);
+    std::uint64_t sum = 0;
     int next = 1;
     for (auto _ : state) {
         state.PauseTiming();
@@ -81,14 +86,17 @@ void BM_NextMissionLoad(benchmark::State& state) {
         rt.build_ahead("GameScene");
         for (int i = 0; i < 120; ++i)
             rt.step(1 / 60.0f);
+        for (std::size_t i = 0; i < other.size(); i += 8)
+            sum += other[i]++;
         state.ResumeTiming();
         rt.load_scene(cities[next], LoadMode::Single);
         rt.load_scene("GameScene", LoadMode::Additive);
         rt.step(1 / 60.0f);
         next = 1 - next;
     }
+    benchmark::DoNotOptimize(sum);
 }
-BENCHMARK(BM_NextMissionLoad)->Unit(benchmark::kMicrosecond)->Iterations(60);
+BENCHMARK(BM_NextMissionLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(60);
 
 // The scene loader's own share of a load: the objects built, not woken, then dropped outside
 // the timing. The first build (which makes the plan) is left out.

@@ -264,14 +264,16 @@ private:
     friend class Runtime;
     friend class GameObject;
     friend class Behaviour;
+    // In the order the runtime's walks read them, the flag in the base's spare bytes: what a
+    // walk through a cold scene touches of a component stays in as few lines as it can.
+    bool behaviour_ = false;
+    // Where the runtime lists it among the live components of its class (finds by type).
+    std::int32_t live_index_ = -1;
+    std::uint32_t live_place_ = 0;
     GameObject* object_ = nullptr;
     const ClassInfo* class_info_ = nullptr;
     // The bound class's answers (see CastTable); null for a class the registry does not know.
     const detail::CastTable* casts_ = nullptr;
-    // Where the runtime lists it among the live components of its class (finds by type).
-    std::uint32_t live_place_ = 0;
-    std::int32_t live_index_ = -1;
-    bool behaviour_ = false;
 };
 
 // Which hooks a class overrides, worked out at compile time so that the frame loops only visit
@@ -432,19 +434,22 @@ private:
     friend class Transform;
     GameObject() { transform_.object_ = this; }
 
-    std::string name_;
-    std::string tag_ = "Untagged";
-    int layer_ = 0;
+    // What the runtime's walks over a tree read and write (waking, hiding, unloading) comes
+    // first, beside the base's flags, so that a walk through a scene long out of the caches
+    // fetches two lines of each object rather than five. The names are read by finds only.
     bool active_self_ = true;
     bool shown_ = false;
     // Destroyed, and still in its parent's (or scene's) list until the runtime sweeps the
     // destroyed out of that list in one go.
     bool leaving_ = false;
-    Scene* scene_ = nullptr;  // set on roots; children ask their root
-    Transform transform_;
+    int layer_ = 0;
     std::vector<std::unique_ptr<Component>> components_;
     std::uint32_t components_version_ = 0;
     std::uint32_t pool_index_ = 0;
+    Scene* scene_ = nullptr;  // set on roots; children ask their root
+    Transform transform_;
+    std::string name_;
+    std::string tag_ = "Untagged";
 };
 
 template <class T>

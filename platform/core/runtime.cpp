@@ -226,6 +226,17 @@ void Runtime::run_pending_starts() {
     pending_starts_.clear();
 }
 
+namespace {
+// A hint to the memory system that p will be read shortly; no effect on what the program does.
+inline void fetch_soon(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+}  // namespace
+
 // ---- objects ---------------------------------------------------------------------------------
 
 void Runtime::register_object(Object& o) {
@@ -458,6 +469,10 @@ void Runtime::collect_doomed(GameObject& root, std::vector<GameObject*>& out) {
     out.push_back(&root);
     root.destroyed_ = true;
     root.shown_ = false;
+    // A scene let go of is mostly out of the caches: ask for all the children at once rather
+    // than wait for each in turn.
+    for (Transform* c : root.transform_.children_)
+        fetch_soon(c->object_);
     for (Transform* c : root.transform_.children_)
         if (!c->object_->leaving_) collect_doomed(*c->object_, out);
 }
@@ -652,8 +667,15 @@ void Runtime::destroy_tree_now(GameObject& root, bool sweep_later) {
     const std::size_t begin = trees_.size();
     collect_doomed(root, trees_);
     const std::size_t end = trees_.size();
-    // Disable hooks for everything, then destroy hooks for everything that woke.
+    // Disable hooks for everything, then destroy hooks for everything that woke. The first
+    // pass asks a few objects ahead for their component lists, and for the components of the
+    // lists asked for before.
+    constexpr std::size_t kAhead = 8;
     for (std::size_t k = begin; k < end; ++k) {
+        if (k + 2 * kAhead < end) fetch_soon(trees_[k + 2 * kAhead]->components_.data());
+        if (k + kAhead < end)
+            for (const auto& c : trees_[k + kAhead]->components_)
+                fetch_soon(c.get());
         GameObject* o = trees_[k];
         for (std::size_t i = 0; i < o->components_.size(); ++i) {
             Component* c = o->components_[i].get();
