@@ -167,6 +167,7 @@ public:
         const double us =
             std::chrono::duration<double, std::micro>(end - start_).count() + input_us_;
         const bool tap = input_pending_;
+        const double tap_us = input_us_;
         input_allocations_ = 0;
         input_us_ = 0;
         input_pending_ = false;
@@ -174,9 +175,9 @@ public:
         count(kinds[loading ? kLoading : kNotLoading], n, us, tap);
         if (loading && std::getenv("SORTIE_LIST_LOADS")) {
             const Scene* scene = runtime->active_scene();
-            std::printf("load frame %llu %s%s: %.1f us, %lld allocations\n",
+            std::printf("load frame %llu %s: %.1f us (%.1f of them the tap's), %lld allocations\n",
                         static_cast<unsigned long long>(runtime->time().frame),
-                        scene ? scene->name().c_str() : "-", tap ? " (after a tap)" : "", us, n);
+                        scene ? scene->name().c_str() : "-", us, tap_us, n);
         }
     }
 

@@ -12,6 +12,8 @@
 #include "bench/shipped_game.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_library.h"
+#include "platform/core/store.h"
+#include "shell/saved_keys.h"
 
 namespace sortie {
 namespace {
@@ -66,14 +68,18 @@ BENCHMARK(BM_SceneLoadAhead)->DenseRange(0, 15)->Unit(benchmark::kMicrosecond)->
 void BM_NextMissionLoad(benchmark::State& state) {
     auto g = bench::shipped_game();
     Runtime& rt = g->runtime();
+    // Missions 0 and 1, in the first two cities: the mission scene shows its level.
     const char* cities[] = {"Industrail", "Brazil"};
+    auto select = [&rt](int mission) { rt.store().set_int(keys::SelectedLevel, mission); };
+    select(0);
     rt.load_scene(cities[0], LoadMode::Single);
     rt.load_scene("GameScene", LoadMode::Additive);
     rt.step(1 / 60.0f);
     // Each city once before the timing: a scene's first build writes the plan it is built
     // ahead from.
-    for (const char* city : {cities[1], cities[0]}) {
-        rt.load_scene(city, LoadMode::Single);
+    for (int m : {1, 0}) {
+        select(m);
+        rt.load_scene(cities[m], LoadMode::Single);
         rt.load_scene("GameScene", LoadMode::Additive);
         rt.step(1 / 60.0f);
     }
@@ -88,6 +94,7 @@ void BM_NextMissionLoad(benchmark::State& state) {
             rt.step(1 / 60.0f);
         for (std::size_t i = 0; i < other.size(); i += 8)
             sum += other[i]++;
+        select(next);
         state.ResumeTiming();
         rt.load_scene(cities[next], LoadMode::Single);
         rt.load_scene("GameScene", LoadMode::Additive);
