@@ -121,6 +121,78 @@ TEST(Lifecycle, ABranchHiddenInsideAHiddenBranchWakesOnlyWithTheWholeChain) {
     EXPECT_EQ(g.trace(), "K.disable L.destroy O.destroy K.destroy");
 }
 
+// A destroy hook that looks through a reference at the moment it runs.
+struct Peek : Behaviour {
+    Ref<Recorder> target;
+    int* seen = nullptr;  // 1 when the target read alive in the hook, 0 when empty
+    void on_destroy() override {
+        if (seen) *seen = target.get() != nullptr;
+    }
+};
+
+// An unload lets the branches that were never shown go without walking them in its frame. For the
+// game it must be as if they went with everything else: references read empty and finds pass
+// them over from the end of the unload; destroy hooks still reach them while the unload runs; a
+// branch shown once (even elsewhere, then moved in) still hears its hooks; and a never shown
+// branch moved out to what stays is kept.
+TEST(Lifecycle, BranchesNeverShownGoWithTheirSceneAsIfWalked) {
+    TestGame g;
+    g.types.add<Peek>("Peek");
+    GameObject& keep = g.rt.create_object("Keep");
+    g.rt.keep_across_loads(keep);
+    GameObject& root = g.rt.create_object("R");
+    Scene& scene = *root.scene();
+    GameObject& hidden = g.rt.create_child("H", &root, &scene);
+    hidden.set_active(false);
+    GameObject& deep = g.rt.create_child("H1", &hidden, &scene);
+    Recorder& deep_rec = deep.add_component<Recorder>();
+    GameObject& moved = g.rt.create_object("M");  // shown, then moved under the hidden branch
+    moved.add_component<Recorder>();
+    GameObject& lone = g.rt.create_object("Q");  // a root never shown
+    lone.set_active(false);
+    Recorder& lone_rec = g.rt.create_child("Q1", &lone, &scene).add_component<Recorder>();
+    GameObject& out = g.rt.create_child("Out", &hidden, &scene);  // moved to what stays
+    out.set_active(false);
+    Recorder& out_rec = g.rt.create_child("O1", &out, &scene).add_component<Recorder>();
+    int seen = -1;
+    Peek& peek = root.add_component<Peek>();
+    peek.target = Ref<Recorder>(&deep_rec);
+    peek.seen = &seen;
+    g.step();
+    moved.transform().set_parent(&hidden.transform());
+    out.transform().set_parent(&keep.transform());
+    g.trace();
+
+    const Ref<Recorder> to_deep(&deep_rec), to_lone(&lone_rec), to_out(&out_rec);
+    const Ref<GameObject> to_hidden(&hidden), to_root_lone(&lone), to_keep(&keep);
+    g.rt.unload_scene(scene);
+    // The shown one heard its hooks; nothing that never woke did.
+    EXPECT_EQ(g.trace(), "M.destroy");
+    EXPECT_EQ(seen, 1);
+    EXPECT_FALSE(to_deep);
+    EXPECT_FALSE(to_lone);
+    EXPECT_FALSE(to_hidden);
+    EXPECT_FALSE(to_root_lone);
+    const std::vector<Recorder*> all = g.rt.find_all<Recorder>(true);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0], &out_rec);
+    EXPECT_TRUE(to_out);
+    EXPECT_TRUE(to_keep);
+    EXPECT_EQ(g.rt.find_first<Recorder>(true), &out_rec);
+    // Frames after let the branches' memory go; what stays is untouched, and what is made next
+    // takes the freed places without mistaking them for the old tenants.
+    g.step(3);
+    EXPECT_TRUE(to_out);
+    EXPECT_FALSE(to_deep);
+    GameObject& fresh = g.rt.create_object("Fresh");
+    const Ref<Recorder> to_fresh(&fresh.add_component<Recorder>());
+    EXPECT_TRUE(to_fresh);
+    EXPECT_FALSE(to_deep);
+    EXPECT_EQ(g.rt.find_all<Recorder>(true).size(), 2u);
+    out.set_active(true);
+    EXPECT_EQ(g.trace(), "Fresh.awake Fresh.enable O1.awake O1.enable");
+}
+
 TEST(Lifecycle, DestroyIsDeferredToFrameEnd) {
     TestGame g;
     GameObject& o = g.rt.create_object("O");

@@ -442,6 +442,10 @@ private:
     // Destroyed, and still in its parent's (or scene's) list until the runtime sweeps the
     // destroyed out of that list in one go.
     bool leaving_ = false;
+    // Shown at some time, or something now below it was. Nothing in a subtree whose root was
+    // never shown ever woke: it has no hook to run and no module knows it, so a scene's unload
+    // lets such a subtree go later, without a walk through it in the load frame.
+    bool ever_shown_ = false;
     int layer_ = 0;
     std::vector<std::unique_ptr<Component>> components_;
     std::uint32_t components_version_ = 0;

@@ -15,15 +15,9 @@ std::uint32_t HandleTable::add(Object* obj, std::uint32_t& gen_out) {
         if (free_.capacity() < slots_.capacity()) free_.reserve(slots_.capacity());
     }
     slots_[index].ptr = obj;
+    slots_[index].group = 0;
     gen_out = slots_[index].gen;
     return index;
-}
-
-void HandleTable::remove(std::uint32_t index) {
-    if (index >= slots_.size() || !slots_[index].ptr) return;
-    slots_[index].ptr = nullptr;
-    ++slots_[index].gen;
-    free_.push_back(index);
 }
 
 }  // namespace sortie

@@ -14,25 +14,64 @@ class Object;
 
 // Generational slots: a slot's generation changes when its object goes, so every old handle to
 // it fails the comparison instead of reaching a new tenant of the slot.
+//
+// Each slot also names a group (the scene its object belongs to), and a whole group can go at
+// once: its handles read empty from then on, before their slots are given back one by one. Group
+// 0 never goes.
 class HandleTable {
 public:
     struct Slot {
         Object* ptr = nullptr;
         std::uint32_t gen = 1;
+        std::uint32_t group = 0;  // in the slot's spare bytes
+    };
+    enum class GroupState : std::uint8_t {
+        Live,
+        Leaving,  // its objects no longer count for finds, but their handles still read
+        Gone,     // its handles read empty
     };
 
+    HandleTable() : groups_(1, GroupState::Live) {}
+
     std::uint32_t add(Object* obj, std::uint32_t& gen_out);
-    void remove(std::uint32_t index);
+    void remove(std::uint32_t index) {
+        if (index >= slots_.size() || !slots_[index].ptr) return;
+        Slot& s = slots_[index];
+        s.ptr = nullptr;
+        ++s.gen;
+        s.group = 0;
+        free_.push_back(index);  // has room: see add()
+    }
     Object* get(std::uint32_t index, std::uint32_t gen) const {
         if (index >= slots_.size()) return nullptr;
         const Slot& s = slots_[index];
-        return s.gen == gen ? s.ptr : nullptr;
+        return s.gen == gen && groups_[s.group] != GroupState::Gone ? s.ptr : nullptr;
     }
     std::size_t live_count() const { return slots_.size() - free_.size(); }
+
+    // The slot's object while the slot is that generation's, whatever its group's state.
+    Object* slot_object(std::uint32_t index, std::uint32_t gen) const {
+        return index < slots_.size() && slots_[index].gen == gen ? slots_[index].ptr : nullptr;
+    }
+    std::uint32_t new_group() {
+        groups_.push_back(GroupState::Live);
+        return static_cast<std::uint32_t>(groups_.size() - 1);
+    }
+    std::uint32_t group(std::uint32_t index) const {
+        return index < slots_.size() ? slots_[index].group : 0;
+    }
+    void set_group(std::uint32_t index, std::uint32_t group) {
+        if (index < slots_.size()) slots_[index].group = group;
+    }
+    GroupState group_state(std::uint32_t group) const { return groups_[group]; }
+    void set_group_state(std::uint32_t group, GroupState state) {
+        if (group != 0) groups_[group] = state;
+    }
 
 private:
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> free_;
+    std::vector<GroupState> groups_;
 };
 
 // Thrown by using an empty Ref. `ref` is the address of the Ref that was used, so the runtime can

@@ -83,6 +83,7 @@ Runtime::~Runtime() {
     while (!scenes_.empty())
         unload_scene(*scenes_.back());
     if (survivors_) unload_scene(*survivors_);
+    let_go_unshown(std::numeric_limits<std::size_t>::max());
     for (auto& s : sequences_)
         if (s.handle) s.handle.destroy();
     sequences_.clear();
@@ -310,6 +311,9 @@ std::size_t Runtime::scene_rank(const Scene* s) const {
 
 bool Runtime::findable(const Component& c, bool include_hidden) const {
     if (c.destroyed_) return false;
+    // A never shown subtree of an unloaded scene, waiting to be let go of (its parents may be
+    // gone already): only its group tells.
+    if (handles_.group_state(group_of(c)) == HandleTable::GroupState::Gone) return false;
     const GameObject* o = c.object_;
     if (!include_hidden && !o->shown_) return false;
     for (;;) {
@@ -395,6 +399,7 @@ Scene& Runtime::ensure_scene() {
         auto s = std::make_unique<Scene>();
         s->name_ = "Untitled";
         s->loaded_ = true;
+        give_group(*s);
         active_ = s.get();
         scenes_.push_back(std::move(s));
     }
@@ -413,9 +418,11 @@ GameObject& Runtime::create_child(std::string name, GameObject* parent, Scene* s
     if (parent) {
         o.transform_.parent_ = &parent->transform_;
         parent->transform_.children_.push_back(&o.transform_);
+        handles_.set_group(o.handle_index_, group_of(*parent));
     } else {
         o.scene_ = scene;
         scene->roots_.push_back(&o);
+        handles_.set_group(o.handle_index_, scene->group_);
     }
     return o;
 }
@@ -427,6 +434,7 @@ void Runtime::attach(GameObject& o, std::unique_ptr<Component> c, const ClassInf
     comp.class_info_ = cls;
     comp.casts_ = cls ? &cls->casts : nullptr;
     register_object(comp);
+    handles_.set_group(comp.handle_index_, group_of(o));
     if (!staging_) list_live(comp);
     Behaviour* b = comp.behaviour_ ? static_cast<Behaviour*>(&comp) : nullptr;
     if (b) b->hooks_ = hooks;
@@ -473,8 +481,15 @@ void Runtime::collect_doomed(GameObject& root, std::vector<GameObject*>& out) {
     // than wait for each in turn.
     for (Transform* c : root.transform_.children_)
         fetch_soon(c->object_);
-    for (Transform* c : root.transform_.children_)
-        if (!c->object_->leaving_) collect_doomed(*c->object_, out);
+    for (Transform* c : root.transform_.children_) {
+        GameObject& k = *c->object_;
+        if (k.leaving_) continue;
+        if (unloading_group_ && !k.ever_shown_ && group_of(k) == unloading_group_) {
+            unshown_.push_back({k.handle_index_, k.handle_gen_, unloading_group_});
+            continue;
+        }
+        collect_doomed(k, out);
+    }
 }
 
 // Sets the shown flags of the subtree and gathers its objects, but does not go below an object
@@ -485,6 +500,7 @@ void Runtime::collect_shown(GameObject& o, bool parent_shown, std::vector<GameOb
     out.push_back(&o);
     const bool shown = parent_shown && o.active_self_ && !o.destroyed_;
     o.shown_ = shown;
+    o.ever_shown_ |= shown;
     for (Transform* c : o.transform_.children_) {
         GameObject& k = *c->object_;
         if (!k.leaving_ && (shown || k.shown_)) collect_shown(k, shown, out);
@@ -598,10 +614,16 @@ bool Runtime::set_parent(Transform& t, Transform* parent, bool keep_world) {
         parent->children_.push_back(&t);
         t.count_above(t.heard_);
         o.scene_ = nullptr;
+        if (o.ever_shown_)
+            for (Transform* p = parent; p && !p->object_->ever_shown_; p = p->parent_)
+                p->object_->ever_shown_ = true;
     } else {
         o.scene_ = old_scene ? old_scene : active_;
         if (o.scene_) o.scene_->roots_.push_back(&o);
     }
+    const Scene* new_scene = o.scene();
+    const std::uint32_t group = new_scene ? new_scene->group_ : 0;
+    if (group != group_of(o)) regroup(o, group);
     t.mark_dirty();
     if (keep_world) {
         Vec3 ps = parent ? parent->lossy_scale() : Vec3(1);

@@ -169,6 +169,7 @@ public:
     static constexpr std::size_t kStagedScenes = 8;
     static constexpr std::size_t kReleaseUnits = 1024;
     static constexpr std::size_t kReleaseBacklog = 8192;
+    static constexpr std::size_t kUnshownBacklog = 1024;  // subtrees
     // Moves the object's root into the scene that no load replaces.
     void keep_across_loads(GameObject& o);
 
@@ -425,7 +426,7 @@ private:
     }
 
     static void collect(GameObject& root, std::vector<GameObject*>& out);
-    static void collect_doomed(GameObject& root, std::vector<GameObject*>& out);
+    void collect_doomed(GameObject& root, std::vector<GameObject*>& out);
     static void collect_shown(GameObject& o, bool parent_shown, std::vector<GameObject*>& out);
     Scene& ensure_scene();
     void register_object(Object& o);
@@ -457,6 +458,18 @@ private:
     // Lets go of up to `budget` units of the staged build's objects; returns the units used.
     std::size_t let_go(StagedScene& st, std::size_t budget);
     void release_memory();
+    // Subtrees never shown of an unloaded scene, let go of after its load frame (see
+    // GameObject::ever_shown_). Returns the units of `budget` used.
+    struct Unshown {
+        std::uint32_t index;  // the subtree's root, by handle, so nothing reads it until then
+        std::uint32_t gen;
+        std::uint32_t group;
+    };
+    std::size_t let_go_unshown(std::size_t budget);
+    bool let_go_tree(GameObject& o, std::size_t& budget);
+    void give_group(Scene& s) { s.group_ = handles_.new_group(); }
+    std::uint32_t group_of(const Object& o) const { return handles_.group(o.handle_index_); }
+    void regroup(GameObject& root, std::uint32_t group);
     bool scene_known(std::string_view name) const;
     void report_missing(const Object* who, std::string_view operation, const MissingReference& e);
     void report_error(const Object* who, std::string_view operation, std::string_view what);
@@ -516,6 +529,8 @@ private:
     // Destroyed objects whose memory is let go a slice a frame (destructors do nothing the game
     // sees), so that an unload costs its hooks in its frame and not its frees as well.
     std::vector<std::unique_ptr<GameObject>> releasing_;
+    std::vector<Unshown> unshown_;
+    std::uint32_t unloading_group_ = 0;  // the group of the scene being unloaded, if any
     std::vector<std::unique_ptr<StagedScene>> staged_;    // in the order of the hints
     std::vector<std::unique_ptr<StagedScene>> dropping_;  // let go, a slice a frame
     bool staging_ = false;                                // components made now are not listed

@@ -85,12 +85,33 @@ void Runtime::apply_scene_requests() {
 
 void Runtime::unload_scene(Scene& s) {
     s.loaded_ = false;
+    // Subtrees that were never shown run no hook and no module knows them: they are not walked
+    // now but set aside, whole, to be let go of in the frames after. Their handles read empty
+    // and finds pass them over from the end of this unload, as if they had been let go of with
+    // the rest; until then, destroy hooks reach them as they reach everything else.
+    const std::uint32_t outer = unloading_group_;
+    unloading_group_ = s.group_;
     // Last root first; destroy hooks may add roots, so go on until none is left.
     while (!s.roots_.empty()) {
-        for (std::size_t i = s.roots_.size(); i-- > 0;)
-            if (i < s.roots_.size() && !s.roots_[i]->leaving_) destroy_tree_now(*s.roots_[i], true);
+        for (std::size_t i = s.roots_.size(); i-- > 0;) {
+            if (i >= s.roots_.size()) continue;
+            GameObject& r = *s.roots_[i];
+            if (r.leaving_) continue;
+            if (s.group_ && !r.ever_shown_ && group_of(r) == s.group_) {
+                unshown_.push_back({r.handle_index_, r.handle_gen_, s.group_});
+                r.leaving_ = true;
+                if (!s.needs_sweep_) {
+                    s.needs_sweep_ = true;
+                    sweep_scenes_.push_back(&s);
+                }
+                continue;
+            }
+            destroy_tree_now(r, true);
+        }
         sweep_leavers();
     }
+    unloading_group_ = outer;
+    handles_.set_group_state(s.group_, HandleTable::GroupState::Gone);
     if (&s == survivors_.get()) {
         survivors_.reset();
         return;
@@ -113,6 +134,7 @@ bool Runtime::build_scene(const std::string& name, LoadMode mode) {
     built_this_frame_ = true;
     std::unique_ptr<StagedScene> staged = take_staged(name);
     std::unique_ptr<Scene> scene = staged ? std::move(staged->scene) : std::make_unique<Scene>();
+    if (!staged) give_group(*scene);
     scene->name_ = name;
     scene->build_index_ = library_->build_index(name).value_or(-1);
     Scene& s = *scene;
@@ -162,6 +184,7 @@ bool Runtime::build_ahead(std::string_view name) {
         return true;
     }
     auto scene = std::make_unique<Scene>();
+    give_group(*scene);
     std::unique_ptr<PlanBuild> build = library_->plan_build(*this, name, *scene);
     if (!build) return false;
     auto st = std::make_unique<StagedScene>();
@@ -242,6 +265,7 @@ std::size_t Runtime::let_go(StagedScene& st, std::size_t budget) {
 // destructors only free). A frame that loaded keeps its slice for the next.
 void Runtime::release_memory() {
     std::size_t units = built_this_frame_ ? 0 : kReleaseUnits;
+    units -= let_go_unshown(units);
     auto release = [&] {
         while (units > 0 && !releasing_.empty()) {
             units -= std::min(units, 1 + releasing_.back()->components_.size());
@@ -262,6 +286,49 @@ void Runtime::release_memory() {
     // backlog, memory goes at once, as it did before it was spread.
     while (releasing_.size() > kReleaseBacklog)
         releasing_.pop_back();
+    if (unshown_.size() > kUnshownBacklog) let_go_unshown(std::numeric_limits<std::size_t>::max());
+}
+
+std::size_t Runtime::let_go_unshown(std::size_t budget) {
+    const std::size_t start = budget;
+    while (budget > 0 && !unshown_.empty()) {
+        const Unshown u = unshown_.back();
+        // Its slot tells whether the subtree is still the one set aside: a destroy hook may have
+        // moved it to a scene that stays.
+        Object* o = handles_.slot_object(u.index, u.gen);
+        if (o && handles_.group(u.index) == u.group &&
+            !let_go_tree(*static_cast<GameObject*>(o), budget))
+            break;
+        unshown_.pop_back();
+    }
+    return start - budget;
+}
+
+// Children first, each taken off its parent's list once gone, so that a walk cut short by the
+// budget goes on where it stopped. Nothing here woke: no hook, no module, only the runtime's own
+// lists. The parent is never read: it may be gone.
+bool Runtime::let_go_tree(GameObject& o, std::size_t& budget) {
+    auto& children = o.transform_.children_;
+    while (!children.empty()) {
+        GameObject& k = *children.back()->object_;
+        // One destroyed meanwhile went its own way; it only waits to be swept from this list.
+        if (!k.leaving_ && !let_go_tree(k, budget)) return false;
+        children.pop_back();
+    }
+    if (budget == 0) return false;
+    budget -= std::min(budget, 1 + o.components_.size());
+    o.destroyed_ = true;
+    o.leaving_ = true;
+    for (auto& c : o.components_) {
+        c->destroyed_ = true;
+        unlist_live(*c);
+        unregister_object(*c);
+    }
+    unregister_object(o);
+    const std::uint32_t index = o.pool_index_;
+    objects_[index].reset();
+    free_objects_.push_back(index);
+    return true;
 }
 
 void Runtime::check_scene(std::string_view name, std::vector<SceneProblem>& problems) {
@@ -301,6 +368,7 @@ Scene& Runtime::survivors() {
         survivors_->name_ = "persistent";
         survivors_->loaded_ = true;
         survivors_->survivors_ = true;
+        give_group(*survivors_);
     }
     return *survivors_;
 }
@@ -318,6 +386,16 @@ void Runtime::keep_across_loads(GameObject& o) {
     }
     root.scene_ = &to;
     to.roots_.push_back(&root);
+    regroup(root, to.group_);
+}
+
+void Runtime::regroup(GameObject& root, std::uint32_t group) {
+    auto tag = [&](GameObject& o) {
+        handles_.set_group(o.handle_index_, group);
+        for (auto& c : o.components_)
+            handles_.set_group(c->handle_index_, group);
+    };
+    visit(root, tag);
 }
 
 GameObject* Runtime::find(std::string_view name_or_path) const {

@@ -2,6 +2,7 @@
 // A loaded scene: its name, its build index and its root objects, which it owns through the
 // runtime's object pool.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ private:
     bool loaded_ = false;
     bool survivors_ = false;
     bool needs_sweep_ = false;
+    // The handle group of its objects (see HandleTable); 0 for none, and then an unload walks
+    // every object.
+    std::uint32_t group_ = 0;
 };
 
 }  // namespace sortie
