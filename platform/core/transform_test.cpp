@@ -154,6 +154,53 @@ TEST_F(TransformWatchTest, SettingTheSamePlacementIsNoMove) {
     }
 }
 
+// A module that took up a move itself takes its listing back; only the last listing can go, since
+// one made before others may stand for moves the module has not seen.
+TEST_F(TransformWatchTest, OnlyTheLastListingIsTakenBackAndTheNextMoveListsAgain) {
+    hand_.transform().set_watch_id(7);
+    other_.transform().set_watch_id(3);
+    const Transform* hand = &hand_.transform();
+    const Transform* other = &other_.transform();
+    using Vec = std::vector<const Transform*>;
+    struct Case {
+        const char* name;
+        std::function<void()> moves;
+        Transform* forget;
+        bool taken_back;
+        Vec left;
+    };
+    const Case cases[] = {
+        {"the one listing",
+         [&] {
+             other_.transform().set_local_position({10, 0, 0});
+         },
+         &other_.transform(), true, Vec{}},
+        {"the last of two",
+         [&] {
+             other_.transform().set_local_position({20, 0, 0});
+             root_.transform().set_local_position({20, 0, 0});
+         },
+         &hand_.transform(), true, Vec{other}},
+        {"listed before another",
+         [&] {
+             other_.transform().set_local_position({30, 0, 0});
+             root_.transform().set_local_position({30, 0, 0});
+         },
+         &other_.transform(), false, Vec{other, hand}},
+        {"never listed", [] {}, &other_.transform(), false, Vec{}},
+    };
+    moved();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.moves();
+        EXPECT_EQ(rt_.forget_moved(*c.forget), c.taken_back);
+        EXPECT_EQ(moved(), c.left);
+        // Taken back or taken up, its next move lists it once again.
+        c.forget->set_local_position(c.forget->local_position() + Vec3(1, 0, 0));
+        EXPECT_EQ(moved(), Vec{c.forget});
+    }
+}
+
 TEST_F(TransformWatchTest, LayoutWatchedDescendantsCountEveryMoveAboveThem) {
     hand_.transform().set_layout_watched();
     std::uint64_t seen = rt_.layout_moves();

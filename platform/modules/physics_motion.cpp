@@ -122,6 +122,18 @@ Vec3 Physics::walk(const Shape& base, Vec3 d, float step, float cos_limit,
                  flags);
 }
 
+// The listing a move makes would only have the colliders on the moved object placed again at
+// the next look, where they already are: once the move has placed every one of them itself (the
+// capsule alone, or all that ride the body), the listing is taken back.
+void Physics::settle(Transform& t, const RigidBody* body, std::uint32_t slot) {
+    for (auto s = static_cast<std::int32_t>(t.watch_id()) - 1; s >= 0;
+         s = entries_[static_cast<std::size_t>(s)].next_on_object) {
+        const Entry& e = entries_[static_cast<std::size_t>(s)];
+        if (body ? e.body != body : static_cast<std::uint32_t>(s) != slot) return;
+    }
+    runtime().forget_moved(t);
+}
+
 std::uint32_t Physics::move_character(CharacterController& cc, Vec3 d) {
     // Every change that moves the capsule's shape either lists its transform, which this takes
     // up, or re-places it at once (a new size or centre), so its entry is current here.
@@ -176,6 +188,7 @@ std::uint32_t Physics::move_character(CharacterController& cc, Vec3 d) {
 
     t.set_position(start + offset);
     refresh(slot);
+    settle(t, nullptr, slot);
     const float dt = runtime().time().delta;
     cc.velocity_ = dt > 0 ? offset / dt : Vec3(0);
     cc.grounded_ = (flags & kCollidedBelow) != 0;
@@ -234,6 +247,7 @@ void Physics::step_body(RigidBody& b, float dt) {
         t.set_position(t.position() + offset);
         for (std::uint32_t slot : b.colliders_)
             refresh(slot);
+        settle(t, &b, 0);
     }
 }
 
