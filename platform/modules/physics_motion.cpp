@@ -57,17 +57,25 @@ float Physics::free_distance(const Shape& s, Vec3 dir, float limit) const {
 Vec3 Physics::slide(const Shape& base, Vec3 offset, Vec3 delta, int pass, float cos_limit,
                     float support_top, std::uint32_t& flags) const {
     const float max_step = std::max(base.radius * 0.5f, 0.01f);
+    // One copy of the capsule, put at each offset in turn: only its core moves.
+    Shape at = base;
+    auto put = [&](Vec3 by) -> const Shape& {
+        at.center = base.center + by;
+        at.p0 = base.p0 + by;
+        at.p1 = base.p1 + by;
+        return at;
+    };
     Vec3 remaining = delta;
     for (int i = 0; i < kMaxMoveSteps && length2(remaining) > 1e-14f; ++i) {
         const float left = glm::length(remaining);
         const Vec3 dir = remaining / left;
-        const float free = free_distance(geom::translated(base, offset), dir, left);
+        const float free = free_distance(put(offset), dir, left);
         const float step = std::min(left, std::max(free, max_step));
         offset += dir * step;
         remaining -= dir * step;
         bool landed = false;
         for (int it = 0; it < kPushIterations; ++it) {
-            const auto c = deepest(geom::translated(base, offset));
+            const auto c = deepest(put(offset));
             if (!c) break;
             const Vec3 n = c->normal;
             const bool walkable = n.y >= cos_limit;
