@@ -322,6 +322,26 @@ TEST_F(TransformWorldTest, AChildPlacedByWorldPositionFollowsItsParentAsItIsNow)
     expect_placed(arm_, root_, "after a turn");
     other_.transform().set_local_scale({2, 0.5f, 1.5f});
     expect_placed(other_child, other_, "after a new scale");
+    // More parents in turn than inverses are kept, twice round, and one moved back to where it
+    // stood: each is answered as it is now.
+    std::vector<GameObject*> parents;
+    std::vector<GameObject*> children;
+    for (int i = 0; i < 7; ++i) {
+        GameObject& p = rt_.create_object("Parent");
+        p.transform().set_local_position({float(i), 1, -float(i)});
+        p.transform().set_local_rotation(euler_to_quat({0, 15.0f * float(i), 5}));
+        GameObject& c = rt_.create_object("Child");
+        c.transform().set_parent(&p.transform(), false);
+        parents.push_back(&p);
+        children.push_back(&c);
+    }
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t i = 0; i < parents.size(); ++i)
+            expect_placed(*children[i], *parents[i], "in turn");
+    parents[0]->transform().set_local_position({0, 1, 0.5f});
+    expect_placed(*children[0], *parents[0], "moved away");
+    parents[0]->transform().set_local_position({0, 1, 0});
+    expect_placed(*children[0], *parents[0], "moved back");
 }
 
 }  // namespace
