@@ -135,15 +135,22 @@ const Mat4& Transform::local_to_world() const {
 Mat4 Transform::world_to_local() const {
     // Placing a child by world position inverts its parent's matrix, and the same parent is
     // asked again and again while it stands still. The inverse is a function of the matrix's
-    // bits alone, so the last one is kept with those bits (per thread: games may run side by side).
+    // bits alone, so the last few are kept with those bits (per thread: games may run side by
+    // side): a frame places children of a few parents in turn (the player's carrier, the
+    // enemies' group), and one kept inverse would be lost to the next parent every time.
     struct Memo {
         Mat4 from{0.0f};
         Mat4 inverse{0.0f};
         bool set = false;
     };
-    thread_local Memo memo;
+    constexpr std::size_t kKept = 4;
+    thread_local Memo memos[kKept];
+    thread_local std::size_t next = 0;
     const Mat4& m = local_to_world();
-    if (memo.set && std::memcmp(&memo.from, &m, sizeof(Mat4)) == 0) return memo.inverse;
+    for (const Memo& memo : memos)
+        if (memo.set && std::memcmp(&memo.from, &m, sizeof(Mat4)) == 0) return memo.inverse;
+    Memo& memo = memos[next];
+    next = (next + 1) % kKept;
     memo.from = m;
     memo.inverse = glm::inverse(m);
     memo.set = true;

@@ -294,6 +294,15 @@ public:
         }
         moved_.clear();
     }
+    // Takes back t's listing when it is the last one made: for the module that has just taken up
+    // t's move itself, so that the next take_moved does not take it up again. Returns whether
+    // it did; a listing made before others stays (they may be moves t's listing stands for).
+    bool forget_moved(Transform& t) {
+        if (moved_.empty() || moved_.back() != &t) return false;
+        moved_.pop_back();
+        t.listed_ = false;
+        return true;
+    }
 
     // How many changes of layout-watched transforms there were (see Transform::layout_watched).
     std::uint64_t layout_moves() const { return layout_moves_; }

@@ -154,6 +154,53 @@ TEST_F(TransformWatchTest, SettingTheSamePlacementIsNoMove) {
     }
 }
 
+// A module that took up a move itself takes its listing back; only the last listing can go, since
+// one made before others may stand for moves the module has not seen.
+TEST_F(TransformWatchTest, OnlyTheLastListingIsTakenBackAndTheNextMoveListsAgain) {
+    hand_.transform().set_watch_id(7);
+    other_.transform().set_watch_id(3);
+    const Transform* hand = &hand_.transform();
+    const Transform* other = &other_.transform();
+    using Vec = std::vector<const Transform*>;
+    struct Case {
+        const char* name;
+        std::function<void()> moves;
+        Transform* forget;
+        bool taken_back;
+        Vec left;
+    };
+    const Case cases[] = {
+        {"the one listing",
+         [&] {
+             other_.transform().set_local_position({10, 0, 0});
+         },
+         &other_.transform(), true, Vec{}},
+        {"the last of two",
+         [&] {
+             other_.transform().set_local_position({20, 0, 0});
+             root_.transform().set_local_position({20, 0, 0});
+         },
+         &hand_.transform(), true, Vec{other}},
+        {"listed before another",
+         [&] {
+             other_.transform().set_local_position({30, 0, 0});
+             root_.transform().set_local_position({30, 0, 0});
+         },
+         &other_.transform(), false, Vec{other, hand}},
+        {"never listed", [] {}, &other_.transform(), false, Vec{}},
+    };
+    moved();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.moves();
+        EXPECT_EQ(rt_.forget_moved(*c.forget), c.taken_back);
+        EXPECT_EQ(moved(), c.left);
+        // Taken back or taken up, its next move lists it once again.
+        c.forget->set_local_position(c.forget->local_position() + Vec3(1, 0, 0));
+        EXPECT_EQ(moved(), Vec{c.forget});
+    }
+}
+
 TEST_F(TransformWatchTest, LayoutWatchedDescendantsCountEveryMoveAboveThem) {
     hand_.transform().set_layout_watched();
     std::uint64_t seen = rt_.layout_moves();
@@ -275,6 +322,26 @@ TEST_F(TransformWorldTest, AChildPlacedByWorldPositionFollowsItsParentAsItIsNow)
     expect_placed(arm_, root_, "after a turn");
     other_.transform().set_local_scale({2, 0.5f, 1.5f});
     expect_placed(other_child, other_, "after a new scale");
+    // More parents in turn than inverses are kept, twice round, and one moved back to where it
+    // stood: each is answered as it is now.
+    std::vector<GameObject*> parents;
+    std::vector<GameObject*> children;
+    for (int i = 0; i < 7; ++i) {
+        GameObject& p = rt_.create_object("Parent");
+        p.transform().set_local_position({float(i), 1, -float(i)});
+        p.transform().set_local_rotation(euler_to_quat({0, 15.0f * float(i), 5}));
+        GameObject& c = rt_.create_object("Child");
+        c.transform().set_parent(&p.transform(), false);
+        parents.push_back(&p);
+        children.push_back(&c);
+    }
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t i = 0; i < parents.size(); ++i)
+            expect_placed(*children[i], *parents[i], "in turn");
+    parents[0]->transform().set_local_position({0, 1, 0.5f});
+    expect_placed(*children[0], *parents[0], "moved away");
+    parents[0]->transform().set_local_position({0, 1, 0});
+    expect_placed(*children[0], *parents[0], "moved back");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/modules/physics_internal.h"
 
+#include <cstring>
+
 // The module: its lifetime, the registration of colliders and bodies, and keeping their shapes
 // current.
 
@@ -233,15 +235,19 @@ void Physics::refresh(std::uint32_t slot) {
     e.layer_value = e.object->layer();
     e.layer = layer_bit(e.layer_value);
     e.collider->world_shape(e.shape);
+    const Aabb was = e.box;
     e.box = geom::bounds(e.shape);
     e.trigger = e.collider->is_trigger_ && !e.character;
     const bool was_placed = e.placed;
     e.placed = geom::is_finite(e.box);
     const std::uint8_t grid = grid_of(e);
-    if (was_placed && e.placed && e.cells.in && e.grid == grid &&
-        grids_[grid].same_cells(e.cells, e.box)) {
-        grids_[grid].grow(e.box);
-        return;
+    if (was_placed && e.placed && e.cells.in && e.grid == grid) {
+        // A box that did not move sits in its cells already, and its grid's area holds it.
+        if (std::memcmp(&was, &e.box, sizeof was) == 0) return;
+        if (grids_[grid].same_cells(e.cells, e.box)) {
+            grids_[grid].grow(e.box);
+            return;
+        }
     }
     grids_[e.grid].erase(slot, e.cells);
     e.cells = {};

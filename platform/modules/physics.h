@@ -342,6 +342,7 @@ private:
     Vec3 walk(const geom::Shape& base, Vec3 d, float step, float cos_limit,
               std::uint32_t& flags) const;
     void step_body(RigidBody& b, float dt);
+    void settle(Transform& t, const RigidBody* body, std::uint32_t slot);
 
     void find_pairs();
     void dispatch_pairs();

@@ -325,14 +325,6 @@ std::optional<RayHit> ray_round(const Shape& s, Vec3 origin, Vec3 direction, flo
 
 }  // namespace
 
-bool is_finite(Vec3 v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-bool is_finite(const Aabb& a) {
-    return is_finite(a.min) && is_finite(a.max);
-}
-
 Aabb inflated(const Aabb& a, float by) {
     return {a.min - Vec3(by), a.max + Vec3(by)};
 }
@@ -366,27 +358,6 @@ Shape make_round(Vec3 p0, Vec3 p1, float radius) {
 std::optional<RayHit> ray_cast(const Shape& s, Vec3 origin, Vec3 direction, float max_distance) {
     return s.kind == Shape::Kind::Box ? ray_box(s, origin, direction, max_distance)
                                       : ray_round(s, origin, direction, max_distance);
-}
-
-bool ray_aabb(const Aabb& box, Vec3 origin, Vec3 inv_direction, float max_distance, float& t_enter,
-              float& t_exit) {
-    float t0 = 0;
-    float t1 = max_distance;
-    for (int i = 0; i < 3; ++i) {
-        if (std::isinf(inv_direction[i])) {
-            if (origin[i] < box.min[i] || origin[i] > box.max[i]) return false;
-            continue;
-        }
-        float lo = (box.min[i] - origin[i]) * inv_direction[i];
-        float hi = (box.max[i] - origin[i]) * inv_direction[i];
-        if (lo > hi) std::swap(lo, hi);
-        t0 = std::max(t0, lo);
-        t1 = std::min(t1, hi);
-        if (t0 > t1) return false;
-    }
-    t_enter = t0;
-    t_exit = t1;
-    return true;
 }
 
 bool overlap(const Shape& a, const Shape& b) {

@@ -5,8 +5,11 @@
 // Two kinds of shape cover every collider: an oriented box, and a "round" shape -- every point
 // within `radius` of the segment p0..p1, which is a capsule, or a sphere when p0 == p1.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "platform/core/math.h"
 
@@ -22,8 +25,13 @@ inline bool overlaps(const Aabb& a, const Aabb& b) {
     return a.min.x <= b.max.x && a.max.x >= b.min.x && a.min.y <= b.max.y && a.max.y >= b.min.y &&
            a.min.z <= b.max.z && a.max.z >= b.min.z;
 }
-bool is_finite(const Aabb& a);
-bool is_finite(Vec3 v);
+// Inline, as the two below: every re-placed collider and every step of a move asks them.
+inline bool is_finite(Vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+inline bool is_finite(const Aabb& a) {
+    return is_finite(a.min) && is_finite(a.max);
+}
 Aabb inflated(const Aabb& a, float by);
 Aabb merged(const Aabb& a, const Aabb& b);
 
@@ -74,8 +82,26 @@ std::optional<RayHit> ray_cast(const Shape& s, Vec3 origin, Vec3 direction, floa
 
 // Slab test against a box, for rays with precomputed 1/direction (infinite where the direction
 // has no component). On success `t_enter`/`t_exit` bound the part of [0, max_distance] inside.
-bool ray_aabb(const Aabb& box, Vec3 origin, Vec3 inv_direction, float max_distance, float& t_enter,
-              float& t_exit);
+inline bool ray_aabb(const Aabb& box, Vec3 origin, Vec3 inv_direction, float max_distance,
+                     float& t_enter, float& t_exit) {
+    float t0 = 0;
+    float t1 = max_distance;
+    for (int i = 0; i < 3; ++i) {
+        if (std::isinf(inv_direction[i])) {
+            if (origin[i] < box.min[i] || origin[i] > box.max[i]) return false;
+            continue;
+        }
+        float lo = (box.min[i] - origin[i]) * inv_direction[i];
+        float hi = (box.max[i] - origin[i]) * inv_direction[i];
+        if (lo > hi) std::swap(lo, hi);
+        t0 = std::max(t0, lo);
+        t1 = std::min(t1, hi);
+        if (t0 > t1) return false;
+    }
+    t_enter = t0;
+    t_exit = t1;
+    return true;
+}
 
 // Touching shapes overlap.
 bool overlap(const Shape& a, const Shape& b);

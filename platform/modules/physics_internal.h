@@ -153,11 +153,15 @@ struct Physics::Grid {
         return n.x0 == r.x0 && n.z0 == r.z0 && n.x1 == r.x1 && n.z1 == r.z1;
     }
     // The area rays walk through only ever grows; a ray crossing a little empty space costs
-    // less than keeping it tight.
+    // less than keeping it tight. Its cells are kept with it: every query clips to them, and
+    // the area seldom grows once a scene has settled.
     void grow(const Aabb& b) {
+        const Aabb before = bounds;
         bounds = has_bounds ? geom::merged(bounds, b) : b;
+        if (!has_bounds || !same_box(before, bounds)) all = range(bounds);
         has_bounds = true;
     }
+    static bool same_box(const Aabb& a, const Aabb& b) { return a.min == b.min && a.max == b.max; }
     static void erase_one(std::vector<std::uint32_t>& v, std::uint32_t slot) {
         auto it = std::find(v.begin(), v.end(), slot);
         if (it == v.end()) return;
@@ -170,6 +174,7 @@ struct Physics::Grid {
     std::vector<std::vector<std::uint32_t>> buckets;
     std::vector<std::uint32_t> big;
     Aabb bounds;
+    Range all;  // the cells of `bounds`
     bool has_bounds = false;
 };
 
@@ -224,14 +229,16 @@ struct Physics::Pair {
 // Calls f(slot) for every collider that may touch `box`, some more than once.
 template <class F>
 void Physics::visit_box(const Aabb& box, unsigned what, F&& f) {
+    // Every grid has the module's cell size, so the box covers the same cells in each.
+    const Grid::Range cover = grids_[0].range(box);
     for (std::uint8_t gi = 0; gi < kGridCount; ++gi) {
         if (!(what & kGridVisit[gi])) continue;
         const Grid& g = grids_[gi];
         for (std::uint32_t slot : g.big)
             f(slot);
         if (!g.has_bounds) continue;
-        Grid::Range r = g.range(box);
-        const Grid::Range all = g.range(g.bounds);
+        Grid::Range r = cover;
+        const Grid::Range& all = g.all;
         r.x0 = std::max(r.x0, all.x0);
         r.z0 = std::max(r.z0, all.z0);
         r.x1 = std::min(r.x1, all.x1);

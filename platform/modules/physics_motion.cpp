@@ -57,17 +57,25 @@ float Physics::free_distance(const Shape& s, Vec3 dir, float limit) const {
 Vec3 Physics::slide(const Shape& base, Vec3 offset, Vec3 delta, int pass, float cos_limit,
                     float support_top, std::uint32_t& flags) const {
     const float max_step = std::max(base.radius * 0.5f, 0.01f);
+    // One copy of the capsule, put at each offset in turn: only its core moves.
+    Shape at = base;
+    auto put = [&](Vec3 by) -> const Shape& {
+        at.center = base.center + by;
+        at.p0 = base.p0 + by;
+        at.p1 = base.p1 + by;
+        return at;
+    };
     Vec3 remaining = delta;
     for (int i = 0; i < kMaxMoveSteps && length2(remaining) > 1e-14f; ++i) {
         const float left = glm::length(remaining);
         const Vec3 dir = remaining / left;
-        const float free = free_distance(geom::translated(base, offset), dir, left);
+        const float free = free_distance(put(offset), dir, left);
         const float step = std::min(left, std::max(free, max_step));
         offset += dir * step;
         remaining -= dir * step;
         bool landed = false;
         for (int it = 0; it < kPushIterations; ++it) {
-            const auto c = deepest(geom::translated(base, offset));
+            const auto c = deepest(put(offset));
             if (!c) break;
             const Vec3 n = c->normal;
             const bool walkable = n.y >= cos_limit;
@@ -120,6 +128,18 @@ Vec3 Physics::walk(const Shape& base, Vec3 d, float step, float cos_limit,
     offset = slide(base, offset, across, kPassSide, cos_limit, support_top, flags);
     return slide(base, offset, Vec3(0, -(down + lifted), 0), kPassDown, cos_limit, support_top,
                  flags);
+}
+
+// The listing a move makes would only have the colliders on the moved object placed again at
+// the next look, where they already are: once the move has placed every one of them itself (the
+// capsule alone, or all that ride the body), the listing is taken back.
+void Physics::settle(Transform& t, const RigidBody* body, std::uint32_t slot) {
+    for (auto s = static_cast<std::int32_t>(t.watch_id()) - 1; s >= 0;
+         s = entries_[static_cast<std::size_t>(s)].next_on_object) {
+        const Entry& e = entries_[static_cast<std::size_t>(s)];
+        if (body ? e.body != body : static_cast<std::uint32_t>(s) != slot) return;
+    }
+    runtime().forget_moved(t);
 }
 
 std::uint32_t Physics::move_character(CharacterController& cc, Vec3 d) {
@@ -176,6 +196,7 @@ std::uint32_t Physics::move_character(CharacterController& cc, Vec3 d) {
 
     t.set_position(start + offset);
     refresh(slot);
+    settle(t, nullptr, slot);
     const float dt = runtime().time().delta;
     cc.velocity_ = dt > 0 ? offset / dt : Vec3(0);
     cc.grounded_ = (flags & kCollidedBelow) != 0;
@@ -234,6 +255,7 @@ void Physics::step_body(RigidBody& b, float dt) {
         t.set_position(t.position() + offset);
         for (std::uint32_t slot : b.colliders_)
             refresh(slot);
+        settle(t, &b, 0);
     }
 }
 

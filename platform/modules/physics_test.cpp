@@ -595,6 +595,31 @@ TEST_F(PhysicsTest, BroadPhaseAgreesWithTestingEveryCollider) {
     check(1500);
 }
 
+// Queries clip to the area the colliders have covered so far; one put far beyond it is found
+// there, whether it waits for the step (static) or follows its body at once (moving).
+TEST(PhysicsBroadPhase, AColliderMovedBeyondTheCoveredAreaIsFoundThere) {
+    struct Case {
+        const char* name;
+        bool kinematic_body;
+    };
+    for (const Case& c : {Case{"static, re-placed by sync_transforms", false},
+                          Case{"riding a kinematic body", true}}) {
+        SCOPED_TRACE(c.name);
+        World w;
+        w.ground();
+        SphereCollider& s = w.sphere("Far", {0, 5, 0}, 0.5f);
+        if (c.kinematic_body) s.game_object().add_component<RigidBody>().set_kinematic(true);
+        w.steps(1);
+        EXPECT_EQ(w.hit_name({0, 10, 0}, {0, -1, 0}), "Far");
+        s.transform().set_position({400, 5, -300});
+        if (!c.kinematic_body) w.physics->sync_transforms();
+        EXPECT_EQ(w.hit_name({400, 10, -300}, {0, -1, 0}), "Far");
+        EXPECT_EQ(w.hit_name({390, 5, -300}, {1, 0, 0}), "Far");
+        EXPECT_EQ(w.physics->overlap_sphere({400, 5, -300}, 0.1f).size(), 1u);
+        EXPECT_EQ(w.hit_name({0, 10, 0}, {0, -1, 0}), "Ground");
+    }
+}
+
 // ---- the broad phase with movers, against testing every pair ---------------------------------
 
 // Notes (hearing object, other collider, hook) for every trigger hook of the step it is in.
@@ -1145,6 +1170,30 @@ TEST(PhysicsCharacter, AMoveStartsFromWhereverTheCapsuleWasPutSinceTheLastOne) {
         c.put(cc, carrier);
         cc.move({0.5f, -0.05f, 0});
         EXPECT_NEAR(cc.transform().position().x, c.stop_x, 2e-3f);
+    }
+}
+
+// A collider riding the capsule on its own object is placed by the next look, not by the move,
+// so the move keeps it listed; queries find both where the move left them.
+TEST(PhysicsCharacter, ACollidersOnTheCapsulesObjectFollowEachMove) {
+    World w;
+    w.ground();
+    auto& cc = w.player({0, 0, 0});
+    auto& hat = cc.game_object().add_component<BoxCollider>();
+    hat.set_center({0, 3, 0});
+    w.steps(1);
+    for (float x : {2.0f, 4.0f}) {
+        SCOPED_TRACE(x);
+        cc.move({2, -0.01f, 0});
+        EXPECT_NEAR(cc.transform().position().x, x, 1e-4f);
+        const auto top = w.physics->raycast({x, 10, 0}, {0, -1, 0});
+        ASSERT_TRUE(top.has_value());
+        EXPECT_EQ(top->collider, &hat);
+        const auto side = w.physics->raycast({x, 1, -5}, {0, 0, 1});
+        ASSERT_TRUE(side.has_value());
+        EXPECT_EQ(side->collider, &cc);
+        EXPECT_EQ(w.hit_name({x - 2, 10, 0}, {0, -1, 0}), "Ground");
+        w.steps(1);
     }
 }
 
