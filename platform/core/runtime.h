@@ -169,7 +169,6 @@ public:
     static constexpr std::size_t kStagedScenes = 8;
     static constexpr std::size_t kReleaseUnits = 1024;
     static constexpr std::size_t kReleaseBacklog = 8192;
-    static constexpr std::size_t kUnshownBacklog = 1024;  // subtrees
     // Moves the object's root into the scene that no load replaces.
     void keep_across_loads(GameObject& o);
 
@@ -539,6 +538,7 @@ private:
     // sees), so that an unload costs its hooks in its frame and not its frees as well.
     std::vector<std::unique_ptr<GameObject>> releasing_;
     std::vector<Unshown> unshown_;
+    std::uint64_t unshown_frame_ = 0;    // the frame that last set a subtree aside
     std::uint32_t unloading_group_ = 0;  // the group of the scene being unloaded, if any
     std::vector<std::unique_ptr<StagedScene>> staged_;    // in the order of the hints
     std::vector<std::unique_ptr<StagedScene>> dropping_;  // let go, a slice a frame

@@ -89,6 +89,12 @@ void Runtime::unload_scene(Scene& s) {
     // now but set aside, whole, to be let go of in the frames after. Their handles read empty
     // and finds pass them over from the end of this unload, as if they had been let go of with
     // the rest; until then, destroy hooks reach them as they reach everything else.
+    // What an earlier frame set aside and no frame since had room for (loads frame after frame: a
+    // test, a measure) goes first, as it would have gone in its own frame: the set-aside work
+    // never piles up.
+    if (!unshown_.empty() && unshown_frame_ != time_.frame)
+        let_go_unshown(std::numeric_limits<std::size_t>::max());
+    unshown_frame_ = time_.frame;
     const std::uint32_t outer = unloading_group_;
     unloading_group_ = s.group_;
     // Last root first; destroy hooks may add roots, so go on until none is left.
@@ -286,7 +292,6 @@ void Runtime::release_memory() {
     // backlog, memory goes at once, as it did before it was spread.
     while (releasing_.size() > kReleaseBacklog)
         releasing_.pop_back();
-    if (unshown_.size() > kUnshownBacklog) let_go_unshown(std::numeric_limits<std::size_t>::max());
 }
 
 std::size_t Runtime::let_go_unshown(std::size_t budget) {
