@@ -2,6 +2,7 @@
 
 #include "platform/core/binding.h"
 
+#include <bit>
 #include <cstdio>
 #include <string_view>
 
@@ -29,10 +30,14 @@ void FPSDisplay::on_gui(Overlay& overlay) {
     const int w = device->screen_width();
     const int h = device->screen_height();
     const int s = h * 2 / 100;
-    char text[64];
-    const std::size_t n = format(deltaTime, text, sizeof text);
-    overlay.label({0, 0, static_cast<float>(w), static_cast<float>(s)}, std::string_view(text, n),
-                  s, Overlay::Align::UpperLeft, kColour);
+    const auto bits = std::bit_cast<std::uint32_t>(deltaTime);
+    if (!has_text_ || bits != text_of_) {
+        text_length_ = format(deltaTime, text_, sizeof text_);
+        text_of_ = bits;
+        has_text_ = true;
+    }
+    overlay.label({0, 0, static_cast<float>(w), static_cast<float>(s)},
+                  std::string_view(text_, text_length_), s, Overlay::Align::UpperLeft, kColour);
 }
 
 }  // namespace sortie
