@@ -123,6 +123,7 @@ private:
         bool gone;  // its end was reported this frame
     };
 
+    const Axis* find_axis(std::string_view name) const;
     const Switch* find_button(std::string_view name) const;
     Switch* button_slot(std::string_view name);
     const Switch* find_key(std::string_view key) const;
@@ -147,6 +148,12 @@ private:
         const Switch* slot = nullptr;
     };
     mutable std::array<ButtonHint, 16> button_hints_{};
+    // The same for axes, which the look and the walk read and a bot feeds every frame.
+    struct AxisHint {
+        const char* data = nullptr;
+        const Axis* slot = nullptr;
+    };
+    mutable std::array<AxisHint, 8> axis_hints_{};
     std::vector<Finger> fingers_;
     std::vector<Touch> touches_;
 

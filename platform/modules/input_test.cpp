@@ -125,6 +125,23 @@ TEST_F(InputTest, AButtonIsFoundByItsNameNotByWhereTheNameIsKept) {
     EXPECT_TRUE(input_->get_button("Jump"));
 }
 
+// As with buttons: a buffer that named one axis and now names another feeds and reads the other.
+TEST_F(InputTest, AnAxisIsFoundByItsNameNotByWhereTheNameIsKept) {
+    char buffer[] = "Mouse X";
+    const std::string_view name(buffer, 7);
+    input_->set_axis(name, 3);
+    std::copy_n("Mouse Y", 7, buffer);
+    input_->set_axis(name, -2);
+    step();
+    EXPECT_EQ(input_->get_axis("Mouse X"), 3);
+    EXPECT_EQ(input_->get_axis("Mouse Y"), -2);
+    EXPECT_EQ(input_->get_axis(name), -2);
+    std::copy_n("Mouse X", 7, buffer);
+    EXPECT_EQ(input_->get_axis(name), 3);
+    std::copy_n("Mouse Z", 7, buffer);
+    EXPECT_EQ(input_->get_axis(name), 0);
+}
+
 TEST_F(InputTest, HeldAxesKeepTheirValueAndMouseAxesFallBackToZero) {
     input_->set_axis("Horizontal", -1);
     input_->set_axis("Mouse X", 12.5f);
