@@ -519,6 +519,8 @@ private:
     std::vector<std::unique_ptr<StagedScene>> staged_;    // in the order of the hints
     std::vector<std::unique_ptr<StagedScene>> dropping_;  // let go, a slice a frame
     bool staging_ = false;                                // components made now are not listed
+    // Cleared once every staged build is found finished: most frames then ask none of them.
+    bool ahead_unfinished_ = false;
     bool built_this_frame_ = false;
     std::uint64_t ahead_frames_ = 0;
 
