@@ -487,10 +487,17 @@ void Bot::before_frame() {
         }
     }
     firing_ = fire;
-    in->set_axis("Mouse X", mx);
-    in->set_axis("Mouse Y", my);
-    in->set_axis("Vertical", vertical);
-    in->set_axis("Horizontal", horizontal);
+    if (in != input_) {
+        input_ = in;
+        mouse_x_ = in->axis_id("Mouse X");
+        mouse_y_ = in->axis_id("Mouse Y");
+        vertical_ = in->axis_id("Vertical");
+        horizontal_ = in->axis_id("Horizontal");
+    }
+    in->set_axis(mouse_x_, mx);
+    in->set_axis(mouse_y_, my);
+    in->set_axis(vertical_, vertical);
+    in->set_axis(horizontal_, horizontal);
     if (fire)
         in->press_button("Fire1");
     else

@@ -10,6 +10,7 @@
 #include "app/bot_steps.h"
 #include "platform/core/math.h"
 #include "platform/core/runtime.h"
+#include "platform/modules/input.h"
 #include "platform/modules/physics.h"
 
 namespace sortie {
@@ -82,6 +83,9 @@ private:
     GameObject* player_ = nullptr;
     GameObject* camera_ = nullptr;
     HeldObject pick_button_{"Canvas/Controls/PickBtn"};
+    // The axes fed every frame, held for the input they were found in.
+    const Input* input_ = nullptr;
+    Input::AxisId mouse_x_, mouse_y_, vertical_, horizontal_;
     std::vector<Seen> kinds_;  // the level's children as last sorted, in their order
 
     // Static boxes (world bounds) that stop sight, and the walkable grid around them.

@@ -105,6 +105,10 @@ void playercontroller::cache_references() {
     if (!weapon_animator_ && weaponroot) weapon_animator_ = weaponroot->get_component<Animator>();
     if (!head_animator_ && head) head_animator_ = head->get_component<Animator>();
     input_ = runtime().module<Input>();
+    if (input_) {
+        horizontal_ = input_->axis_id("Horizontal");
+        vertical_ = input_->axis_id("Vertical");
+    }
     physics_ = runtime().module<Physics>();
 }
 
@@ -124,8 +128,8 @@ void playercontroller::update() {
     const double now = time().time;
 
     turn_heading();
-    const float h = axis("Horizontal");
-    const float v = axis("Vertical");
+    const float h = axis(horizontal_);
+    const float v = axis(vertical_);
     localvelocity = transform().inverse_transform_direction(body.velocity());
 
     if (climbladder && !body.is_grounded() && canclimb)
@@ -379,8 +383,8 @@ void playercontroller::play_hurt_sound() {
 
 // ---- input -------------------------------------------------------------------------------------
 
-float playercontroller::axis(const char* name) const {
-    return input_ ? input_->get_axis(name) : 0.0f;
+float playercontroller::axis(Input::AxisId id) const {
+    return input_ ? input_->get_axis(id) : 0.0f;
 }
 
 bool playercontroller::held(const char* button) const {

@@ -104,6 +104,16 @@ void Input::set_axis(std::string_view name, float value) {
     if (const Axis* a = find_axis(name)) const_cast<Axis*>(a)->fed = value;
 }
 
+Input::AxisId Input::axis_id(std::string_view name) const {
+    const Axis* a = find_axis(name);
+    return a ? AxisId{static_cast<std::size_t>(a - axes_.data())} : AxisId{};
+}
+
+void Input::set_axis(AxisId axis, float value) {
+    if (axis.index >= axes_.size()) return;
+    axes_[axis.index].fed = std::isfinite(value) ? value : 0.0f;
+}
+
 void Input::press_button(std::string_view name) {
     if (Switch* s = button_slot(name)) press(*s);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,28 @@ TEST_F(InputTest, AnAxisIsFoundByItsNameNotByWhereTheNameIsKept) {
     EXPECT_EQ(input_->get_axis(name), 3);
     std::copy_n("Mouse Z", 7, buffer);
     EXPECT_EQ(input_->get_axis(name), 0);
+}
+
+// An axis held by id is the axis of that name: fed by id, read by name and the other way round,
+// non-finite values taken as 0 either way; an unknown name's id feeds and reads nothing.
+TEST_F(InputTest, AnAxisIdFeedsAndReadsTheAxisOfItsName) {
+    const Input::AxisId horizontal = input_->axis_id("Horizontal");
+    const Input::AxisId mouse_y = input_->axis_id("Mouse Y");
+    const Input::AxisId nowhere = input_->axis_id("Throttle");
+    input_->set_axis(horizontal, -0.5f);
+    input_->set_axis("Mouse Y", 4);
+    input_->set_axis(nowhere, 9);
+    step();
+    EXPECT_EQ(input_->get_axis("Horizontal"), -0.5f);
+    EXPECT_EQ(input_->get_axis(horizontal), -0.5f);
+    EXPECT_EQ(input_->get_axis(mouse_y), 4);
+    EXPECT_EQ(input_->get_axis("Vertical"), 0);
+    EXPECT_EQ(input_->get_axis("Mouse X"), 0);
+    EXPECT_EQ(input_->get_axis(nowhere), 0);
+    input_->set_axis(horizontal, std::numeric_limits<float>::quiet_NaN());
+    step();
+    EXPECT_EQ(input_->get_axis(horizontal), 0);
+    EXPECT_EQ(input_->get_axis(mouse_y), 0) << "a movement axis fed nothing falls back to 0";
 }
 
 TEST_F(InputTest, HeldAxesKeepTheirValueAndMouseAxesFallBackToZero) {
