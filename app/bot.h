@@ -3,6 +3,7 @@
 // buildings' walls, the camera views to keep out of) and acts only through the input axes and
 // buttons and taps on the HUD.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -96,6 +97,8 @@ private:
     // once kStepsKnown is set.
     static constexpr std::uint16_t kStepsKnown = 0x100;
     std::vector<std::uint16_t> steps_;
+    // How far along the grid each of the eight steps goes, for this grid's width.
+    std::array<int, 8> step_offset_{};
     // The search state of one plan. A cell's cost and parent count only when `reached` is this
     // plan's stamp, and it is closed when `closed` is: a new plan takes a new stamp instead of
     // clearing the whole grid. The estimate to the goal is worked out once per reached cell.
