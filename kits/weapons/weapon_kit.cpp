@@ -136,7 +136,8 @@ void LookScript::update() {
         yaw_ += in->get_axis(mouse_x_) * sensitivity_;
         pitch_ = std::clamp(pitch_ - in->get_axis(mouse_y_) * sensitivity_, min_pitch_, max_pitch_);
     }
-    yaw_ = std::fmod(yaw_, 360.0f);
+    // Within a turn either way fmod gives the angle back exactly: only a wound-up view pays it.
+    if (!(std::abs(yaw_) < 360.0f)) yaw_ = std::fmod(yaw_, 360.0f);
     transform().set_rotation(body_turn_({0, yaw_, 0}));
     if (camera_) camera_->transform().set_local_rotation(camera_turn_({pitch_, 0, 0}));
 }
