@@ -306,8 +306,11 @@ public:
     void check_prefab(std::string_view name, std::vector<SceneProblem>& problems);
 
     // Builds scene content (the scene loader, tests). The object is not woken: call wake_tree()
-    // on the finished subtree, so that no hook sees it half built.
-    GameObject& create_child(std::string name, GameObject* parent, Scene* scene);
+    // on the finished subtree, so that no hook sees it half built. A builder that knows how many
+    // children and components the object will get passes them, so that its lists are made once
+    // rather than grown one step at a time.
+    GameObject& create_child(std::string name, GameObject* parent, Scene* scene,
+                             std::size_t children = 0, std::size_t components = 0);
     void wake_tree(GameObject& root);
     void unload_scene(Scene& s);
 
