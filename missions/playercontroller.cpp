@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "platform/modules/input.h"
 
@@ -159,8 +160,14 @@ void playercontroller::update() {
 void playercontroller::turn_heading() {
     // Without a camera the body's own yaw (which the look script turns) steers.
     const Transform& steer = mycamera ? mycamera->transform() : transform();
-    const float yaw = quat_to_yaw(steer.rotation());
-    forward = euler_to_quat({0, yaw, 0}) * kForward;
+    // A view that did not turn since the last frame has the yaw it had then.
+    const Quat turn = steer.rotation();
+    if (!heading_known_ || std::memcmp(&turn, &heading_of_, sizeof turn) != 0) {
+        heading_of_ = turn;
+        heading_yaw_ = quat_to_yaw(turn);
+        heading_known_ = true;
+    }
+    forward = heading_turn_({0, heading_yaw_, 0}) * kForward;
     right = Vec3(forward.z, 0, -forward.x);
 }
 

@@ -132,6 +132,11 @@ private:
     Ref<WeaponSelector> selector_;
     Ref<LookScript> look_;
     Input* input_ = nullptr;
+    // The steering view's rotation last read, the yaw it gives and that yaw as a turn.
+    Quat heading_of_{1, 0, 0, 0};
+    float heading_yaw_ = 0;
+    bool heading_known_ = false;
+    EulerMemo heading_turn_;
     Input::AxisId horizontal_, vertical_;
     Physics* physics_ = nullptr;
     std::vector<RaycastHit> hits_;  // headroom ray, kept between casts
