@@ -2,8 +2,8 @@
 
 #include "platform/core/binding.h"
 
-#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "platform/modules/device.h"
@@ -30,7 +30,8 @@ void FPSDisplay::on_gui(Overlay& overlay) {
     const int w = device->screen_width();
     const int h = device->screen_height();
     const int s = h * 2 / 100;
-    const auto bits = std::bit_cast<std::uint32_t>(deltaTime);
+    std::uint32_t bits;
+    std::memcpy(&bits, &deltaTime, sizeof bits);
     if (!has_text_ || bits != text_of_) {
         text_length_ = format(deltaTime, text_, sizeof text_);
         text_of_ = bits;
