@@ -410,7 +410,11 @@ bool Bot::find_target(Target& out) {
 void Bot::aim_at(Vec3 eye, Vec3 forward, Vec3 point, float& yaw_error, float& pitch_error) {
     const Vec3 d = point - eye;
     const float want_yaw = std::atan2(d.x, d.z) * kDegreesPerRadian;
-    const float want_pitch = -std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) * kDegreesPerRadian;
+    // A point level with the eye (a walk's waypoint) is a pitch of that zero itself: atan2 gives
+    // a zero back over any length that is not NaN.
+    const float flat = std::sqrt(d.x * d.x + d.z * d.z);
+    const float rise = d.y == 0 && !std::isnan(flat) ? d.y : std::atan2(d.y, flat);
+    const float want_pitch = -rise * kDegreesPerRadian;
     const float yaw = std::atan2(forward.x, forward.z) * kDegreesPerRadian;
     const float pitch =
         -std::atan2(forward.y, std::sqrt(forward.x * forward.x + forward.z * forward.z)) *
