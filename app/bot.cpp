@@ -153,6 +153,8 @@ void Bot::build_grid() {
         mark(b, 1.5f);
     }
     steps_.assign(solid_.size(), 0);
+    for (std::size_t k = 0; k < 8; ++k)
+        step_offset_[k] = kSteps[k].dz * width_ + kSteps[k].dx;
     cells_.assign(solid_.size(), Cell{});
     keys_.assign(solid_.size(), 0);
     came_.assign(solid_.size(), -1);
@@ -171,6 +173,18 @@ bool Bot::blocked(int x, int z) const {
 
 // Worked out the first time a search leaves the cell: most cells of the grid never are.
 std::uint16_t Bot::steps_from(int x, int z) const {
+    if (x > 0 && z > 0 && x + 1 < width_ && z + 1 < depth_) {
+        // Inside the border every neighbour is on the grid: the eight are read without a bounds
+        // check, and a diagonal is kept only when both straight steps beside it are open.
+        const std::uint8_t* at = &solid_[static_cast<std::size_t>(z) * width_ + x];
+        unsigned open = 0;
+        for (unsigned k = 0; k < 8; ++k)
+            open |= (at[step_offset_[k]] == 0 ? 1u : 0u) << k;
+        auto both = [open](unsigned a, unsigned b) { return (open >> a) & (open >> b) & 1u; };
+        const unsigned diagonals =
+            both(1, 3) << 0 | both(1, 4) << 2 | both(6, 3) << 5 | both(6, 4) << 7;
+        return static_cast<std::uint16_t>(kStepsKnown | (open & (diagonals | 0b01011010u)));
+    }
     unsigned bits = kStepsKnown;
     for (unsigned k = 0; k < 8; ++k) {
         const Step& st = kSteps[k];
@@ -303,8 +317,9 @@ bool Bot::search(int start, int goal, int sx, int sz, int gx, int gz, float y) {
         if (!(known & kStepsKnown)) known = steps_from(cx, cz);
         // The open steps in kSteps' order, lowest bit first.
         for (unsigned steps = known & 0xffu; steps; steps &= steps - 1) {
-            const Step& st = kSteps[std::countr_zero(steps)];
-            const int n = cur + st.dz * width_ + st.dx;
+            const int step = std::countr_zero(steps);
+            const Step& st = kSteps[step];
+            const int n = cur + step_offset_[static_cast<std::size_t>(step)];
             const auto k = static_cast<std::size_t>(n);
             const float c = here_cost + st.cost;
             if (cells_[k].reached != stamp || c < cells_[k].cost) {
@@ -395,7 +410,11 @@ bool Bot::find_target(Target& out) {
 void Bot::aim_at(Vec3 eye, Vec3 forward, Vec3 point, float& yaw_error, float& pitch_error) {
     const Vec3 d = point - eye;
     const float want_yaw = std::atan2(d.x, d.z) * kDegreesPerRadian;
-    const float want_pitch = -std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) * kDegreesPerRadian;
+    // A point level with the eye (a walk's waypoint) is a pitch of that zero itself: atan2 gives
+    // a zero back over any length that is not NaN.
+    const float flat = std::sqrt(d.x * d.x + d.z * d.z);
+    const float rise = d.y == 0 && !std::isnan(flat) ? d.y : std::atan2(d.y, flat);
+    const float want_pitch = -rise * kDegreesPerRadian;
     const float yaw = std::atan2(forward.x, forward.z) * kDegreesPerRadian;
     const float pitch =
         -std::atan2(forward.y, std::sqrt(forward.x * forward.x + forward.z * forward.z)) *
@@ -487,10 +506,17 @@ void Bot::before_frame() {
         }
     }
     firing_ = fire;
-    in->set_axis("Mouse X", mx);
-    in->set_axis("Mouse Y", my);
-    in->set_axis("Vertical", vertical);
-    in->set_axis("Horizontal", horizontal);
+    if (in != input_) {
+        input_ = in;
+        mouse_x_ = in->axis_id("Mouse X");
+        mouse_y_ = in->axis_id("Mouse Y");
+        vertical_ = in->axis_id("Vertical");
+        horizontal_ = in->axis_id("Horizontal");
+    }
+    in->set_axis(mouse_x_, mx);
+    in->set_axis(mouse_y_, my);
+    in->set_axis(vertical_, vertical);
+    in->set_axis(horizontal_, horizontal);
     if (fire)
         in->press_button("Fire1");
     else

@@ -3,6 +3,7 @@
 // buildings' walls, the camera views to keep out of) and acts only through the input axes and
 // buttons and taps on the HUD.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "app/bot_steps.h"
 #include "platform/core/math.h"
 #include "platform/core/runtime.h"
+#include "platform/modules/input.h"
 #include "platform/modules/physics.h"
 
 namespace sortie {
@@ -82,6 +84,9 @@ private:
     GameObject* player_ = nullptr;
     GameObject* camera_ = nullptr;
     HeldObject pick_button_{"Canvas/Controls/PickBtn"};
+    // The axes fed every frame, held for the input they were found in.
+    const Input* input_ = nullptr;
+    Input::AxisId mouse_x_, mouse_y_, vertical_, horizontal_;
     std::vector<Seen> kinds_;  // the level's children as last sorted, in their order
 
     // Static boxes (world bounds) that stop sight, and the walkable grid around them.
@@ -92,6 +97,8 @@ private:
     // once kStepsKnown is set.
     static constexpr std::uint16_t kStepsKnown = 0x100;
     std::vector<std::uint16_t> steps_;
+    // How far along the grid each of the eight steps goes, for this grid's width.
+    std::array<int, 8> step_offset_{};
     // The search state of one plan. A cell's cost and parent count only when `reached` is this
     // plan's stamp, and it is closed when `closed` is: a new plan takes a new stamp instead of
     // clearing the whole grid. The estimate to the goal is worked out once per reached cell.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "platform/modules/input.h"
 
@@ -105,6 +106,10 @@ void playercontroller::cache_references() {
     if (!weapon_animator_ && weaponroot) weapon_animator_ = weaponroot->get_component<Animator>();
     if (!head_animator_ && head) head_animator_ = head->get_component<Animator>();
     input_ = runtime().module<Input>();
+    if (input_) {
+        horizontal_ = input_->axis_id("Horizontal");
+        vertical_ = input_->axis_id("Vertical");
+    }
     physics_ = runtime().module<Physics>();
 }
 
@@ -124,8 +129,8 @@ void playercontroller::update() {
     const double now = time().time;
 
     turn_heading();
-    const float h = axis("Horizontal");
-    const float v = axis("Vertical");
+    const float h = axis(horizontal_);
+    const float v = axis(vertical_);
     localvelocity = transform().inverse_transform_direction(body.velocity());
 
     if (climbladder && !body.is_grounded() && canclimb)
@@ -155,8 +160,14 @@ void playercontroller::update() {
 void playercontroller::turn_heading() {
     // Without a camera the body's own yaw (which the look script turns) steers.
     const Transform& steer = mycamera ? mycamera->transform() : transform();
-    const float yaw = quat_to_yaw(steer.rotation());
-    forward = euler_to_quat({0, yaw, 0}) * kForward;
+    // A view that did not turn since the last frame has the yaw it had then.
+    const Quat turn = steer.rotation();
+    if (!heading_known_ || std::memcmp(&turn, &heading_of_, sizeof turn) != 0) {
+        heading_of_ = turn;
+        heading_yaw_ = quat_to_yaw(turn);
+        heading_known_ = true;
+    }
+    forward = heading_turn_({0, heading_yaw_, 0}) * kForward;
     right = Vec3(forward.z, 0, -forward.x);
 }
 
@@ -379,8 +390,8 @@ void playercontroller::play_hurt_sound() {
 
 // ---- input -------------------------------------------------------------------------------------
 
-float playercontroller::axis(const char* name) const {
-    return input_ ? input_->get_axis(name) : 0.0f;
+float playercontroller::axis(Input::AxisId id) const {
+    return input_ ? input_->get_axis(id) : 0.0f;
 }
 
 bool playercontroller::held(const char* button) const {

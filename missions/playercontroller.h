@@ -15,6 +15,7 @@
 #include "platform/core/runtime.h"
 #include "platform/modules/animation.h"
 #include "platform/modules/audio.h"
+#include "platform/modules/input.h"
 #include "platform/modules/physics.h"
 #include "platform/modules/ui.h"
 
@@ -121,7 +122,7 @@ private:
     void play_hurt_sound();
     void set_jump_parameter(bool on);
 
-    float axis(const char* name) const;
+    float axis(Input::AxisId id) const;
     bool held(const char* button) const;
     bool pressed(const char* button) const;
 
@@ -131,6 +132,12 @@ private:
     Ref<WeaponSelector> selector_;
     Ref<LookScript> look_;
     Input* input_ = nullptr;
+    // The steering view's rotation last read, the yaw it gives and that yaw as a turn.
+    Quat heading_of_{1, 0, 0, 0};
+    float heading_yaw_ = 0;
+    bool heading_known_ = false;
+    EulerMemo heading_turn_;
+    Input::AxisId horizontal_, vertical_;
     Physics* physics_ = nullptr;
     std::vector<RaycastHit> hits_;  // headroom ray, kept between casts
     // The health line as last formatted, and the value it shows (NaN: none yet).

@@ -3,6 +3,7 @@
 #include "platform/core/binding.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "platform/modules/device.h"
@@ -29,10 +30,15 @@ void FPSDisplay::on_gui(Overlay& overlay) {
     const int w = device->screen_width();
     const int h = device->screen_height();
     const int s = h * 2 / 100;
-    char text[64];
-    const std::size_t n = format(deltaTime, text, sizeof text);
-    overlay.label({0, 0, static_cast<float>(w), static_cast<float>(s)}, std::string_view(text, n),
-                  s, Overlay::Align::UpperLeft, kColour);
+    std::uint32_t bits;
+    std::memcpy(&bits, &deltaTime, sizeof bits);
+    if (!has_text_ || bits != text_of_) {
+        text_length_ = format(deltaTime, text_, sizeof text_);
+        text_of_ = bits;
+        has_text_ = true;
+    }
+    overlay.label({0, 0, static_cast<float>(w), static_cast<float>(s)},
+                  std::string_view(text_, text_length_), s, Overlay::Align::UpperLeft, kColour);
 }
 
 }  // namespace sortie

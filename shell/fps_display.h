@@ -3,6 +3,7 @@
 // makes, in the top-left corner of the overlay, sized to the screen height.
 
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/core/class_info.h"
 #include "platform/core/overlay.h"
@@ -27,6 +28,13 @@ public:
 
 private:
     float deltaTime = 0;
+    // The label as last formatted, and the average it was formatted from: at a steady frame
+    // rate the average settles on one value, and formatting two floats costs more than the
+    // rest of the frame's overlay.
+    char text_[64] = {};
+    std::size_t text_length_ = 0;
+    std::uint32_t text_of_ = 0;
+    bool has_text_ = false;
 };
 
 }  // namespace sortie

@@ -56,6 +56,12 @@ TEST_F(FrameTimeOverlay, SmoothedFrameTimeInTheTopLeftCornerSizedToTheScreen) {
     const float before = fps.smoothed_frame_time();
     step(1, 0.1f);
     EXPECT_NEAR(fps.smoothed_frame_time(), before + (0.1f - before) * 0.1f, 1e-6);
+    // The label follows the average that moved, not the one it showed for 300 frames.
+    char moved[64];
+    const std::size_t n = FPSDisplay::format(fps.smoothed_frame_time(), moved, sizeof moved);
+    ASSERT_NE(device->overlay().find(" ms ("), nullptr);
+    EXPECT_EQ(device->overlay().find(" ms (")->text, std::string(moved, n));
+    EXPECT_NE(device->overlay().find(" ms (")->text, "16.7 ms (60 fps)");
 
     device->set_screen_size(800, 480);
     step();

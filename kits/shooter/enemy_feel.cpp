@@ -124,7 +124,7 @@ void EnemyFeel::fall(double since_death) {
     const float t = fall_time_ > 0 ? static_cast<float>(since_death / fall_time_) : 1.0f;
     const float k = std::clamp(t, 0.0f, 1.0f);
     pose_ = k < 1 ? EnemyPose::Falling : EnemyPose::Down;
-    transform().set_rotation(euler_to_quat({-90 * k * k, yaw_at_death_, 0}));
+    transform().set_rotation(fall_turn_({-90 * k * k, yaw_at_death_, 0}));
     const float into_fade = static_cast<float>(since_death) - fade_after_;
     if (into_fade > 0)
         fade(fade_time_ > 0 ? std::clamp(1 - into_fade / fade_time_, 0.0f, 1.0f) : 0.0f);

@@ -16,6 +16,7 @@
 
 #include "platform/core/assets.h"
 #include "platform/core/binding.h"
+#include "platform/core/math.h"
 #include "platform/core/runtime.h"
 
 namespace sortie {
@@ -72,6 +73,8 @@ private:
         Color color;
     };
     std::vector<Faded> models_;
+    // Lying still, a fallen enemy asks for the same turn every frame until it is gone.
+    EulerMemo fall_turn_;
     float health_seen_ = 0;
     int shots_seen_ = 0;
     double flinch_start_ = -1e9;

@@ -127,12 +127,17 @@ void LookScript::update() {
             yaw_ += delta_angle(yaw_, target) * step;
         }
     } else if (Input* in = runtime().module<Input>()) {
+        if (in != input_) {
+            input_ = in;
+            mouse_x_ = in->axis_id("Mouse X");
+            mouse_y_ = in->axis_id("Mouse Y");
+        }
         // Look axes are pitch-down positive on a screen, as a mouse or a finger moves.
-        yaw_ += in->get_axis("Mouse X") * sensitivity_;
-        pitch_ =
-            std::clamp(pitch_ - in->get_axis("Mouse Y") * sensitivity_, min_pitch_, max_pitch_);
+        yaw_ += in->get_axis(mouse_x_) * sensitivity_;
+        pitch_ = std::clamp(pitch_ - in->get_axis(mouse_y_) * sensitivity_, min_pitch_, max_pitch_);
     }
-    yaw_ = std::fmod(yaw_, 360.0f);
+    // Within a turn either way fmod gives the angle back exactly: only a wound-up view pays it.
+    if (!(std::abs(yaw_) < 360.0f)) yaw_ = std::fmod(yaw_, 360.0f);
     transform().set_rotation(body_turn_({0, yaw_, 0}));
     if (camera_) camera_->transform().set_local_rotation(camera_turn_({pitch_, 0, 0}));
 }

@@ -6,6 +6,7 @@
 
 #include "platform/core/class_info.h"
 #include "platform/core/runtime.h"
+#include "platform/modules/input.h"
 
 namespace sortie {
 
@@ -70,6 +71,9 @@ private:
     float pitch_ = 0;
     EulerMemo body_turn_;
     EulerMemo camera_turn_;
+    // The look axes of the input last read, held so that a frame walks no names for them.
+    const Input* input_ = nullptr;
+    Input::AxisId mouse_x_, mouse_y_;
 };
 
 // The view's recoil: "dorecoil" with an amount kicks the camera up; it settles back over time.

@@ -413,8 +413,11 @@ GameObject& Runtime::create_object(std::string name, Scene* scene) {
     return o;
 }
 
-GameObject& Runtime::create_child(std::string name, GameObject* parent, Scene* scene) {
+GameObject& Runtime::create_child(std::string name, GameObject* parent, Scene* scene,
+                                  std::size_t children, std::size_t components) {
     GameObject& o = new_object(std::move(name));
+    if (children) o.transform_.children_.reserve(children);
+    if (components) o.components_.reserve(components);
     if (parent) {
         o.transform_.parent_ = &parent->transform_;
         parent->transform_.children_.push_back(&o.transform_);

@@ -315,8 +315,11 @@ public:
     void check_prefab(std::string_view name, std::vector<SceneProblem>& problems);
 
     // Builds scene content (the scene loader, tests). The object is not woken: call wake_tree()
-    // on the finished subtree, so that no hook sees it half built.
-    GameObject& create_child(std::string name, GameObject* parent, Scene* scene);
+    // on the finished subtree, so that no hook sees it half built. A builder that knows how many
+    // children and components the object will get passes them, so that its lists are made once
+    // rather than grown one step at a time.
+    GameObject& create_child(std::string name, GameObject* parent, Scene* scene,
+                             std::size_t children = 0, std::size_t components = 0);
     void wake_tree(GameObject& root);
     void unload_scene(Scene& s);
 
@@ -543,6 +546,8 @@ private:
     std::vector<std::unique_ptr<StagedScene>> staged_;    // in the order of the hints
     std::vector<std::unique_ptr<StagedScene>> dropping_;  // let go, a slice a frame
     bool staging_ = false;                                // components made now are not listed
+    // Cleared once every staged build is found finished: most frames then ask none of them.
+    bool ahead_unfinished_ = false;
     bool built_this_frame_ = false;
     std::uint64_t ahead_frames_ = 0;
 

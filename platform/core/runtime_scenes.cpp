@@ -198,6 +198,7 @@ bool Runtime::build_ahead(std::string_view name) {
     st->scene = std::move(scene);
     st->build = std::move(build);
     staged_.push_back(std::move(st));
+    ahead_unfinished_ = true;
     // A hint the next load misses is often right later (a Restart's city comes round again, the
     // menu is gone back to): staged builds are kept for later loads, the least lately hinted let
     // go beyond a few.
@@ -225,7 +226,7 @@ std::unique_ptr<Runtime::StagedScene> Runtime::take_staged(const std::string& na
 
 // A frame that loaded has had its share of building; the staged work waits for the next one.
 void Runtime::advance_ahead() {
-    if (built_this_frame_ || (staged_.empty() && dropping_.empty())) return;
+    if (built_this_frame_ || (!ahead_unfinished_ && dropping_.empty())) return;
     bool worked = false;
     std::size_t units = kReleaseUnits;
     while (!dropping_.empty() && units > 0) {
@@ -244,6 +245,9 @@ void Runtime::advance_ahead() {
         worked = true;
     }
     staging_ = false;
+    // A build given less than the steps it was offered has finished; with steps left over,
+    // every build was offered them.
+    if (steps > 0) ahead_unfinished_ = false;
     if (worked) ++ahead_frames_;
 }
 

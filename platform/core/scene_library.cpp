@@ -147,6 +147,20 @@ struct BuildPlan {
         bool component = false;
     };
     std::vector<Step> steps;
+    // How many children and components each object gets, by the index it is made at: counted
+    // at the first replay, so that a replay makes each object's lists once, whole.
+    std::vector<std::uint32_t> children_of, components_of;
+    void count_parts() {
+        if (children_of.size() == objects && components_of.size() == objects) return;
+        children_of.assign(objects, 0);
+        components_of.assign(objects, 0);
+        for (const Step& s : steps) {
+            const auto subject = static_cast<std::size_t>(s.subject);
+            if (s.op == Op::Object && s.subject >= 0 && subject < objects) ++children_of[subject];
+            if (s.op == Op::Component && s.subject >= 0 && subject < objects)
+                ++components_of[subject];
+        }
+    }
     std::vector<std::string> texts;
     std::vector<Target> targets;
     std::vector<Decoded> decoded;
@@ -866,6 +880,7 @@ public:
         scene_ = scene;
         objects_.reserve(plan_.objects);
         components_.reserve(plan_.components);
+        plan_.count_parts();
         pending_.reserve(plan_.targets.size());
     }
     // The steps, then the references, in the order of a whole run; returns the steps taken.
@@ -908,8 +923,12 @@ private:
             case Op::Object: {
                 GameObject* under =
                     s.subject < 0 ? parent : objects_[static_cast<std::size_t>(s.subject)];
-                objects_.push_back(&rt_.create_child(
-                    plan_.texts[static_cast<std::size_t>(s.number)], under, scene));
+                const std::size_t made = objects_.size();
+                const bool counted = made < plan_.children_of.size();
+                objects_.push_back(
+                    &rt_.create_child(plan_.texts[static_cast<std::size_t>(s.number)], under, scene,
+                                      counted ? plan_.children_of[made] : 0,
+                                      counted ? plan_.components_of[made] : 0));
                 break;
             }
             case Op::Tag:

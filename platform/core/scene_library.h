@@ -41,7 +41,8 @@ class Component;
 class PlanBuild {
 public:
     virtual ~PlanBuild() = default;
-    // Takes up to `steps` more steps (an object, a field, a reference); returns how many it took.
+    // Takes up to `steps` more steps (an object, a field, a reference); returns how many it took,
+    // fewer than `steps` only once it has finished.
     virtual std::size_t advance(std::size_t steps) = 0;
     virtual bool finished() const = 0;
     // What was made so far, in the order it was made.

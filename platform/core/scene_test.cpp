@@ -1172,6 +1172,34 @@ TEST_F(AheadTest, AStagedSceneIsInvisibleUntilItsLoadThenLoadsAsAPlainLoadWould)
               rt.active_scene()->roots()[1]->get_component<Probe>());
 }
 
+// Frames with nothing left to build ask no staged build for work; a hint that comes after
+// every earlier build has finished is built all the same.
+TEST_F(AheadTest, AHintAfterEveryStagedBuildHasFinishedIsBuilt) {
+    write_scenes();
+    start();
+    const auto plain = load("Other");
+    load("Base");
+    Runtime& rt = game->rt;
+    auto build_until_done = [&] {
+        int frames = 0;
+        for (std::uint64_t work = rt.ahead_frames(); frames < 30; ++frames) {
+            game->step();
+            if (rt.ahead_frames() == work) break;
+            work = rt.ahead_frames();
+        }
+        return frames;
+    };
+    ASSERT_TRUE(rt.build_ahead("Ahead"));
+    EXPECT_GE(build_until_done(), 2);
+    EXPECT_EQ(build_until_done(), 0) << "nothing left to build";
+    ASSERT_TRUE(rt.build_ahead("Other"));
+    EXPECT_GE(build_until_done(), 1);
+    game->trace();
+    const std::uint64_t replays = lib.replayed_builds();
+    EXPECT_EQ(load("Other"), plain);
+    EXPECT_EQ(lib.replayed_builds(), replays) << "the staged build was taken, not built again";
+}
+
 // A load taken half way through its build finishes it, and what no load takes waits unseen, so
 // that the game sees exactly what it would without the hints.
 TEST_F(AheadTest, HintsChangeNothingTheGameSees) {

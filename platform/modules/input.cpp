@@ -36,6 +36,19 @@ void Input::unknown(std::string_view what, std::string_view name) const {
                           "\" is not set up; it reads as not pressed");
 }
 
+const Input::Axis* Input::find_axis(std::string_view name) const {
+    AxisHint& hint =
+        axis_hints_[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % axis_hints_.size()];
+    if (hint.data == name.data() && hint.slot && hint.slot->name == name) return hint.slot;
+    for (const Axis& a : axes_) {
+        if (a.name != name) continue;
+        hint = AxisHint{name.data(), &a};
+        return &a;
+    }
+    unknown("axis", name);
+    return nullptr;
+}
+
 const Input::Switch* Input::find_button(std::string_view name) const {
     ButtonHint& hint =
         button_hints_[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % button_hints_.size()];
@@ -88,12 +101,17 @@ void Input::release(Switch& s) {
 
 void Input::set_axis(std::string_view name, float value) {
     if (!std::isfinite(value)) value = 0;
-    for (Axis& a : axes_) {
-        if (a.name != name) continue;
-        a.fed = value;
-        return;
-    }
-    unknown("axis", name);
+    if (const Axis* a = find_axis(name)) const_cast<Axis*>(a)->fed = value;
+}
+
+Input::AxisId Input::axis_id(std::string_view name) const {
+    const Axis* a = find_axis(name);
+    return a ? AxisId{static_cast<std::size_t>(a - axes_.data())} : AxisId{};
+}
+
+void Input::set_axis(AxisId axis, float value) {
+    if (axis.index >= axes_.size()) return;
+    axes_[axis.index].fed = std::isfinite(value) ? value : 0.0f;
 }
 
 void Input::press_button(std::string_view name) {
@@ -261,10 +279,8 @@ void Input::frame_begin() {
 // ---- reading ---------------------------------------------------------------------------------
 
 float Input::get_axis(std::string_view name) const {
-    for (const Axis& a : axes_)
-        if (a.name == name) return a.value;
-    unknown("axis", name);
-    return 0;
+    const Axis* a = find_axis(name);
+    return a ? a->value : 0;
 }
 
 bool Input::get_button(std::string_view name) const {

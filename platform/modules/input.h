@@ -51,9 +51,18 @@ class Input : public Module {
 public:
     explicit Input(Runtime& rt, InputNames names = {});
 
+    // An axis by its place among the names the input was made with: what a caller that feeds or
+    // reads the same axes every frame holds instead of their names. An unknown name is logged
+    // once and gives an id that feeds nothing and reads 0.
+    struct AxisId {
+        std::size_t index = static_cast<std::size_t>(-1);
+    };
+    AxisId axis_id(std::string_view name) const;
+
     // ---- fed by the front end, between frames ----------------------------------------------
     // Held axes keep the value until it is fed again; movement axes are fed every frame.
     void set_axis(std::string_view name, float value);
+    void set_axis(AxisId axis, float value);
     void press_button(std::string_view name);
     void release_button(std::string_view name);
     // Keys are lower-case names: "a".."z", "0".."9", "escape" (a phone's back key), "space",
@@ -81,6 +90,9 @@ public:
     // ---- read by the game, during a frame --------------------------------------------------
     // The raw value (no smoothing), -1 to 1 for sticks and keys, pixels for the mouse.
     float get_axis(std::string_view name) const;
+    float get_axis(AxisId axis) const {
+        return axis.index < axes_.size() ? axes_[axis.index].value : 0.0f;
+    }
     bool get_button(std::string_view name) const;
     bool get_button_down(std::string_view name) const;
     bool get_button_up(std::string_view name) const;
@@ -123,6 +135,7 @@ private:
         bool gone;  // its end was reported this frame
     };
 
+    const Axis* find_axis(std::string_view name) const;
     const Switch* find_button(std::string_view name) const;
     Switch* button_slot(std::string_view name);
     const Switch* find_key(std::string_view key) const;
@@ -147,6 +160,12 @@ private:
         const Switch* slot = nullptr;
     };
     mutable std::array<ButtonHint, 16> button_hints_{};
+    // The same for axes, which the look and the walk read and a bot feeds every frame.
+    struct AxisHint {
+        const char* data = nullptr;
+        const Axis* slot = nullptr;
+    };
+    mutable std::array<AxisHint, 8> axis_hints_{};
     std::vector<Finger> fingers_;
     std::vector<Touch> touches_;
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,45 @@ TEST_F(InputTest, AButtonIsFoundByItsNameNotByWhereTheNameIsKept) {
     std::copy_n("Crouch", 6, buffer);
     EXPECT_TRUE(input_->get_button(std::string_view(buffer, 6)));
     EXPECT_TRUE(input_->get_button("Jump"));
+}
+
+// As with buttons: a buffer that named one axis and now names another feeds and reads the other.
+TEST_F(InputTest, AnAxisIsFoundByItsNameNotByWhereTheNameIsKept) {
+    char buffer[] = "Mouse X";
+    const std::string_view name(buffer, 7);
+    input_->set_axis(name, 3);
+    std::copy_n("Mouse Y", 7, buffer);
+    input_->set_axis(name, -2);
+    step();
+    EXPECT_EQ(input_->get_axis("Mouse X"), 3);
+    EXPECT_EQ(input_->get_axis("Mouse Y"), -2);
+    EXPECT_EQ(input_->get_axis(name), -2);
+    std::copy_n("Mouse X", 7, buffer);
+    EXPECT_EQ(input_->get_axis(name), 3);
+    std::copy_n("Mouse Z", 7, buffer);
+    EXPECT_EQ(input_->get_axis(name), 0);
+}
+
+// An axis held by id is the axis of that name: fed by id, read by name and the other way round,
+// non-finite values taken as 0 either way; an unknown name's id feeds and reads nothing.
+TEST_F(InputTest, AnAxisIdFeedsAndReadsTheAxisOfItsName) {
+    const Input::AxisId horizontal = input_->axis_id("Horizontal");
+    const Input::AxisId mouse_y = input_->axis_id("Mouse Y");
+    const Input::AxisId nowhere = input_->axis_id("Throttle");
+    input_->set_axis(horizontal, -0.5f);
+    input_->set_axis("Mouse Y", 4);
+    input_->set_axis(nowhere, 9);
+    step();
+    EXPECT_EQ(input_->get_axis("Horizontal"), -0.5f);
+    EXPECT_EQ(input_->get_axis(horizontal), -0.5f);
+    EXPECT_EQ(input_->get_axis(mouse_y), 4);
+    EXPECT_EQ(input_->get_axis("Vertical"), 0);
+    EXPECT_EQ(input_->get_axis("Mouse X"), 0);
+    EXPECT_EQ(input_->get_axis(nowhere), 0);
+    input_->set_axis(horizontal, std::numeric_limits<float>::quiet_NaN());
+    step();
+    EXPECT_EQ(input_->get_axis(horizontal), 0);
+    EXPECT_EQ(input_->get_axis(mouse_y), 0) << "a movement axis fed nothing falls back to 0";
 }
 
 TEST_F(InputTest, HeldAxesKeepTheirValueAndMouseAxesFallBackToZero) {
