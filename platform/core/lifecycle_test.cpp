@@ -193,6 +193,39 @@ TEST(Lifecycle, BranchesNeverShownGoWithTheirSceneAsIfWalked) {
     EXPECT_EQ(g.trace(), "Fresh.awake Fresh.enable O1.awake O1.enable");
 }
 
+// Set-aside branches still waiting when the next load comes in the very next frame go then, and
+// those waiting when the game ends go with it (the sanitized suite watches that no freed parent
+// is read on the way).
+TEST(Lifecycle, SetAsideBranchesGoAtTheNextLoadOrAtTheEnd) {
+    for (const bool end_now : {true, false}) {
+        SCOPED_TRACE(end_now ? "game ends" : "next load");
+        TestGame g;
+        GameObject& root = g.rt.create_object("R");
+        root.add_component<Recorder>();
+        Scene& first = *root.scene();
+        GameObject& hidden = g.rt.create_child("H", &root, &first);
+        hidden.set_active(false);
+        // More than one frame's share of letting go, so that some is still waiting below.
+        std::vector<Ref<Recorder>> below;
+        for (int i = 0; i < 700; ++i)
+            below.emplace_back(&g.rt.create_child("C", &hidden, &first).add_component<Recorder>());
+        g.step();
+        g.trace();
+        g.rt.unload_scene(first);
+        EXPECT_EQ(g.trace(), "R.disable R.destroy");
+        for (const Ref<Recorder>& r : below)
+            EXPECT_FALSE(r);
+        if (end_now) continue;
+        g.step();
+        GameObject& next = g.rt.create_object("N");
+        const Ref<Recorder> kept(&next.add_component<Recorder>());
+        g.rt.unload_scene(*next.scene());
+        EXPECT_EQ(g.trace(), "N.awake N.enable N.disable N.destroy");
+        EXPECT_FALSE(kept);
+        EXPECT_TRUE(g.rt.find_all<Recorder>(true).empty());
+    }
+}
+
 TEST(Lifecycle, DestroyIsDeferredToFrameEnd) {
     TestGame g;
     GameObject& o = g.rt.create_object("O");
