@@ -27,8 +27,7 @@ public:
     };
     enum class GroupState : std::uint8_t {
         Live,
-        Leaving,  // its objects no longer count for finds, but their handles still read
-        Gone,     // its handles read empty
+        Gone,  // its handles read empty, and finds pass its objects over
     };
 
     HandleTable() : groups_(1, GroupState::Live) {}
