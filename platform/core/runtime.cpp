@@ -486,13 +486,16 @@ void Runtime::collect_doomed(GameObject& root, std::vector<GameObject*>& out) {
         fetch_soon(c->object_);
     for (Transform* c : root.transform_.children_) {
         GameObject& k = *c->object_;
-        if (k.leaving_) continue;
-        if (unloading_group_ && !k.ever_shown_ && group_of(k) == unloading_group_) {
-            unshown_.push_back({k.handle_index_, k.handle_gen_, unloading_group_});
-            continue;
-        }
-        collect_doomed(k, out);
+        if (!k.leaving_ && !set_aside(k)) collect_doomed(k, out);
     }
+}
+
+// During a scene's unload, a subtree of it that was never shown is set aside whole instead of
+// walked (see unload_scene); true when `o` was.
+bool Runtime::set_aside(GameObject& o) {
+    if (!unloading_group_ || o.ever_shown_ || group_of(o) != unloading_group_) return false;
+    unshown_.push_back({o.handle_index_, o.handle_gen_, unloading_group_});
+    return true;
 }
 
 // Sets the shown flags of the subtree and gathers its objects, but does not go below an object
@@ -624,8 +627,9 @@ bool Runtime::set_parent(Transform& t, Transform* parent, bool keep_world) {
         o.scene_ = old_scene ? old_scene : active_;
         if (o.scene_) o.scene_->roots_.push_back(&o);
     }
-    const Scene* new_scene = o.scene();
-    const std::uint32_t group = new_scene ? new_scene->group_ : 0;
+    // Tagged as create_child tags: by the parent, or as a root by its scene.
+    const std::uint32_t group =
+        parent ? group_of(*parent->object_) : (o.scene_ ? o.scene_->group_ : 0);
     if (group != group_of(o)) regroup(o, group);
     t.mark_dirty();
     if (keep_world) {

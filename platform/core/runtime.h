@@ -476,8 +476,10 @@ private:
         std::uint32_t gen;
         std::uint32_t group;
     };
+    bool set_aside(GameObject& o);
     std::size_t let_go_unshown(std::size_t budget);
     bool let_go_tree(GameObject& o, std::size_t& budget);
+    std::size_t let_go_unwoken(GameObject& o);
     void give_group(Scene& s) { s.group_ = handles_.new_group(); }
     std::uint32_t group_of(const Object& o) const { return handles_.group(o.handle_index_); }
     void regroup(GameObject& root, std::uint32_t group);

@@ -89,6 +89,7 @@ void Runtime::unload_scene(Scene& s) {
     // now but set aside, whole, to be let go of in the frames after. Their handles read empty
     // and finds pass them over from the end of this unload, as if they had been let go of with
     // the rest; until then, destroy hooks reach them as they reach everything else.
+    //
     // What an earlier frame set aside and no frame since had room for (loads frame after frame: a
     // test, a measure) goes first, as it would have gone in its own frame: the set-aside work
     // never piles up.
@@ -103,8 +104,7 @@ void Runtime::unload_scene(Scene& s) {
             if (i >= s.roots_.size()) continue;
             GameObject& r = *s.roots_[i];
             if (r.leaving_) continue;
-            if (s.group_ && !r.ever_shown_ && group_of(r) == s.group_) {
-                unshown_.push_back({r.handle_index_, r.handle_gen_, s.group_});
+            if (set_aside(r)) {
                 r.leaving_ = true;
                 if (!s.needs_sweep_) {
                     s.needs_sweep_ = true;
@@ -255,20 +255,27 @@ void Runtime::advance_ahead() {
 std::size_t Runtime::let_go(StagedScene& st, std::size_t budget) {
     const std::vector<GameObject*>& objects = st.build->objects();
     std::size_t used = 0;
-    while (used < budget && st.released < objects.size()) {
-        GameObject* o = objects[st.released++];
-        for (auto& c : o->components_) {
-            c->destroyed_ = true;
-            unregister_object(*c);
-        }
-        o->destroyed_ = true;
-        unregister_object(*o);
-        used += 1 + o->components_.size();
-        const std::uint32_t index = o->pool_index_;
-        objects_[index].reset();
-        free_objects_.push_back(index);
-    }
+    while (used < budget && st.released < objects.size())
+        used += let_go_unwoken(*objects[st.released++]);
     return used;
+}
+
+// An object nothing ever woke, its children gone or going their own way: out of the runtime's
+// lists and straight out of the pool. Returns its units (1 and its components).
+std::size_t Runtime::let_go_unwoken(GameObject& o) {
+    const std::size_t units = 1 + o.components_.size();
+    o.destroyed_ = true;
+    o.leaving_ = true;
+    for (auto& c : o.components_) {
+        c->destroyed_ = true;
+        unlist_live(*c);  // nothing to do for a staged build's: they were never listed
+        unregister_object(*c);
+    }
+    unregister_object(o);
+    const std::uint32_t index = o.pool_index_;
+    objects_[index].reset();
+    free_objects_.push_back(index);
+    return units;
 }
 
 // The memory of what was destroyed goes a slice a frame, oldest last (order does not matter:
@@ -325,18 +332,7 @@ bool Runtime::let_go_tree(GameObject& o, std::size_t& budget) {
         children.pop_back();
     }
     if (budget == 0) return false;
-    budget -= std::min(budget, 1 + o.components_.size());
-    o.destroyed_ = true;
-    o.leaving_ = true;
-    for (auto& c : o.components_) {
-        c->destroyed_ = true;
-        unlist_live(*c);
-        unregister_object(*c);
-    }
-    unregister_object(o);
-    const std::uint32_t index = o.pool_index_;
-    objects_[index].reset();
-    free_objects_.push_back(index);
+    budget -= std::min(budget, let_go_unwoken(o));
     return true;
 }
 

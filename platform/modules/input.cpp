@@ -36,30 +36,29 @@ void Input::unknown(std::string_view what, std::string_view name) const {
                           "\" is not set up; it reads as not pressed");
 }
 
-const Input::Axis* Input::find_axis(std::string_view name) const {
-    AxisHint& hint =
-        axis_hints_[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % axis_hints_.size()];
+template <class T, std::size_t N>
+const T* Input::find_hinted(std::array<Hint<T>, N>& hints, const std::vector<T>& all,
+                            std::string_view name) {
+    Hint<T>& hint = hints[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % N];
     if (hint.data == name.data() && hint.slot && hint.slot->name == name) return hint.slot;
-    for (const Axis& a : axes_) {
-        if (a.name != name) continue;
-        hint = AxisHint{name.data(), &a};
-        return &a;
+    for (const T& t : all) {
+        if (t.name != name) continue;
+        hint = Hint<T>{name.data(), &t};
+        return &t;
     }
-    unknown("axis", name);
     return nullptr;
 }
 
+const Input::Axis* Input::find_axis(std::string_view name) const {
+    const Axis* a = find_hinted(axis_hints_, axes_, name);
+    if (!a) unknown("axis", name);
+    return a;
+}
+
 const Input::Switch* Input::find_button(std::string_view name) const {
-    ButtonHint& hint =
-        button_hints_[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % button_hints_.size()];
-    if (hint.data == name.data() && hint.slot && hint.slot->name == name) return hint.slot;
-    for (const Switch& s : buttons_) {
-        if (s.name != name) continue;
-        hint = ButtonHint{name.data(), &s};
-        return &s;
-    }
-    unknown("button", name);
-    return nullptr;
+    const Switch* s = find_hinted(button_hints_, buttons_, name);
+    if (!s) unknown("button", name);
+    return s;
 }
 
 Input::Switch* Input::button_slot(std::string_view name) {

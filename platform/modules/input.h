@@ -155,17 +155,17 @@ private:
     // Scripts ask for the same few buttons by the same literal every frame: the last switch
     // found through each name's characters is tried first (and its name compared) before the
     // walk through every button.
-    struct ButtonHint {
+    template <class T>
+    struct Hint {
         const char* data = nullptr;
-        const Switch* slot = nullptr;
+        const T* slot = nullptr;
     };
-    mutable std::array<ButtonHint, 16> button_hints_{};
+    template <class T, std::size_t N>
+    static const T* find_hinted(std::array<Hint<T>, N>& hints, const std::vector<T>& all,
+                                std::string_view name);
+    mutable std::array<Hint<Switch>, 16> button_hints_{};
     // The same for axes, which the look and the walk read and a bot feeds every frame.
-    struct AxisHint {
-        const char* data = nullptr;
-        const Axis* slot = nullptr;
-    };
-    mutable std::array<AxisHint, 8> axis_hints_{};
+    mutable std::array<Hint<Axis>, 8> axis_hints_{};
     std::vector<Finger> fingers_;
     std::vector<Touch> touches_;
 
