@@ -6,11 +6,22 @@
 #include <cstdlib>
 #include <new>
 
+#include "platform/core/component_pool.h"
+
 namespace sortie::bench {
 inline std::atomic<long long> g_allocations{0};
 // Told of every allocation while set, before it is made (to find where a frame allocates). It
 // must not allocate itself.
 inline void (*g_on_allocation)(std::size_t bytes) = nullptr;
+// The component pool may take its slabs from the system without the heap: each one counts as
+// an allocation all the same.
+inline const bool g_pool_counted = [] {
+    component_pool::on_system_memory([](std::size_t bytes) {
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
+        if (auto* hook = g_on_allocation) hook(bytes);
+    });
+    return true;
+}();
 }  // namespace sortie::bench
 
 // The replacements pair malloc with free on purpose.

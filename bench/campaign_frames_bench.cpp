@@ -1,8 +1,9 @@
 // The bot's whole campaign with every frame watched: per kind of frame (menu, mission in play,
 // completion panel, failed panel) how many frames ran, how many of them touched the heap and how
 // often, and the slowest. A mission's frames must not allocate once its load is done; the menu's
-// frames load scenes and may. Frames that build ahead of a load (or let go of such a build) have a
-// row of their own. With SORTIE_LIST_LOADS set, every frame that builds a scene is listed as well.
+// frames load scenes and may. Frames of a mission that build ahead of a load (or let go of such a
+// build) are counted in their kind's row and in a row of their own as well. With SORTIE_LIST_LOADS
+// set, every frame that builds a scene is listed as well.
 
 #include <benchmark/benchmark.h>
 
@@ -117,9 +118,8 @@ public:
     // A frame that builds a scene is counted apart as well: a loading frame, not one of play.
     static constexpr int kLoading = kFrameKinds;
     static constexpr int kNotLoading = kFrameKinds + 1;  // every other frame, of any kind
-    // A frame that built ahead (or let go of what was built ahead) and loaded nothing: it
-    // allocates by its nature, so it counts here instead of in its kind's row, and the rows of
-    // the kinds keep only the frames that did no such work.
+    // A mission's frame that built ahead (or let go of what was built ahead) and loaded
+    // nothing: the heaviest of the frames that must not allocate.
     static constexpr int kAhead = kFrameKinds + 2;
     struct Kind {
         long long frames = 0;
@@ -162,7 +162,7 @@ public:
         const auto end = std::chrono::steady_clock::now();
         const bool loading = runtime && runtime->scenes_built() != built_;
         const bool ahead = !loading && runtime && runtime->ahead_frames() != ahead_;
-        if (AllocTrace* t = AllocTrace::enabled()) t->disarm(ahead ? FrameKind::Menu : kind);
+        if (AllocTrace* t = AllocTrace::enabled()) t->disarm(kind);
         const long long n = bench::g_allocations.load() - allocations_ + input_allocations_;
         const double us =
             std::chrono::duration<double, std::micro>(end - start_).count() + input_us_;
@@ -171,7 +171,8 @@ public:
         input_allocations_ = 0;
         input_us_ = 0;
         input_pending_ = false;
-        count(kinds[ahead ? kAhead : static_cast<int>(kind)], n, us, tap);
+        count(kinds[static_cast<int>(kind)], n, us, tap);
+        if (ahead && kind != FrameKind::Menu) count(kinds[kAhead], n, us, tap);
         count(kinds[loading ? kLoading : kNotLoading], n, us, tap);
         if (loading && std::getenv("SORTIE_LIST_LOADS")) {
             const Scene* scene = runtime->active_scene();

@@ -198,6 +198,9 @@ void Level_Manager::awake() {
 
     TotalEnemies->set_text(std::to_string(kill_target()));
     apply_objectives(lvl);
+    // Either panel may come: what building their scenes ahead needs is made in this load's
+    // frame, so that the panels' own frames do not touch the heap.
+    hint_panel_scenes(true, true);
 }
 
 void Level_Manager::apply_objectives(int n) {
@@ -308,20 +311,31 @@ void Level_Manager::Complete() {
 // instead, from the moment the outcome is known, the likeliest tap's first. Only reads: what
 // the buttons write happens at their tap.
 void Level_Manager::build_ahead_for_panel(bool next) {
+    hint_panel_scenes(next, false);
+}
+
+// The next mission's hints include the others: a mission's load makes all of them ready.
+void Level_Manager::hint_panel_scenes(bool next, bool ready_only) {
     Runtime& rt = runtime();
+    auto hint = [&rt, ready_only](std::string_view name) {
+        if (ready_only)
+            rt.prepare_ahead(name);
+        else
+            rt.build_ahead(name);
+    };
     if (next) {
         const int finished = selected_mission();
         if (finished < 0 || finished > names::kLastFollowOn) {
-            rt.build_ahead(kMenuScene);
+            hint(kMenuScene);
         } else {
-            rt.build_ahead(names::environment_of(finished + 1));
-            rt.build_ahead(kMissionScene);
+            hint(names::environment_of(finished + 1));
+            hint(kMissionScene);
         }
     }
     const std::string environment = store().get_string(keys::LoadedGameEnvironment);
-    rt.build_ahead(environment);
-    rt.build_ahead(kMissionScene);
-    rt.build_ahead(kMenuScene);
+    hint(environment);
+    hint(kMissionScene);
+    hint(kMenuScene);
 }
 
 void Level_Manager::OnUserEarnedReward() {

@@ -123,6 +123,8 @@ private:
     int selected_mission() const;
     // What the outcome panel's buttons would load, built ahead while it waits for its tap.
     void build_ahead_for_panel(bool next);
+    // Those scenes hinted to the runtime, to be built ahead or (ready_only) made ready for it.
+    void hint_panel_scenes(bool next, bool ready_only);
     std::int32_t kill_target() const;
     void apply_objectives(int n);
     void unlock_rule();

@@ -30,7 +30,7 @@ public:
     GradientText() { stream_.reserve(Text::kMinQuads * 6); }
 
 private:
-    std::vector<UiVertex> stream_;  // kept, so that a rebuild of the same size allocates nothing
+    PoolVector<UiVertex> stream_;  // kept, so that a rebuild of the same size allocates nothing
 };
 
 constexpr auto enum_names(GradientText::Type) {

@@ -71,7 +71,7 @@ TEST_F(Gradient, BlendTruncatesEachChannel) {
 
 TEST_F(Gradient, UnknownTypeAndFlatElementsAreHandled) {
     UiMesh m = glyph();
-    const std::vector<UiVertex> before = m.vertices();
+    const PoolVector<UiVertex> before = m.vertices();
     effect(static_cast<GradientText::Type>(2), 0).modify_mesh(m);
     for (std::size_t i = 0; i < m.vertex_count(); ++i)
         EXPECT_EQ(m.vertex(i).color, before[i].color);

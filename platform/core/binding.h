@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <utility>
 #include <vector>
@@ -294,6 +295,27 @@ struct Codec<R, std::void_t<decltype(R::bind(std::declval<RecordBinder<R>&>()))>
     }
 };
 
+namespace detail {
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
+inline bool long_string(const std::string& s) {
+    return s.size() > std::string().capacity();
+}
+template <class T>
+constexpr bool (*heap_test())(const void*) {
+    if constexpr (std::is_same_v<T, std::string>)
+        return [](const void* v) { return long_string(*static_cast<const std::string*>(v)); };
+    else if constexpr (std::is_same_v<T, PrefabRef>)
+        return [](const void* v) { return long_string(static_cast<const PrefabRef*>(v)->name); };
+    else if constexpr (IsVector<T>::value)
+        return [](const void* v) { return !static_cast<const T*>(v)->empty(); };
+    else
+        return nullptr;
+}
+}  // namespace detail
+
 template <class T>
 const TypeDesc* type_desc() {
     static const TypeDesc desc = [] {
@@ -304,6 +326,8 @@ const TypeDesc* type_desc() {
         d.copy = [](void* dst, const void* src) {
             *static_cast<T*>(dst) = *static_cast<const T*>(src);
         };
+        d.on_heap = detail::heap_test<T>();
+        if constexpr (std::is_trivially_copyable_v<T>) d.inline_size = sizeof(T);
         return d;
     }();
     return &desc;

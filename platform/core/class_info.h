@@ -111,6 +111,12 @@ struct TypeDesc {
     void* (*create)() = nullptr;
     void (*destroy)(void* value) = nullptr;
     void (*copy)(void* dst, const void* src) = nullptr;
+    // True when copying this value takes memory from the heap (a long string, a list with
+    // something in it); no such test means it never does.
+    bool (*on_heap)(const void* value) = nullptr;
+    // The size of a value that is copied as its bytes (a number, a vector, an asset); 0 for
+    // any other.
+    std::size_t inline_size = 0;
 };
 
 struct FieldInfo {

@@ -437,7 +437,7 @@ struct WalkOnDestroy : Behaviour {
     }
 };
 
-std::string names(const std::vector<Transform*>& list) {
+std::string names(const Transform::Children& list) {
     std::string out;
     for (Transform* t : list)
         out += t->game_object().name() + " ";

@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/core/component_pool.h"
 #include "platform/core/math.h"
 #include "platform/core/ref.h"
 
@@ -147,7 +148,8 @@ public:
     bool set_parent(Transform* parent, bool keep_world = true);
     std::size_t child_count() const { return children_.size(); }
     Transform& child(std::size_t i) const { return *children_[i]; }
-    const std::vector<Transform*>& children() const { return children_; }
+    using Children = PoolVector<Transform*>;
+    const Children& children() const { return children_; }
     // Room for one child more than it has: for an object that will move here in play (a wreck
     // taking its broken original's place), so that the move does not allocate. It grows the way
     // adding a child would, so that a few such calls in a row make room once.
@@ -193,7 +195,7 @@ private:
 
     GameObject* object_ = nullptr;
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
+    Children children_;
     Vec3 local_position_{0, 0, 0};
     Quat local_rotation_{1, 0, 0, 0};
     Vec3 local_scale_{1, 1, 1};
@@ -447,7 +449,7 @@ private:
     // lets such a subtree go later, without a walk through it in the load frame.
     bool ever_shown_ = false;
     int layer_ = 0;
-    std::vector<std::unique_ptr<Component>> components_;
+    PoolVector<std::unique_ptr<Component>> components_;
     std::uint32_t components_version_ = 0;
     std::uint32_t pool_index_ = 0;
     Scene* scene_ = nullptr;  // set on roots; children ask their root

@@ -33,6 +33,13 @@ public:
     HandleTable() : groups_(1, GroupState::Live) {}
 
     std::uint32_t add(Object* obj, std::uint32_t& gen_out);
+    // Room for `more` objects to be added without the heap.
+    void reserve_more(std::size_t more) {
+        const std::size_t room = free_.size() + (slots_.capacity() - slots_.size());
+        if (room >= more) return;
+        slots_.reserve(slots_.size() + (more - free_.size()));
+        if (free_.capacity() < slots_.capacity()) free_.reserve(slots_.capacity());
+    }
     void remove(std::uint32_t index) {
         if (index >= slots_.size() || !slots_[index].ptr) return;
         Slot& s = slots_[index];

@@ -79,6 +79,7 @@ Runtime::~Runtime() {
             let_go(*st, std::numeric_limits<std::size_t>::max());
     staged_.clear();
     dropping_.clear();
+    prepared_.clear();
     // Unloading runs the destroy hooks of everything, survivors last.
     while (!scenes_.empty())
         unload_scene(*scenes_.back());
@@ -140,6 +141,7 @@ void Runtime::step(float real_seconds) {
         m.module->frame_end();
     release_memory();
     component_graveyard_.clear();
+    if (room_wanted_) make_room_ahead();
 }
 
 namespace {

@@ -142,7 +142,10 @@ public:
     bool load_scene(int build_index, LoadMode mode = LoadMode::Single);
     // Applies pending requests now rather than at the frame's edge: the application's launch,
     // which loads its first scene before the first frame.
-    void apply_scene_requests_now() { apply_scene_requests(); }
+    void apply_scene_requests_now() {
+        apply_scene_requests();
+        if (room_wanted_) make_room_ahead();
+    }
     std::shared_ptr<AsyncLoad> load_scene_async(std::string_view name,
                                                 LoadMode mode = LoadMode::Single);
     // Loaded scenes in load order; the survivors' scene (if any) comes first.
@@ -161,6 +164,13 @@ public:
     // every load). A second hint for a staged scene is one.
     bool build_ahead(std::string_view name);
     bool build_ahead(int build_index);
+    // Makes ready, in this frame, what building the scene ahead will need, for a hint that
+    // comes in frames that must not touch the heap (a mission's outcome panels): the staged
+    // build's own lists, and at the end of the frame room in the pool and the runtime's tables
+    // for everything the build makes. Meant for a frame that may allocate, a load's; what a
+    // hint does not take by the next load goes then. Ignored for what build_ahead would refuse
+    // and for a scene already staged or made ready.
+    void prepare_ahead(std::string_view name);
     // Frames in which a staged build advanced or was let go (a measure tells those frames by it).
     std::uint64_t ahead_frames() const { return ahead_frames_; }
     // Plan steps a frame gives to building ahead, staged builds kept, objects (with their
@@ -468,6 +478,10 @@ private:
     void advance_ahead();
     // Lets go of up to `budget` units of the staged build's objects; returns the units used.
     std::size_t let_go(StagedScene& st, std::size_t budget);
+    // Makes a staged build of the scene, or nothing (see build_ahead).
+    std::unique_ptr<StagedScene> make_staged(std::string_view name);
+    // Room for what the builds made ready will make, at the end of the frame that readied them.
+    void make_room_ahead();
     void release_memory();
     // Subtrees never shown of an unloaded scene, let go of after its load frame (see
     // GameObject::ever_shown_). Returns the units of `budget` used.
@@ -547,6 +561,8 @@ private:
     std::uint32_t unloading_group_ = 0;  // the group of the scene being unloaded, if any
     std::vector<std::unique_ptr<StagedScene>> staged_;    // in the order of the hints
     std::vector<std::unique_ptr<StagedScene>> dropping_;  // let go, a slice a frame
+    std::vector<std::unique_ptr<StagedScene>> prepared_;  // made ready, waiting for a hint
+    bool room_wanted_ = false;                            // see make_room_ahead
     bool staging_ = false;                                // components made now are not listed
     // Cleared once every staged build is found finished: most frames then ask none of them.
     bool ahead_unfinished_ = false;

@@ -69,6 +69,8 @@ void Runtime::apply_scene_requests() {
     if (requests_.empty()) return;
     std::vector<SceneRequest> reqs = std::move(requests_);
     requests_.clear();
+    // Made ready for the scenes that go now; what they make ready goes to the next load.
+    prepared_.clear();
     // The last replacing request wins; only the additive requests made after it follow it.
     std::size_t first = 0;
     for (std::size_t i = 0; i < reqs.size(); ++i)
@@ -151,6 +153,7 @@ bool Runtime::build_scene(const std::string& name, LoadMode mode) {
     if (staged) {
         staging_ = true;
         staged->build->advance(std::numeric_limits<std::size_t>::max());
+        staged->build->take();
         staging_ = false;
         // Listed in the order a fresh build lists them as it makes them.
         for (Component* c : staged->build->components())
@@ -181,6 +184,18 @@ bool Runtime::build_scene(const std::string& name, LoadMode mode) {
 // an outcome's banner and panel stay up for far more frames than that before the tap that
 // loads. kReleaseUnits bounds in the same way what a frame lets go of.
 
+std::unique_ptr<Runtime::StagedScene> Runtime::make_staged(std::string_view name) {
+    auto scene = std::make_unique<Scene>();
+    give_group(*scene);
+    std::unique_ptr<PlanBuild> build = library_->plan_build(*this, name, *scene);
+    if (!build) return nullptr;
+    auto st = std::make_unique<StagedScene>();
+    st->name = std::string(name);
+    st->scene = std::move(scene);
+    st->build = std::move(build);
+    return st;
+}
+
 bool Runtime::build_ahead(std::string_view name) {
     if (!scene_known(name)) return false;
     for (auto it = staged_.begin(); it != staged_.end(); ++it) {
@@ -189,14 +204,15 @@ bool Runtime::build_ahead(std::string_view name) {
         std::rotate(it, it + 1, staged_.end());
         return true;
     }
-    auto scene = std::make_unique<Scene>();
-    give_group(*scene);
-    std::unique_ptr<PlanBuild> build = library_->plan_build(*this, name, *scene);
-    if (!build) return false;
-    auto st = std::make_unique<StagedScene>();
-    st->name = std::string(name);
-    st->scene = std::move(scene);
-    st->build = std::move(build);
+    std::unique_ptr<StagedScene> st;
+    for (auto it = prepared_.begin(); it != prepared_.end(); ++it) {
+        if ((*it)->name != name) continue;
+        st = std::move(*it);
+        prepared_.erase(it);
+        break;
+    }
+    if (!st) st = make_staged(name);
+    if (!st) return false;
     staged_.push_back(std::move(st));
     ahead_unfinished_ = true;
     // A hint the next load misses is often right later (a Restart's city comes round again, the
@@ -207,6 +223,48 @@ bool Runtime::build_ahead(std::string_view name) {
         staged_.erase(staged_.begin());
     }
     return true;
+}
+
+void Runtime::prepare_ahead(std::string_view name) {
+    if (!scene_known(name)) return;
+    for (const auto* list : {&staged_, &prepared_})
+        for (const auto& st : *list)
+            if (st->name == name) return;
+    std::unique_ptr<StagedScene> st = make_staged(name);
+    if (!st) return;
+    prepared_.push_back(std::move(st));
+    room_wanted_ = true;
+}
+
+// Room beyond what is free for every build made ready, all at once: the hints may come in one
+// frame. A staged build still under way (hinted where allocating is fine, a menu's) goes on in
+// the same frames and needs its room as well. The pool's draw is what earlier builds of each
+// scene took; the tables grow by whole objects and components.
+void Runtime::make_room_ahead() {
+    room_wanted_ = false;
+    component_pool::Tally need;
+    std::size_t objects = 0, components = 0;
+    auto count = [&](const StagedScene& st) {
+        st.build->add_draw(need);
+        objects += st.build->planned_objects();
+        components += st.build->planned_components();
+    };
+    for (const auto& st : prepared_)
+        count(*st);
+    for (const auto& st : staged_)
+        if (!st->build->finished()) count(*st);
+    for (std::size_t k = 0; k < component_pool::kClasses; ++k)
+        component_pool::reserve((k + 1) * component_pool::kGrain, need.blocks[k]);
+    handles_.reserve_more(objects + components);
+    if (free_objects_.size() < objects) {
+        objects_.reserve(objects_.size() + objects - free_objects_.size());
+        if (free_objects_.capacity() < objects_.capacity())
+            free_objects_.reserve(objects_.capacity());
+    }
+    // Hints take from here into the staged list, which may pass its bound by one before the
+    // oldest moves on to be let go.
+    staged_.reserve(kStagedScenes + 1);
+    dropping_.reserve(dropping_.size() + kStagedScenes + 1);
 }
 
 bool Runtime::build_ahead(int build_index) {

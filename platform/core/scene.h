@@ -16,6 +16,8 @@ public:
     // Position in the build list; -1 for scenes that are not in it (the survivors' scene).
     int build_index() const { return build_index_; }
     const std::vector<GameObject*>& roots() const { return roots_; }
+    // Room for `more` roots: a build that knows how many it makes grows the list once.
+    void reserve_roots(std::size_t more) { roots_.reserve(roots_.size() + more); }
     bool loaded() const { return loaded_; }
 
 private:

@@ -1,10 +1,12 @@
 #include "platform/core/scene_library.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <set>
 #include <unordered_map>
 
+#include "platform/core/binding.h"
 #include "platform/core/json_file.h"
 #include "platform/core/load_context.h"
 #include "platform/core/runtime.h"
@@ -88,6 +90,13 @@ private:
     std::size_t count_ = 0;
 };
 
+// What the pool handed out between two tallies, added to `sum`.
+void add_drawn(component_pool::Tally& sum, const component_pool::Tally& before,
+               const component_pool::Tally& after) {
+    for (std::size_t k = 0; k < component_pool::kClasses; ++k)
+        sum.blocks[k] += after.blocks[k] - before.blocks[k];
+}
+
 }  // namespace
 
 // One clean build of a scene or prefab, as the steps it took on the runtime in their order, so
@@ -117,6 +126,11 @@ struct BuildPlan {
         // the first build, which every scene pays once, does no more than note its steps.
         const void* decoded = nullptr;
         bool decodable = false;
+        // A small plain value is kept in the step itself, by the first build already: keeping
+        // it costs no allocation, so a first replay in frames of play needs none either.
+        bool kept_inline = false;
+        alignas(16) unsigned char kept[16] = {};
+        const void* value_kept() const { return kept_inline ? kept : decoded; }
         // A reference field given a path: a replay hands it its target directly.
         bool direct_ref = false;
         Vec3 vec{0, 0, 0};
@@ -134,11 +148,18 @@ struct BuildPlan {
         for (const Decoded& d : decoded)
             d.type->destroy(d.value);
     }
-    const void* keep_decoded(const TypeDesc& type, const void* field) {
+    void keep_decoded(Step& s, const TypeDesc& type, const void* field) {
+        if (keep_inline(s, type, field)) return;
         void* copy = type.create();
         decoded.push_back(Decoded{&type, copy});
         type.copy(copy, field);
-        return copy;
+        s.decoded = copy;
+    }
+    static bool keep_inline(Step& s, const TypeDesc& type, const void* field) {
+        if (type.inline_size == 0 || type.inline_size > sizeof s.kept) return false;
+        std::memcpy(s.kept, field, type.inline_size);
+        s.kept_inline = true;
+        return true;
     }
     // Where the build's n-th reference ended: an object or a component by the index it was
     // made at, or nowhere (its field was loaded again before references were resolved).
@@ -150,12 +171,15 @@ struct BuildPlan {
     // How many children and components each object gets, by the index it is made at: counted
     // at the first replay, so that a replay makes each object's lists once, whole.
     std::vector<std::uint32_t> children_of, components_of;
+    std::size_t roots = 0;  // objects made under the build's parent, or as the scene's roots
     void count_parts() {
         if (children_of.size() == objects && components_of.size() == objects) return;
         children_of.assign(objects, 0);
         components_of.assign(objects, 0);
+        roots = 0;
         for (const Step& s : steps) {
             const auto subject = static_cast<std::size_t>(s.subject);
+            roots += s.op == Op::Object && s.subject < 0;
             if (s.op == Op::Object && s.subject >= 0 && subject < objects) ++children_of[subject];
             if (s.op == Op::Component && s.subject >= 0 && subject < objects)
                 ++components_of[subject];
@@ -163,6 +187,13 @@ struct BuildPlan {
     }
     std::vector<std::string> texts;
     std::vector<Target> targets;
+    // The most that one build of the plan took from the component pool, by size class: a first
+    // build's lists, grown one by one, take every size a replay's lists reserved whole take.
+    component_pool::Tally draw;
+    void note_draw(const component_pool::Tally& taken) {
+        for (std::size_t k = 0; k < component_pool::kClasses; ++k)
+            draw.blocks[k] = std::max(draw.blocks[k], taken.blocks[k]);
+    }
     std::vector<Decoded> decoded;
     std::size_t objects = 0;
     std::size_t components = 0;
@@ -540,10 +571,11 @@ private:
             f->type->load(field, value, *this);
             // A record loads only the fields it is given, over what was there: not whole.
             if (plan_ && !f->type->record && deferred_.size() == refs_before &&
-                problems_.size() == problems_before && f->type->create && f->type->copy)
+                problems_.size() == problems_before && f->type->create && f->type->copy) {
                 plan_->steps[step_at].decodable = true;
-            else if (plan_ && f->type->assign && deferred_.size() == refs_before + 1 &&
-                     problems_.size() == problems_before)
+                BuildPlan::keep_inline(plan_->steps[step_at], *f->type, field);
+            } else if (plan_ && f->type->assign && deferred_.size() == refs_before + 1 &&
+                       problems_.size() == problems_before)
                 plan_->steps[step_at].direct_ref = true;
             loading_field_ = nullptr;
             current_ = saved_current;
@@ -881,19 +913,48 @@ public:
         objects_.reserve(plan_.objects);
         components_.reserve(plan_.components);
         plan_.count_parts();
+        if (!parent && scene) scene->reserve_roots(plan_.roots);
         pending_.reserve(plan_.targets.size());
     }
     // The steps, then the references, in the order of a whole run; returns the steps taken.
     std::size_t advance(std::size_t budget) {
         std::size_t taken = 0;
-        for (; taken < budget && next_step_ < plan_.steps.size(); ++taken)
-            apply(plan_.steps[next_step_++], parent_, scene_);
+        for (; taken < budget && next_step_ < plan_.steps.size(); ++taken) {
+            const std::size_t at = next_step_++;
+            if (!(staged_ && put_off(plan_.steps[at], at))) apply(plan_.steps[at], parent_, scene_);
+        }
+        if (staged_) return taken;  // the references wait for take()
         // By index: resolving may ask for more, as it did when the plan was made.
         for (; taken < budget && next_step_ >= plan_.steps.size() && !resolved(); ++taken)
             resolve(next_ref_++);
         return taken;
     }
-    bool finished() const { return next_step_ >= plan_.steps.size() && resolved(); }
+    bool finished() const { return next_step_ >= plan_.steps.size() && (staged_ || resolved()); }
+
+    // From now on the steps run in frames of play, which must not touch the heap: a step that
+    // would (a value that lives on the heap, a long name or tag) is put off until take(), and
+    // with it every later field of the same component, so that each component's fields are
+    // written in their order. Nothing reads a staged build's names or fields before its load.
+    // References name the values they land in, so all of them wait for take() as well.
+    void stage() {
+        staged_ = true;
+        put_off_.reserve(plan_.steps.size());
+        renames_.reserve(plan_.objects);
+        component_put_off_.assign(plan_.components, 0);
+    }
+    // What was put off, in the order of the steps, then every reference.
+    void take() {
+        if (!staged_) return;
+        staged_ = false;
+        for (const Rename& r : renames_)
+            objects_[r.object]->set_name(plan_.texts[r.text]);
+        for (const std::size_t at : put_off_)
+            apply(plan_.steps[at], parent_, scene_);
+        put_off_.clear();
+        renames_.clear();
+        while (!resolved())
+            resolve(next_ref_++);
+    }
     const std::vector<GameObject*>& objects() const { return objects_; }
     const std::vector<Component*>& components() const { return components_; }
 
@@ -915,6 +976,25 @@ public:
 private:
     using Op = BuildPlan::Op;
 
+    bool put_off(const BuildPlan::Step& s, std::size_t at) {
+        if (s.op == Op::Tag &&
+            detail::long_string(plan_.texts[static_cast<std::size_t>(s.number)])) {
+            put_off_.push_back(at);
+            return true;
+        }
+        if (s.op != Op::Field) return false;
+        char& later = component_put_off_[static_cast<std::size_t>(s.subject)];
+        if (!later) {
+            const TypeDesc& type = *static_cast<const FieldInfo*>(s.what)->type;
+            // Loads from the scene data may allocate as they go; so do copies of heap values.
+            const void* kept = s.value_kept();
+            later = !kept || (type.on_heap && type.on_heap(kept));
+            if (!later) return false;
+        }
+        put_off_.push_back(at);
+        return true;
+    }
+
     void apply(BuildPlan::Step& s, GameObject* parent, Scene* scene) {
         GameObject* obj = s.op == Op::Object || s.op == Op::Field
                               ? nullptr
@@ -925,10 +1005,13 @@ private:
                     s.subject < 0 ? parent : objects_[static_cast<std::size_t>(s.subject)];
                 const std::size_t made = objects_.size();
                 const bool counted = made < plan_.children_of.size();
-                objects_.push_back(
-                    &rt_.create_child(plan_.texts[static_cast<std::size_t>(s.number)], under, scene,
-                                      counted ? plan_.children_of[made] : 0,
-                                      counted ? plan_.components_of[made] : 0));
+                const auto text = static_cast<std::size_t>(s.number);
+                const bool nameless = staged_ && detail::long_string(plan_.texts[text]);
+                if (nameless) renames_.push_back(Rename{made, text});
+                objects_.push_back(&rt_.create_child(nameless ? std::string() : plan_.texts[text],
+                                                     under, scene,
+                                                     counted ? plan_.children_of[made] : 0,
+                                                     counted ? plan_.components_of[made] : 0));
                 break;
             }
             case Op::Tag:
@@ -957,8 +1040,8 @@ private:
                 Component* comp = components_[static_cast<std::size_t>(s.subject)];
                 const auto* f = static_cast<const FieldInfo*>(s.what);
                 void* field = f->address(static_cast<Object*>(comp));
-                if (s.decoded) {
-                    f->type->copy(field, s.decoded);
+                if (const void* kept = s.value_kept()) {
+                    f->type->copy(field, kept);
                     break;
                 }
                 if (s.direct_ref) {
@@ -972,7 +1055,7 @@ private:
                 current_ = nullptr;
                 if (s.decodable && problems_.size() == problems_before &&
                     pending_.size() == refs_before)
-                    s.decoded = plan_.keep_decoded(*f->type, field);
+                    plan_.keep_decoded(s, *f->type, field);
                 break;
             }
         }
@@ -1011,6 +1094,15 @@ private:
         const TypeDesc* type;
     };
     std::vector<Pending> pending_;
+    // Put off while staged: steps by index, objects made without their names.
+    struct Rename {
+        std::size_t object;
+        std::size_t text;
+    };
+    bool staged_ = false;
+    std::vector<std::size_t> put_off_;
+    std::vector<Rename> renames_;
+    std::vector<char> component_put_off_;
     GameObject* current_ = nullptr;
     GameObject* parent_ = nullptr;
     Scene* scene_ = nullptr;
@@ -1023,19 +1115,45 @@ private:
 class StagedPlan final : public PlanBuild {
 public:
     StagedPlan(Runtime& rt, const SceneLibrary& lib, std::shared_ptr<BuildPlan> plan, Scene& into)
-        : plan_(std::move(plan)), replay_(rt, lib, *plan_, problems_) {
+        : lib_(lib), plan_(std::move(plan)), replay_(rt, lib, *plan_, problems_) {
         replay_.begin(nullptr, &into);
+        replay_.stage();
     }
-    std::size_t advance(std::size_t steps) override { return replay_.advance(steps); }
+    std::size_t advance(std::size_t steps) override {
+        // A build made ready counts as replayed once it starts: many are never hinted.
+        if (!started_) {
+            started_ = true;
+            ++lib_.replayed_;
+        }
+        component_pool::Tally before, after;
+        component_pool::tally(before);
+        const std::size_t taken = replay_.advance(steps);
+        component_pool::tally(after);
+        add_drawn(drawn_, before, after);
+        return taken;
+    }
+    void take() override {
+        plan_->note_draw(drawn_);
+        replay_.take();
+    }
+    std::size_t planned_objects() const override { return plan_->objects; }
+    std::size_t planned_components() const override { return plan_->components; }
+    void add_draw(component_pool::Tally& sum) const override {
+        for (std::size_t k = 0; k < component_pool::kClasses; ++k)
+            sum.blocks[k] += plan_->draw.blocks[k];
+    }
     bool finished() const override { return replay_.finished(); }
     const std::vector<GameObject*>& objects() const override { return replay_.objects(); }
     const std::vector<Component*>& components() const override { return replay_.components(); }
     std::vector<SceneProblem>& problems() override { return problems_; }
 
 private:
+    const SceneLibrary& lib_;
     std::shared_ptr<BuildPlan> plan_;
     std::vector<SceneProblem> problems_;
     PlanReplay replay_;
+    component_pool::Tally drawn_;  // by this build's steps so far
+    bool started_ = false;
 };
 
 // ---- the library -----------------------------------------------------------------------------
@@ -1180,9 +1298,14 @@ bool SceneLibrary::build(Runtime& rt, std::string_view name, Scene& into,
         return false;
     }
     BuildPlan* plan = use_plans_ ? plan_for(scene_plans_, name, rt) : nullptr;
+    component_pool::Tally before, after, drawn;
+    component_pool::tally(before);
     if (plan && plan->usable && into.roots().empty()) {
         ++replayed_;
         PlanReplay(rt, *this, *plan, problems).run(nullptr, &into);
+        component_pool::tally(after);
+        add_drawn(drawn, before, after);
+        plan->note_draw(drawn);
         return true;
     }
     // A scene that reported problems is read afresh each time, so that it reports them again.
@@ -1201,7 +1324,12 @@ bool SceneLibrary::build(Runtime& rt, std::string_view name, Scene& into,
             {it->second.path.string(), "", "", std::string("malformed: ") + e.what()});
         if (made) made->usable = false;
     }
-    if (made) scene_plans_[std::string(name)] = std::move(made);
+    if (made) {
+        component_pool::tally(after);
+        add_drawn(drawn, before, after);
+        made->note_draw(drawn);
+        scene_plans_[std::string(name)] = std::move(made);
+    }
     return true;
 }
 
@@ -1210,7 +1338,6 @@ std::unique_ptr<PlanBuild> SceneLibrary::plan_build(Runtime& rt, std::string_vie
     if (!use_plans_ || !into.roots().empty() || !plan_for(scene_plans_, name, rt)) return nullptr;
     std::shared_ptr<BuildPlan> plan = scene_plans_.find(name)->second;
     if (!plan->usable) return nullptr;
-    ++replayed_;
     return std::make_unique<StagedPlan>(rt, *this, std::move(plan), into);
 }
 

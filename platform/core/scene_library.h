@@ -17,6 +17,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "platform/core/assets.h"
+#include "platform/core/component_pool.h"
 
 namespace sortie {
 
@@ -50,6 +51,15 @@ public:
     virtual const std::vector<Component*>& components() const = 0;
     // What the replay found wrong (a clean plan finds nothing; see PlanReplay::error).
     virtual std::vector<SceneProblem>& problems() = 0;
+    // Done by the load that takes the build, after its last step: what the steps put off so that
+    // the frames of play they ran in never touch the heap (field values that live on the heap,
+    // long names and tags, and the references, which need those values in place).
+    virtual void take() = 0;
+    // What the whole build makes, and what it takes from the component pool as far as the
+    // builds of its scene so far have shown: room for it can be made before the first step.
+    virtual std::size_t planned_objects() const = 0;
+    virtual std::size_t planned_components() const = 0;
+    virtual void add_draw(component_pool::Tally& sum) const = 0;
 };
 
 class SceneLibrary {
@@ -116,6 +126,7 @@ private:
     mutable std::map<std::string, std::shared_ptr<BuildPlan>, std::less<>> scene_plans_;
     mutable std::map<std::string, std::shared_ptr<BuildPlan>, std::less<>> prefab_plans_;
     friend class SceneBuilder;
+    friend class StagedPlan;
 };
 
 }  // namespace sortie

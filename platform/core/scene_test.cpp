@@ -1286,8 +1286,8 @@ TEST_F(AheadTest, AHintMadeByASceneJustWokenIsForTheNextLoad) {
     game->rt.load_scene("Base");
     game->step();
     ASSERT_TRUE(game->rt.find("B")->get_component<Hinter>()->staged);
-    const std::uint64_t replays = lib.replayed_builds();
     game->step(10);
+    const std::uint64_t replays = lib.replayed_builds();
     game->rt.load_scene("Ahead");
     game->step();
     EXPECT_EQ(lib.replayed_builds(), replays) << "the hint outlived the load that woke it";

@@ -175,7 +175,7 @@ private:
     bool playing_ = false;
     bool paused_ = false;
     double position_ = 0;
-    std::vector<Shot> shots_;
+    PoolVector<Shot> shots_;
     Audio* module_ = nullptr;
     bool warned_ = false;
 };

@@ -20,7 +20,7 @@ Color to_color(Color32 c) {
     return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
 }
 
-void UiMesh::copy_stream(std::vector<UiVertex>& out) const {
+void UiMesh::copy_stream(PoolVector<UiVertex>& out) const {
     out.clear();
     out.reserve(indices_.size());
     for (std::uint32_t i : indices_)

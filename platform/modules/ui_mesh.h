@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/core/component_pool.h"
 #include "platform/core/math.h"
 
 namespace sortie {
@@ -32,16 +33,16 @@ public:
     std::size_t vertex_count() const { return vertices_.size(); }
     const UiVertex& vertex(std::size_t i) const { return vertices_[i]; }
     void set_vertex(std::size_t i, const UiVertex& v) { vertices_[i] = v; }
-    const std::vector<UiVertex>& vertices() const { return vertices_; }
+    const PoolVector<UiVertex>& vertices() const { return vertices_; }
 
     // The triangle list: three entries per triangle, six per quad, each naming a distinct vertex.
     std::size_t index_count() const { return indices_.size(); }
     std::uint32_t index(std::size_t k) const { return indices_[k]; }
-    const std::vector<std::uint32_t>& indices() const { return indices_; }
+    const PoolVector<std::uint32_t>& indices() const { return indices_; }
     // Entry k of the triangle list, as a vertex.
     const UiVertex& stream_vertex(std::size_t k) const { return vertices_[indices_[k]]; }
     // The whole triangle list as vertices, into `out` (replacing its contents).
-    void copy_stream(std::vector<UiVertex>& out) const;
+    void copy_stream(PoolVector<UiVertex>& out) const;
 
     // Keeps the storage, so that rebuilding a mesh of the same size or smaller never allocates.
     void clear() {
@@ -60,8 +61,8 @@ public:
     }
 
 private:
-    std::vector<UiVertex> vertices_;
-    std::vector<std::uint32_t> indices_;
+    PoolVector<UiVertex> vertices_;
+    PoolVector<std::uint32_t> indices_;
 };
 
 }  // namespace sortie

@@ -763,7 +763,7 @@ TEST_F(UiTest, TextMakesOneQuadPerVisibleGlyph) {
     for (const UiVertex& v : m.vertices())
         EXPECT_EQ(v.color, (Color32{255, 0, 0, 255}));
     // The triangle list, as an effect copies it: six entries per quad.
-    std::vector<UiVertex> stream;
+    PoolVector<UiVertex> stream;
     m.copy_stream(stream);
     ASSERT_EQ(stream.size(), 30u);
     EXPECT_EQ(stream[3].position, m.vertex(2).position);
