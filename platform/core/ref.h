@@ -33,10 +33,10 @@ public:
     HandleTable() : groups_(1, GroupState::Live) {}
 
     std::uint32_t add(Object* obj, std::uint32_t& gen_out);
-    // Room for `more` objects to be added without the heap.
+    // Objects that can be added without the heap, and room made for `more` of them.
+    std::size_t room() const { return free_.size() + (slots_.capacity() - slots_.size()); }
     void reserve_more(std::size_t more) {
-        const std::size_t room = free_.size() + (slots_.capacity() - slots_.size());
-        if (room >= more) return;
+        if (room() >= more) return;
         slots_.reserve(slots_.size() + (more - free_.size()));
         if (free_.capacity() < slots_.capacity()) free_.reserve(slots_.capacity());
     }

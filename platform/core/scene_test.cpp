@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "platform/core/built_tree.h"
+#include "platform/core/component_pool.h"
 #include "platform/core/event.h"
 #include "platform/core/json_file.h"
 #include "platform/core/runtime.h"
@@ -1292,6 +1293,107 @@ TEST_F(AheadTest, AHintMadeByASceneJustWokenIsForTheNextLoad) {
     game->step();
     EXPECT_EQ(lib.replayed_builds(), replays) << "the hint outlived the load that woke it";
     EXPECT_NE(game->rt.find("Holder/R"), nullptr);
+}
+
+// What a staged build puts off until its load (long names and tags, strings, lists, records,
+// events and every reference, an instance's values over its prefab's) is written at the load as
+// a plain load writes it.
+TEST_F(AheadTest, WhatAStagedBuildPutsOffItsLoadWritesAsAPlainLoadWould) {
+    files.build({"Base", "Heavy"});
+    files.simple("Base", {"B"});
+    files.write("prefabs/Rack.json", R"({"name": "Rack",
+      "children": [{"name": "A", "components": [{"class": "Probe"}]},
+                   {"name": "B", "components": [{"class": "Probe"}]}],
+      "components": [{"class": "Probe", "panel": "./A", "other": "./A", "panels": ["./A", "./A"],
+                      "clicked": [{"target": "./A:Probe", "op": "Say", "arg": "prefab"}]}]})");
+    files.write("Heavy.json", R"({"objects": [
+      {"name": "AnObjectWithAVeryLongName", "tag": "ATagLongerThanFifteen", "components": [
+        {"class": "Probe", "number": 3, "speed": 1.5, "flag": true, "offset": [1, 2, 3],
+         "caption": "a caption longer than any short string", "levels": [4, 5, 6],
+         "panel": "Later", "other": "Later:Probe", "panels": ["Later", "AnObjectWithAVeryLongName"],
+         "pairs": [{"count": 2, "label": "a label longer than fifteen"}],
+         "clicked": [{"target": "Later:Probe", "op": "Say", "arg": "an argument long enough"},
+                     {"target": "Later:Probe", "op": "SelectLevel", "arg": 4}]}]},
+      {"prefab": "Rack", "name": "Grown", "set": {
+        ":Probe.panels": ["./B", "./B", "./B"], ":Probe.number": 7,
+        ":Probe.clicked": [{"target": "./B:Probe", "op": "Say", "arg": "one"}]}},
+      {"prefab": "Rack", "name": "Emptied", "set": {
+        ":Probe.panels": [null], ":Probe.clicked": [], ":Probe.panel": null}},
+      {"name": "Later", "components": [{"class": "Probe", "caption": "short", "number": 9}]}]})");
+    open_all();
+    for (const SceneProblem& p : lib.check(game->types))
+        ADD_FAILURE() << p.to_string();
+    game->rt.load_scene("Heavy");
+    game->step();  // the first build makes the plan
+    load("Base");
+    game->trace();
+    const auto plain = load("Heavy");
+    ASSERT_GT(plain.second.size(), 20u);
+    load("Base");
+    Runtime& rt = game->rt;
+    ASSERT_TRUE(rt.build_ahead("Heavy"));
+    game->step(3);
+    game->trace();
+    EXPECT_EQ(load("Heavy"), plain);
+    Probe& grown = *rt.find("Grown")->get_component<Probe>();
+    grown.clicked.invoke(rt);
+    EXPECT_EQ(rt.find("Grown/B")->get_component<Probe>()->calls,
+              std::vector<std::string>{"Say one"});
+    EXPECT_EQ(grown.number, 7);
+}
+
+// Components of sizes nothing else here uses, so that no block of them is free to start with.
+template <int N>
+struct Bulky : Behaviour {
+    char pad[N] = {};
+};
+
+// Room made ready at a load: a build ahead of a scene as big as the one in play, hinted in a
+// later frame, takes no memory from the system in the frames that build it. Without it the
+// same build has to.
+TEST_F(AheadTest, ABuildMadeReadyAtALoadTakesNoNewMemoryInTheFramesThatBuildIt) {
+    if (!component_pool::pooled()) GTEST_SKIP() << "this build gives every block from the heap";
+    struct Readier : Behaviour {
+        void awake() override { runtime().prepare_ahead("Ready"); }
+    };
+    files.build({"Base", "Ready", "Unready"});
+    files.simple("Base", {"B"});
+    auto bulk = [](const char* cls) {
+        std::string out;
+        for (int i = 0; i < 300; ++i)
+            out += std::string(i ? ", " : "") + R"({"name": "K", "components": [{"class": ")" +
+                   cls + R"("}]})";
+        return out;
+    };
+    files.write("Ready.json",
+                R"({"objects": [{"name": "R", "components": [{"class": "Readier"}]}, )" +
+                    bulk("Bulky") + "]}");
+    files.write("Unready.json", R"({"objects": [)" + bulk("Bulkier") + "]}");
+    open_all();
+    game->types.add<Bulky<3000>>("Bulky");
+    game->types.add<Bulky<2600>>("Bulkier");
+    game->types.add<Readier>("Readier");
+    static long long slabs = 0;
+    component_pool::on_system_memory([](std::size_t) { ++slabs; });
+    struct Unhook {
+        ~Unhook() { component_pool::on_system_memory(nullptr); }
+    } unhook;
+    Runtime& rt = game->rt;
+    // Each scene stays in play while the same scene is built ahead, as a mission's restart is.
+    auto build_ahead_of_itself = [&](const char* name) {
+        rt.load_scene(name);
+        game->step(2);  // the first build makes the plan, which knows what a build takes
+        const long long before = slabs;
+        EXPECT_TRUE(rt.build_ahead(name));
+        for (int f = 0; f < 10; ++f)
+            game->step();
+        int objects = 0;
+        rt.for_each_object([&](GameObject&) { ++objects; });
+        EXPECT_LE(objects, 301) << "only the scene in play is found";
+        return slabs - before;
+    };
+    EXPECT_EQ(build_ahead_of_itself("Ready"), 0);
+    EXPECT_GT(build_ahead_of_itself("Unready"), 0) << "the build needs new memory at all";
 }
 
 // Staged builds no load took wait for later loads; beyond a few, the least lately hinted goes,
