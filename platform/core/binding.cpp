@@ -508,13 +508,13 @@ std::string show_enum(long long v, const EnumEntry* e, std::size_t n) {
 }
 
 void load_ref(const json& v, LoadContext& ctx, std::function<std::string(Object*)> assign,
-              bool wants_component, const char*) {
+              bool wants_component) {
     // null empties the reference, also one a prefab had set (an instance's override).
     if (v.is_null()) {
         assign(nullptr);
         return;
     }
-    if (!v.is_string() || v.get<std::string>().empty()) {
+    if (!v.is_string() || v.get_ref<const std::string&>().empty()) {
         ctx.error(
             "expected a reference (a path such as \"Canvas/Panel\" or \"./Child:Class\"), got " +
             (v.is_string() ? std::string("an empty string") : json_kind(v)));
@@ -558,10 +558,10 @@ const json& json_at(const json& v, std::size_t i) {
 }
 
 void begin_element(LoadContext& ctx, std::size_t i) {
-    ctx.push_field("[" + std::to_string(i) + "]");
+    if (ctx.keeps_paths()) ctx.push_field("[" + std::to_string(i) + "]");
 }
 void end_element(LoadContext& ctx) {
-    ctx.pop_field();
+    if (ctx.keeps_paths()) ctx.pop_field();
 }
 
 void load_record(void* f, const json& v, LoadContext& ctx, const RecordInfo& info) {
@@ -575,9 +575,9 @@ void load_record(void* f, const json& v, LoadContext& ctx, const RecordInfo& inf
             ctx.error(info.name + " has no field \"" + it.key() + "\"");
             continue;
         }
-        ctx.push_field("." + it.key());
+        if (ctx.keeps_paths()) ctx.push_field("." + it.key());
         field->type->load(field->address(f), it.value(), ctx);
-        ctx.pop_field();
+        if (ctx.keeps_paths()) ctx.pop_field();
     }
 }
 
@@ -679,19 +679,36 @@ void Codec<Event>::fill(TypeDesc& d) {
         ev->listeners().reserve(v.size());
         for (std::size_t i = 0; i < v.size(); ++i) {
             const json& l = v[i];
-            ctx.push_field("[" + std::to_string(i) + "]");
-            if (!l.is_object() || !l.contains("target") || !l["target"].is_string() ||
-                !l.contains("op") || !l["op"].is_string()) {
+            detail::begin_element(ctx, i);
+            // One pass over the listener's keys: events are loaded by the hundred in a load.
+            const json* target = nullptr;
+            const json* op_value = nullptr;
+            const json* arg = nullptr;
+            bool unknown = false;
+            if (l.is_object())
+                for (auto it = l.begin(); it != l.end(); ++it) {
+                    const std::string& key = it.key();
+                    if (key == "target")
+                        target = &it.value();
+                    else if (key == "op")
+                        op_value = &it.value();
+                    else if (key == "arg")
+                        arg = &it.value();
+                    else
+                        unknown = true;
+                }
+            if (!target || !target->is_string() || !op_value || !op_value->is_string()) {
                 ctx.error("a listener needs a string \"target\" and a string \"op\"");
-                ctx.pop_field();
+                detail::end_element(ctx);
                 continue;
             }
-            for (auto it = l.begin(); it != l.end(); ++it)
-                if (it.key() != "target" && it.key() != "op" && it.key() != "arg")
-                    ctx.error("unknown listener key \"" + it.key() + "\" (target, op, arg)");
+            if (unknown)
+                for (auto it = l.begin(); it != l.end(); ++it)
+                    if (it.key() != "target" && it.key() != "op" && it.key() != "arg")
+                        ctx.error("unknown listener key \"" + it.key() + "\" (target, op, arg)");
             Listener entry;
-            if (l.contains("arg")) {
-                const json& a = l["arg"];
+            if (arg) {
+                const json& a = *arg;
                 entry.has_arg = true;
                 if (a.is_boolean())
                     entry.arg = Arg::of(a.get<bool>());
@@ -726,32 +743,31 @@ void Codec<Event>::fill(TypeDesc& d) {
                         "path}");
                 }
             }
-            const std::string op = l["op"].get<std::string>();
+            // The scene data outlives every build from it: the name is read where it stands.
+            const std::string* op = &op_value->get_ref<const std::string&>();
             const std::size_t index = ev->listeners().size();
             ev->listeners().push_back(std::move(entry));
             const TypeRegistry* types = &ctx.types();
             const Arg::Kind value_kind = ev->value_kind();
             ctx.defer_ref(
-                l["target"].get_ref<const std::string&>(),
+                target->get_ref<const std::string&>(),
                 [ev, index, op, types, value_kind](Object* o) -> std::string {
                     const ClassInfo* cls = nullptr;
-                    if (auto* c = dynamic_cast<Component*>(o))
+                    if (auto* c = object_cast<Component>(o))
                         cls = c->class_info();
                     else
                         cls = &types->game_object_class();
-                    const MethodInfo* m = cls ? cls->method(op) : nullptr;
+                    const MethodInfo* m = cls ? cls->method(*op) : nullptr;
                     if (!m)
                         return (cls ? cls->name : std::string("that class")) +
-                               " has no operation \"" + op + "\"";
+                               " has no operation \"" + *op + "\"";
                     Listener& entry = ev->listeners()[index];
                     if (m->param != Arg::Kind::None) {
-                        const Arg probe = entry.has_arg ? entry.arg : [&] {
-                            Arg a;
-                            a.kind = value_kind;
-                            return a;
-                        }();
+                        Arg value;
+                        value.kind = value_kind;
+                        const Arg& probe = entry.has_arg ? entry.arg : value;
                         if (!m->accept(probe) || probe.kind == Arg::Kind::None)
-                            return cls->name + "." + op + " takes " + kind_name(m->param) +
+                            return cls->name + "." + *op + " takes " + kind_name(m->param) +
                                    (entry.has_arg
                                         ? std::string(", not ") + kind_name(entry.arg.kind)
                                         : "; give the listener an \"arg\"");
@@ -761,7 +777,7 @@ void Codec<Event>::fill(TypeDesc& d) {
                     return {};
                 },
                 false);
-            ctx.pop_field();
+            detail::end_element(ctx);
         }
     };
     d.show = [](const void* f) {

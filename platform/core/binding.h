@@ -73,7 +73,7 @@ std::string show_enum(long long v, const EnumEntry* e, std::size_t n);
 // References: path strings, resolved by the loader once every object of the load exists.
 // `assign` returns an error message, or an empty string when the target is acceptable.
 void load_ref(const nlohmann::json& v, LoadContext& ctx, std::function<std::string(Object*)> assign,
-              bool wants_component, const char* type_name);
+              bool wants_component);
 void load_asset(const Asset*& out, const nlohmann::json& v, LoadContext& ctx, const char* kind);
 bool load_array_header(const nlohmann::json& v, LoadContext& ctx);
 std::size_t json_size(const nlohmann::json& v);
@@ -179,8 +179,7 @@ struct Codec<Ref<T>> {
                     if (assign_to(ref, o)) return {};
                     return std::string("is not a ") + type_display_name(typeid(T));
                 },
-                !std::is_same_v<T, GameObject> && !std::is_same_v<T, Object>,
-                type_display_name(typeid(T)));
+                !std::is_same_v<T, GameObject> && !std::is_same_v<T, Object>);
         };
         d.show = [](const void* f) -> std::string {
             return show_target(static_cast<const Ref<T>*>(f)->get());
@@ -193,13 +192,13 @@ struct Codec<Ref<T>> {
             ref->reset();
             return true;
         }
-        if (T* t = dynamic_cast<T*>(o)) {
+        if (T* t = object_cast<T>(o)) {
             *ref = Ref<T>(t);
             return true;
         }
         // An object given for a component field stands for its first component of that type.
         if constexpr (std::is_base_of_v<Component, T>) {
-            if (auto* go = dynamic_cast<GameObject*>(o)) {
+            if (auto* go = object_cast<GameObject>(o)) {
                 if (T* c = go->get_component<T>()) {
                     *ref = Ref<T>(c);
                     return true;

@@ -21,6 +21,8 @@ public:
     // Field-path bookkeeping for arrays and records ("levels[3].count").
     virtual void push_field(std::string part) = 0;
     virtual void pop_field() = 0;
+    // False where the path is never read (a replay of a clean build): loads skip making it.
+    virtual bool keeps_paths() const { return true; }
     // Resolves `path` after every object of the load exists, then calls `assign` with the target
     // (an object, or the component named by a ":Class" suffix); a non-empty result is reported.
     virtual void defer_ref(std::string_view path, std::function<std::string(Object*)> assign,

@@ -36,9 +36,14 @@ public:
     Runtime& runtime() const { return *runtime_; }
     // True once destroy was requested (the object may still be in memory until the frame end).
     bool destroyed() const { return destroyed_; }
+    // What it is, told without a cast (references are resolved by the thousand in a load).
+    bool is_game_object() const { return kind_ == Kind::GameObject; }
+    bool is_component() const { return kind_ == Kind::Component; }
 
 protected:
+    enum class Kind : std::uint8_t { Other, GameObject, Component };
     Object() = default;
+    explicit Object(Kind kind) : kind_(kind) {}
     // Attached to a running game (objects made with `new` outside one are not).
     bool attached() const { return table_ != nullptr; }
 
@@ -51,6 +56,7 @@ private:
     std::uint32_t handle_gen_ = 0;
     const HandleTable* table_ = nullptr;
     bool destroyed_ = false;
+    Kind kind_ = Kind::Other;
 };
 
 template <class T>
@@ -260,7 +266,7 @@ public:
     bool is_behaviour() const { return behaviour_; }
 
 protected:
-    Component() = default;
+    Component() : Object(Kind::Component) {}
 
 private:
     friend class Runtime;
@@ -434,7 +440,7 @@ public:
 private:
     friend class Runtime;
     friend class Transform;
-    GameObject() { transform_.object_ = this; }
+    GameObject() : Object(Kind::GameObject) { transform_.object_ = this; }
 
     // What the runtime's walks over a tree read and write (waking, hiding, unloading) comes
     // first, beside the base's flags, so that a walk through a scene long out of the caches
@@ -465,6 +471,20 @@ T* Component::get_component() const {
 
 inline Transform& Component::transform() const {
     return object_->transform();
+}
+
+// What dynamic_cast<T*>(o) gives, mostly without its cost.
+template <class T>
+T* object_cast(Object* o) {
+    if constexpr (std::is_same_v<T, Object>) {
+        return o;
+    } else if constexpr (std::is_same_v<T, GameObject>) {
+        return o && o->is_game_object() ? static_cast<GameObject*>(o) : nullptr;
+    } else if constexpr (std::is_base_of_v<Component, T>) {
+        return o && o->is_component() ? static_cast<Component*>(o)->as<T>() : nullptr;
+    } else {
+        return dynamic_cast<T*>(o);
+    }
 }
 
 }  // namespace sortie

@@ -966,6 +966,7 @@ public:
     }
     void push_field(std::string) override {}
     void pop_field() override {}
+    bool keeps_paths() const override { return false; }
     void defer_ref(std::string_view, std::function<std::string(Object*)> assign, bool) override {
         pending_.push_back(Pending{std::move(assign), nullptr, nullptr});
     }
