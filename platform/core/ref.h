@@ -3,6 +3,7 @@
 // destroyed it reads as empty, and using an empty Ref throws MissingReference, which the runtime
 // catches at the callback boundary (the operation stops there, nothing is rolled back).
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <type_traits>
@@ -37,7 +38,8 @@ public:
     std::size_t room() const { return free_.size() + (slots_.capacity() - slots_.size()); }
     void reserve_more(std::size_t more) {
         if (room() >= more) return;
-        slots_.reserve(slots_.size() + (more - free_.size()));
+        // Grown as adding one by one would grow it: a copy of the table is rare.
+        slots_.reserve(std::max(slots_.size() + (more - free_.size()), 2 * slots_.capacity()));
         if (free_.capacity() < slots_.capacity()) free_.reserve(slots_.capacity());
     }
     void remove(std::uint32_t index) {

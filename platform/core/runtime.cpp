@@ -66,6 +66,12 @@ Runtime::Runtime(RuntimeOptions options)
     // Scheduled calls: a fight's hits and a panel's delayed steps.
     invokes_.reserve(64);
     new_invokes_.reserve(64);
+    // The tables of objects at the size of a campaign's busiest moment (a mission in play with
+    // the scenes of its panels built ahead): growing one means copying it into fresh pages, and
+    // a load's frame has no time for that. Pages nothing uses are never touched.
+    handles_.reserve_more(kTableRoom);
+    objects_.reserve(kTableRoom / 2);
+    free_objects_.reserve(objects_.capacity());
     // Classes registered after this point (a test's own) rise above the lowest serial.
     first_serial_ = detail::peek_class_serial();
     for (const auto& c : types_.classes())

@@ -179,6 +179,8 @@ public:
     static constexpr std::size_t kStagedScenes = 8;
     static constexpr std::size_t kReleaseUnits = 1024;
     static constexpr std::size_t kReleaseBacklog = 8192;
+    // Objects and components the runtime's tables hold before they first grow.
+    static constexpr std::size_t kTableRoom = std::size_t{1} << 15;
     // Moves the object's root into the scene that no load replaces.
     void keep_across_loads(GameObject& o);
 

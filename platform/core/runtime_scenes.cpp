@@ -256,8 +256,9 @@ void Runtime::make_room_ahead() {
     for (std::size_t k = 0; k < component_pool::kClasses; ++k)
         component_pool::reserve((k + 1) * component_pool::kGrain, need.blocks[k]);
     handles_.reserve_more(objects + components);
-    if (free_objects_.size() < objects) {
-        objects_.reserve(objects_.size() + objects - free_objects_.size());
+    if (free_objects_.size() + (objects_.capacity() - objects_.size()) < objects) {
+        objects_.reserve(
+            std::max(objects_.size() + objects - free_objects_.size(), 2 * objects_.capacity()));
         if (free_objects_.capacity() < objects_.capacity())
             free_objects_.reserve(objects_.capacity());
     }

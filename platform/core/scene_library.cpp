@@ -133,6 +133,9 @@ struct BuildPlan {
         const void* value_kept() const { return kept_inline ? kept : decoded; }
         // A reference field given a path: a replay hands it its target directly.
         bool direct_ref = false;
+        // How many references the field's load left to resolve: where its first one stands
+        // among the build's is the sum over the steps before it.
+        std::uint32_t refs = 0;
         Vec3 vec{0, 0, 0};
     };
     // A field value that its load wrote whole and that names no scene object (a number, a
@@ -171,13 +174,16 @@ struct BuildPlan {
     // How many children and components each object gets, by the index it is made at: counted
     // at the first replay, so that a replay makes each object's lists once, whole.
     std::vector<std::uint32_t> children_of, components_of;
-    std::size_t roots = 0;  // objects made under the build's parent, or as the scene's roots
+    std::size_t roots = 0;      // objects made under the build's parent, or as the scene's roots
+    std::size_t step_refs = 0;  // the references the steps leave, before resolving adds more
     void count_parts() {
         if (children_of.size() == objects && components_of.size() == objects) return;
         children_of.assign(objects, 0);
         components_of.assign(objects, 0);
         roots = 0;
+        step_refs = 0;
         for (const Step& s : steps) {
+            step_refs += s.refs;
             const auto subject = static_cast<std::size_t>(s.subject);
             roots += s.op == Op::Object && s.subject < 0;
             if (s.op == Op::Object && s.subject >= 0 && subject < objects) ++children_of[subject];
@@ -200,6 +206,7 @@ struct BuildPlan {
     std::uint64_t registry = 0;  // TypeRegistry::serial() of the classes and fields named
     std::string file;            // for a message that no replay should ever give
     bool usable = true;          // false: the build had a problem, or reached outside itself
+    bool places_known = true;    // false: a load left more or fewer references than noted
 };
 
 // Builds objects from scene data. Every problem is collected with where it was found; the part
@@ -569,6 +576,9 @@ private:
             forget_pending(field);
             loading_field_ = field;
             f->type->load(field, value, *this);
+            if (plan_)
+                plan_->steps[step_at].refs =
+                    static_cast<std::uint32_t>(deferred_.size() - refs_before);
             // A record loads only the fields it is given, over what was there: not whole.
             if (plan_ && !f->type->record && deferred_.size() == refs_before &&
                 problems_.size() == problems_before && f->type->create && f->type->copy) {
@@ -921,15 +931,27 @@ public:
         std::size_t taken = 0;
         for (; taken < budget && next_step_ < plan_.steps.size(); ++taken) {
             const std::size_t at = next_step_++;
-            if (!(staged_ && put_off(plan_.steps[at], at))) apply(plan_.steps[at], parent_, scene_);
+            if (staged_ && put_off(plan_.steps[at], at)) continue;
+            apply(plan_.steps[at], parent_, scene_);
+            fill_at_ = kNoSlot;
         }
-        if (staged_) return taken;  // the references wait for take()
+        if (staged_) {
+            // The references of the steps run; those of the steps put off wait for take().
+            for (;
+                 taken < budget && next_step_ >= plan_.steps.size() && next_ref_ < pending_.size();
+                 ++taken, ++next_ref_)
+                if (!waiting_[next_ref_]) resolve(next_ref_);
+            return taken;
+        }
         // By index: resolving may ask for more, as it did when the plan was made.
         for (; taken < budget && next_step_ >= plan_.steps.size() && !resolved(); ++taken)
             resolve(next_ref_++);
         return taken;
     }
-    bool finished() const { return next_step_ >= plan_.steps.size() && (staged_ || resolved()); }
+    bool finished() const {
+        return next_step_ >= plan_.steps.size() &&
+               (staged_ ? next_ref_ >= pending_.size() : resolved());
+    }
 
     // From now on the steps run in frames of play, which must not touch the heap: a step that
     // would (a value that lives on the heap, a long name or tag) is put off until take(), and
@@ -940,18 +962,32 @@ public:
         staged_ = true;
         put_off_.reserve(plan_.steps.size());
         renames_.reserve(plan_.objects);
-        component_put_off_.assign(plan_.components, 0);
+        last_put_off_.assign(plan_.components, 0);
+        // Each reference has its place from the start, so that those of the steps run now are
+        // resolved now, and those of the steps put off land where a whole run puts them.
+        pending_.resize(std::min(plan_.step_refs, plan_.targets.size()));
+        waiting_.assign(pending_.size(), 0);
     }
     // What was put off, in the order of the steps, then every reference.
     void take() {
         if (!staged_) return;
+        advance(std::numeric_limits<std::size_t>::max());
         staged_ = false;
         for (const Rename& r : renames_)
             objects_[r.object]->set_name(plan_.texts[r.text]);
-        for (const std::size_t at : put_off_)
-            apply(plan_.steps[at], parent_, scene_);
+        for (const PutOff& p : put_off_) {
+            fill_at_ = p.slot;
+            apply(plan_.steps[p.step], parent_, scene_);
+        }
+        fill_at_ = kNoSlot;
+        for (const PutOff& p : put_off_) {
+            const std::size_t end = std::min(p.slot + plan_.steps[p.step].refs, pending_.size());
+            for (std::size_t i = p.slot; i < end; ++i)
+                resolve(i);
+        }
         put_off_.clear();
         renames_.clear();
+        // What resolving added, in the order a whole run resolves it.
         while (!resolved())
             resolve(next_ref_++);
     }
@@ -968,7 +1004,7 @@ public:
     void pop_field() override {}
     bool keeps_paths() const override { return false; }
     void defer_ref(std::string_view, std::function<std::string(Object*)> assign, bool) override {
-        pending_.push_back(Pending{std::move(assign), nullptr, nullptr});
+        add_pending(Pending{std::move(assign), nullptr, nullptr});
     }
     const Asset* asset(std::string_view name) const override { return lib_.assets().find(name); }
     bool has_prefab(std::string_view name) const override { return lib_.has_prefab(name); }
@@ -980,19 +1016,32 @@ private:
     bool put_off(const BuildPlan::Step& s, std::size_t at) {
         if (s.op == Op::Tag &&
             detail::long_string(plan_.texts[static_cast<std::size_t>(s.number)])) {
-            put_off_.push_back(at);
+            put_off_.push_back(PutOff{at, 0, nullptr, 0});
             return true;
         }
         if (s.op != Op::Field) return false;
-        char& later = component_put_off_[static_cast<std::size_t>(s.subject)];
+        const std::size_t slot = next_slot_;
+        next_slot_ += s.refs;
+        const auto subject = static_cast<std::size_t>(s.subject);
+        const auto* f = static_cast<const FieldInfo*>(s.what);
+        const void* field = f->address(static_cast<Object*>(components_[subject]));
+        // Loads from the scene data may allocate as they go; so do copies of heap values. A
+        // field written again after a write that was put off (an instance's value over its
+        // prefab's) waits behind it.
+        const void* kept = s.value_kept();
+        bool later =
+            (!kept && !s.direct_ref) || (kept && f->type->on_heap && f->type->on_heap(kept));
+        for (std::uint32_t i = last_put_off_[subject]; !later && i != 0; i = put_off_[i - 1].prev)
+            later = put_off_[i - 1].field == field;
         if (!later) {
-            const TypeDesc& type = *static_cast<const FieldInfo*>(s.what)->type;
-            // Loads from the scene data may allocate as they go; so do copies of heap values.
-            const void* kept = s.value_kept();
-            later = !kept || (type.on_heap && type.on_heap(kept));
-            if (!later) return false;
+            // A reference given a path is handed its target now, into its place.
+            fill_at_ = slot;
+            return false;
         }
-        put_off_.push_back(at);
+        for (std::size_t i = slot; i < slot + s.refs && i < waiting_.size(); ++i)
+            waiting_[i] = 1;
+        put_off_.push_back(PutOff{at, slot, field, last_put_off_[subject]});
+        last_put_off_[subject] = static_cast<std::uint32_t>(put_off_.size());
         return true;
     }
 
@@ -1046,7 +1095,7 @@ private:
                     break;
                 }
                 if (s.direct_ref) {
-                    pending_.push_back(Pending{nullptr, field, f->type});
+                    add_pending(Pending{nullptr, field, f->type});
                     break;
                 }
                 current_ = &comp->game_object();
@@ -1054,12 +1103,24 @@ private:
                 const std::size_t refs_before = pending_.size();
                 f->type->load(field, *s.value, *this);
                 current_ = nullptr;
+                // A staged build gives each reference its place by these counts.
+                if (fill_at_ == kNoSlot && pending_.size() - refs_before != s.refs)
+                    plan_.places_known = false;
                 if (s.decodable && problems_.size() == problems_before &&
                     pending_.size() == refs_before)
                     plan_.keep_decoded(s, *f->type, field);
                 break;
             }
         }
+    }
+
+    struct Pending;
+    // Into its place while a staged build fills places (see stage()), else after the others.
+    void add_pending(Pending p) {
+        if (fill_at_ < pending_.size())
+            pending_[fill_at_++] = std::move(p);
+        else
+            pending_.push_back(std::move(p));
     }
 
     bool resolved() const {
@@ -1073,6 +1134,7 @@ private:
                                      : static_cast<Object*>(objects_[at]);
         current_ = nullptr;
         const Pending& p = pending_[i];
+        if (!p.type && !p.assign) return;  // a place its load never filled
         if (p.type) {
             if (!p.type->assign(p.field, target)) error("is not what " + p.type->name + " takes");
             return;
@@ -1101,9 +1163,19 @@ private:
         std::size_t text;
     };
     bool staged_ = false;
-    std::vector<std::size_t> put_off_;
+    struct PutOff {
+        std::size_t step;
+        std::size_t slot;    // where its references go
+        const void* field;   // what it writes
+        std::uint32_t prev;  // the one before of the same component, by index + 1 (0: none)
+    };
+    std::vector<PutOff> put_off_;
     std::vector<Rename> renames_;
-    std::vector<char> component_put_off_;
+    std::vector<std::uint32_t> last_put_off_;  // by component, as PutOff::prev
+    static constexpr std::size_t kNoSlot = ~std::size_t{0};
+    std::size_t next_slot_ = 0;      // the place of the next field step's first reference
+    std::size_t fill_at_ = kNoSlot;  // where the step being applied puts its references
+    std::vector<char> waiting_;      // places whose step is put off
     GameObject* current_ = nullptr;
     GameObject* parent_ = nullptr;
     Scene* scene_ = nullptr;
@@ -1338,7 +1410,7 @@ std::unique_ptr<PlanBuild> SceneLibrary::plan_build(Runtime& rt, std::string_vie
                                                     Scene& into) const {
     if (!use_plans_ || !into.roots().empty() || !plan_for(scene_plans_, name, rt)) return nullptr;
     std::shared_ptr<BuildPlan> plan = scene_plans_.find(name)->second;
-    if (!plan->usable) return nullptr;
+    if (!plan->usable || !plan->places_known) return nullptr;
     return std::make_unique<StagedPlan>(rt, *this, std::move(plan), into);
 }
 
