@@ -60,12 +60,18 @@ struct FreeBlock {
     FreeBlock* next;
 };
 
-// Room made ahead (see reserve) that nothing has used yet, its header in its first block: its
-// pages are touched only as blocks are handed out, and a fresh page costs microseconds to touch.
+// Room made ahead (see reserve) that nothing has used yet. Its pages are touched only as blocks
+// are handed out (a fresh page costs microseconds to touch), so the class keeps a few such ranges
+// itself; beyond those, a range's header goes into its own first block.
 struct Spare {
     Spare* next;
     char* end;
 };
+struct Range {
+    char* begin;
+    char* end;
+};
+constexpr int kKeptRanges = 8;
 
 struct SizeClass {
     FreeBlock* free = nullptr;
@@ -73,6 +79,8 @@ struct SizeClass {
     char* next = nullptr;  // unused part of the slab in use
     char* end = nullptr;
     Spare* spare = nullptr;
+    Range ranges[kKeptRanges] = {};
+    int range_count = 0;
     std::size_t spare_blocks = 0;
 };
 
@@ -129,7 +137,12 @@ void* allocate(std::size_t size) {
         return b;
     }
     if (c.next == c.end) {
-        if (Spare* s = c.spare) {
+        if (c.range_count > 0) {
+            const Range r = c.ranges[--c.range_count];
+            c.next = r.begin;
+            c.end = r.end;
+            c.spare_blocks -= static_cast<std::size_t>(c.end - c.next) / block;
+        } else if (Spare* s = c.spare) {
             c.spare = s->next;
             c.next = reinterpret_cast<char*>(s);
             c.end = s->end;
@@ -178,7 +191,10 @@ void reserve(std::size_t size, std::size_t count) {
     if (room >= count) return;
     const std::size_t blocks = std::max(kSlabBytes / block, count - room);
     char* slab = new_slab(p, blocks * block);
-    c.spare = new (slab) Spare{c.spare, slab + blocks * block};
+    if (c.range_count < kKeptRanges)
+        c.ranges[c.range_count++] = Range{slab, slab + blocks * block};
+    else
+        c.spare = new (slab) Spare{c.spare, slab + blocks * block};
     c.spare_blocks += blocks;
 }
 

@@ -61,6 +61,19 @@ TEST(ComponentPool, RoomMadeAheadServesThatManyBlocksWithoutNewMemory) {
     }
     for (void* b : blocks)
         component_pool::release(b, kSize);
+
+    // Room made in many small steps, more of them than a class keeps ranges for: all served.
+    constexpr std::size_t kOther = 2800;
+    std::vector<void*> more;
+    const long long slabs_then = g_slabs;
+    for (std::size_t i = 1; i <= 12; ++i)
+        component_pool::reserve(kOther, 30 * i);
+    EXPECT_EQ(g_slabs, slabs_then + 12);
+    for (int i = 0; i < 360; ++i)
+        more.push_back(component_pool::allocate(kOther));
+    EXPECT_EQ(g_slabs, slabs_then + 12);
+    for (void* b : more)
+        component_pool::release(b, kOther);
 }
 
 // Lists grown one by one draw every size a list reserved whole draws: a build measured while
