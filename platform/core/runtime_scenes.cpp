@@ -185,6 +185,7 @@ bool Runtime::build_scene(const std::string& name, LoadMode mode) {
 // loads. kReleaseUnits bounds in the same way what a frame lets go of.
 
 std::unique_ptr<Runtime::StagedScene> Runtime::make_staged(std::string_view name) {
+    if (!library_->has_clean_plan(*this, name)) return nullptr;
     auto scene = std::make_unique<Scene>();
     give_group(*scene);
     std::unique_ptr<PlanBuild> build = library_->plan_build(*this, name, *scene);

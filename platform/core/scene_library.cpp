@@ -99,6 +99,14 @@ void add_drawn(component_pool::Tally& sum, const component_pool::Tally& before,
 
 }  // namespace
 
+// The lists a staged replay works in, kept by its plan for the next one (see StagedPlan).
+struct ReplayLists;
+void drop_lists(ReplayLists* lists);
+struct DropLists {
+    void operator()(ReplayLists* lists) const { drop_lists(lists); }
+};
+using KeptLists = std::unique_ptr<ReplayLists, DropLists>;
+
 // One clean build of a scene or prefab, as the steps it took on the runtime in their order, so
 // that a later build repeats it without reading the scene data's structure, looking up a class,
 // field or prefab by name or walking a reference's path. Field values are still read by their
@@ -207,6 +215,7 @@ struct BuildPlan {
     std::string file;            // for a message that no replay should ever give
     bool usable = true;          // false: the build had a problem, or reached outside itself
     bool places_known = true;    // false: a load left more or fewer references than noted
+    KeptLists spare_lists;       // a taken staged build's, emptied, for the next to fill
 };
 
 // Builds objects from scene data. Every problem is collected with where it was found; the part
@@ -1143,6 +1152,7 @@ private:
         if (!problem.empty()) error(problem);
     }
 
+    friend struct ReplayLists;
     Runtime& rt_;
     const SceneLibrary& lib_;
     BuildPlan& plan_;
@@ -1183,14 +1193,52 @@ private:
     std::size_t next_ref_ = 0;
 };
 
+struct ReplayLists {
+    std::vector<GameObject*> objects;
+    std::vector<Component*> components;
+    std::vector<PlanReplay::Pending> pending;
+    std::vector<PlanReplay::PutOff> put_off;
+    std::vector<PlanReplay::Rename> renames;
+    std::vector<std::uint32_t> last_put_off;
+    std::vector<char> waiting;
+    // Trades lists with a replay that has not begun: it gets these, emptied, their room kept.
+    void trade(PlanReplay& r) {
+        objects.swap(r.objects_);
+        components.swap(r.components_);
+        pending.swap(r.pending_);
+        put_off.swap(r.put_off_);
+        renames.swap(r.renames_);
+        last_put_off.swap(r.last_put_off_);
+        waiting.swap(r.waiting_);
+        r.objects_.clear();
+        r.components_.clear();
+        r.pending_.clear();
+        r.put_off_.clear();
+        r.renames_.clear();
+    }
+};
+
+void drop_lists(ReplayLists* lists) {
+    delete lists;
+}
+
 // A replay that owns what it needs between frames: the plan (the library keeps it as well, but
 // holding it costs nothing) and the problems it finds.
 class StagedPlan final : public PlanBuild {
 public:
     StagedPlan(Runtime& rt, const SceneLibrary& lib, std::shared_ptr<BuildPlan> plan, Scene& into)
         : lib_(lib), plan_(std::move(plan)), replay_(rt, lib, *plan_, problems_) {
+        // The lists of the scene's last staged build, their pages warm: making a build ready
+        // in a load's frame then costs neither allocations nor fresh pages.
+        lists_ = plan_->spare_lists ? std::move(plan_->spare_lists) : KeptLists(new ReplayLists);
+        lists_->trade(replay_);
         replay_.begin(nullptr, &into);
         replay_.stage();
+    }
+    // Its lists go back to the plan (a build let go in play frees nothing then but the holder).
+    ~StagedPlan() override {
+        lists_->trade(replay_);
+        if (!plan_->spare_lists) plan_->spare_lists = std::move(lists_);
     }
     std::size_t advance(std::size_t steps) override {
         // A build made ready counts as replayed once it starts: many are never hinted.
@@ -1225,6 +1273,7 @@ private:
     std::shared_ptr<BuildPlan> plan_;
     std::vector<SceneProblem> problems_;
     PlanReplay replay_;
+    KeptLists lists_;
     component_pool::Tally drawn_;  // by this build's steps so far
     bool started_ = false;
 };
@@ -1404,6 +1453,11 @@ bool SceneLibrary::build(Runtime& rt, std::string_view name, Scene& into,
         scene_plans_[std::string(name)] = std::move(made);
     }
     return true;
+}
+
+bool SceneLibrary::has_clean_plan(const Runtime& rt, std::string_view name) const {
+    const BuildPlan* plan = use_plans_ ? plan_for(scene_plans_, name, rt) : nullptr;
+    return plan && plan->usable && plan->places_known;
 }
 
 std::unique_ptr<PlanBuild> SceneLibrary::plan_build(Runtime& rt, std::string_view name,

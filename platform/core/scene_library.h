@@ -89,6 +89,8 @@ public:
     // clean plan for the runtime's classes yet (a first build, or one with problems, reads the
     // scene data afresh and must do so whole).
     std::unique_ptr<PlanBuild> plan_build(Runtime& rt, std::string_view name, Scene& into) const;
+    // Whether plan_build would give a build (without making one).
+    bool has_clean_plan(const Runtime& rt, std::string_view name) const;
     // Builds a prefab instance under `parent` (or as a root of `scene`), not yet woken.
     GameObject* instantiate(Runtime& rt, std::string_view prefab, GameObject* parent, Scene* scene,
                             std::vector<SceneProblem>& problems) const;
