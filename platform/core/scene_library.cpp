@@ -937,6 +937,7 @@ public:
     }
     // The steps, then the references, in the order of a whole run; returns the steps taken.
     std::size_t advance(std::size_t budget) {
+        if (staged_ && !places_made_) make_places();
         std::size_t taken = 0;
         for (; taken < budget && next_step_ < plan_.steps.size(); ++taken) {
             const std::size_t at = next_step_++;
@@ -967,13 +968,20 @@ public:
     // with it every later field of the same component, so that each component's fields are
     // written in their order. Nothing reads a staged build's names or fields before its load.
     // References name the values they land in, so all of them wait for take() as well.
+    // Only the room is made here, in a frame that may allocate; the lists are filled by the
+    // first step, in the staged frames, so that making a build ready costs its load little.
     void stage() {
         staged_ = true;
         put_off_.reserve(plan_.steps.size());
         renames_.reserve(plan_.objects);
+        last_put_off_.reserve(plan_.components);
+        waiting_.reserve(plan_.targets.size());
+    }
+    // Each reference has its place from the start, so that those of the steps run now are
+    // resolved now, and those of the steps put off land where a whole run puts them.
+    void make_places() {
+        places_made_ = true;
         last_put_off_.assign(plan_.components, 0);
-        // Each reference has its place from the start, so that those of the steps run now are
-        // resolved now, and those of the steps put off land where a whole run puts them.
         pending_.resize(std::min(plan_.step_refs, plan_.targets.size()));
         waiting_.assign(pending_.size(), 0);
     }
@@ -1173,6 +1181,7 @@ private:
         std::size_t text;
     };
     bool staged_ = false;
+    bool places_made_ = false;
     struct PutOff {
         std::size_t step;
         std::size_t slot;    // where its references go
@@ -1201,7 +1210,8 @@ struct ReplayLists {
     std::vector<PlanReplay::Rename> renames;
     std::vector<std::uint32_t> last_put_off;
     std::vector<char> waiting;
-    // Trades lists with a replay that has not begun: it gets these, emptied, their room kept.
+    // Trades lists with a replay: a replay that has not begun gets these, and one that is done
+    // gives its own back, emptied while they are still warm, their room kept.
     void trade(PlanReplay& r) {
         objects.swap(r.objects_);
         components.swap(r.components_);
@@ -1210,11 +1220,11 @@ struct ReplayLists {
         renames.swap(r.renames_);
         last_put_off.swap(r.last_put_off_);
         waiting.swap(r.waiting_);
-        r.objects_.clear();
-        r.components_.clear();
-        r.pending_.clear();
-        r.put_off_.clear();
-        r.renames_.clear();
+        objects.clear();
+        components.clear();
+        pending.clear();
+        put_off.clear();
+        renames.clear();
     }
 };
 
