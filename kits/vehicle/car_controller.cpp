@@ -234,7 +234,7 @@ void CarController::tell_hit() {
         on_hit_.invoke(runtime(), arg);
         return;
     }
-    const std::vector<Listener>& listeners = on_hit_.listeners();
+    const Event::Listeners& listeners = on_hit_.listeners();
     for (std::size_t i = 0; i < listeners.size(); ++i) {
         Object* target = listeners[i].target.get();
         const MethodInfo* method = listeners[i].method;

@@ -668,6 +668,24 @@ void Event::invoke(Runtime& rt, const Arg& value) const {
 
 void Codec<Event>::fill(TypeDesc& d) {
     d.name = "event";
+    // Listeners whose keys are all known and whose argument, if any, is no long string.
+    d.loads_off_heap = [](const json& v) {
+        if (!v.is_array()) return false;
+        for (const json& l : v) {
+            if (!l.is_object()) return false;
+            for (auto it = l.begin(); it != l.end(); ++it) {
+                const std::string& key = it.key();
+                const json& value = it.value();
+                if ((key == "target" || key == "op") && value.is_string()) continue;
+                if (key != "arg") return false;
+                if (value.is_string() && detail::long_string(value.get_ref<const std::string&>()))
+                    return false;
+                if (value.is_object() && !(value.contains("object") && value["object"].is_string()))
+                    return false;
+            }
+        }
+        return true;
+    };
     d.load = [](void* f, const json& v, LoadContext& ctx) {
         auto* ev = static_cast<Event*>(f);
         if (!v.is_array()) {
@@ -744,19 +762,20 @@ void Codec<Event>::fill(TypeDesc& d) {
                 }
             }
             // The scene data outlives every build from it: the name is read where it stands.
-            const std::string* op = &op_value->get_ref<const std::string&>();
+            entry.op = &op_value->get_ref<const std::string&>();
             const std::size_t index = ev->listeners().size();
             ev->listeners().push_back(std::move(entry));
-            const TypeRegistry* types = &ctx.types();
-            const Arg::Kind value_kind = ev->value_kind();
+            // Two words, so that the assignment is kept inside its std::function, off the heap.
             ctx.defer_ref(
                 target->get_ref<const std::string&>(),
-                [ev, index, op, types, value_kind](Object* o) -> std::string {
+                [ev, index](Object* o) -> std::string {
+                    const std::string* op = ev->listeners()[index].op;
+                    const Arg::Kind value_kind = ev->value_kind();
                     const ClassInfo* cls = nullptr;
                     if (auto* c = object_cast<Component>(o))
                         cls = c->class_info();
                     else
-                        cls = &types->game_object_class();
+                        cls = &o->runtime().types().game_object_class();
                     const MethodInfo* m = cls ? cls->method(*op) : nullptr;
                     if (!m)
                         return (cls ? cls->name : std::string("that class")) +

@@ -114,6 +114,9 @@ struct TypeDesc {
     // True when copying this value takes memory from the heap (a long string, a list with
     // something in it); no such test means it never does.
     bool (*on_heap)(const void* value) = nullptr;
+    // True when loading this scene data value takes nothing from the heap (the component pool
+    // aside); no such test means a load may.
+    bool (*loads_off_heap)(const nlohmann::json& value) = nullptr;
     // The size of a value that is copied as its bytes (a number, a vector, an asset); 0 for
     // any other.
     std::size_t inline_size = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/class_info.h"
+#include "platform/core/component_pool.h"
 
 namespace sortie {
 
@@ -15,6 +16,7 @@ class Runtime;
 struct Listener {
     Ref<Object> target;
     const MethodInfo* method = nullptr;
+    const std::string* op = nullptr;  // the operation's name until the target is found
     bool has_arg = false;  // a listener without its own argument receives the event's value
     Arg arg;
 };
@@ -31,13 +33,15 @@ public:
     void add_listener(std::function<void(const Arg&)> f) { code_.push_back(std::move(f)); }
     void add_listener(Listener l) { listeners_.push_back(std::move(l)); }
     void remove_all_code_listeners() { code_.clear(); }
-    const std::vector<Listener>& listeners() const { return listeners_; }
-    std::vector<Listener>& listeners() { return listeners_; }
+    // In the component pool: a scene built in the frames of play fills them without the heap.
+    using Listeners = PoolVector<Listener>;
+    const Listeners& listeners() const { return listeners_; }
+    Listeners& listeners() { return listeners_; }
     std::size_t size() const { return listeners_.size() + code_.size(); }
 
 private:
     Arg::Kind value_kind_;
-    std::vector<Listener> listeners_;
+    Listeners listeners_;
     std::vector<std::function<void(const Arg&)>> code_;
 };
 

@@ -144,6 +144,7 @@ struct BuildPlan {
         // How many references the field's load left to resolve: where its first one stands
         // among the build's is the sum over the steps before it.
         std::uint32_t refs = 0;
+        mutable std::int8_t off_heap = -1;  // see PlanReplay::loads_off_heap; -1: not asked yet
         Vec3 vec{0, 0, 0};
     };
     // A field value that its load wrote whole and that names no scene object (a number, a
@@ -1030,6 +1031,12 @@ public:
 private:
     using Op = BuildPlan::Op;
 
+    // Asked of the scene data once per step: it does not change.
+    static bool loads_off_heap(const BuildPlan::Step& s, const TypeDesc& type) {
+        if (s.off_heap < 0) s.off_heap = type.loads_off_heap && type.loads_off_heap(*s.value);
+        return s.off_heap > 0;
+    }
+
     bool put_off(const BuildPlan::Step& s, std::size_t at) {
         if (s.op == Op::Tag &&
             detail::long_string(plan_.texts[static_cast<std::size_t>(s.number)])) {
@@ -1046,8 +1053,8 @@ private:
         // field written again after a write that was put off (an instance's value over its
         // prefab's) waits behind it.
         const void* kept = s.value_kept();
-        bool later =
-            (!kept && !s.direct_ref) || (kept && f->type->on_heap && f->type->on_heap(kept));
+        bool later = (kept && f->type->on_heap && f->type->on_heap(kept)) ||
+                     (!kept && !s.direct_ref && !loads_off_heap(s, *f->type));
         for (std::uint32_t i = last_put_off_[subject]; !later && i != 0; i = put_off_[i - 1].prev)
             later = put_off_[i - 1].field == field;
         if (!later) {
