@@ -1305,6 +1305,7 @@ TEST_F(AheadTest, WhatAStagedBuildPutsOffItsLoadWritesAsAPlainLoadWould) {
       "children": [{"name": "A", "components": [{"class": "Probe"}]},
                    {"name": "B", "components": [{"class": "Probe"}]}],
       "components": [{"class": "Probe", "panel": "./A", "other": "./A", "panels": ["./A", "./A"],
+                      "caption": "the prefab's caption, too long to be short",
                       "clicked": [{"target": "./A:Probe", "op": "Say", "arg": "prefab"}]}]})");
     files.write("Heavy.json", R"({"objects": [
       {"name": "AnObjectWithAVeryLongName", "tag": "ATagLongerThanFifteen", "components": [
@@ -1315,7 +1316,7 @@ TEST_F(AheadTest, WhatAStagedBuildPutsOffItsLoadWritesAsAPlainLoadWould) {
          "clicked": [{"target": "Later:Probe", "op": "Say", "arg": "an argument long enough"},
                      {"target": "Later:Probe", "op": "SelectLevel", "arg": 4}]}]},
       {"prefab": "Rack", "name": "Grown", "set": {
-        ":Probe.panels": ["./B", "./B", "./B"], ":Probe.number": 7,
+        ":Probe.panels": ["./B", "./B", "./B"], ":Probe.number": 7, ":Probe.caption": "short",
         ":Probe.clicked": [{"target": "./B:Probe", "op": "Say", "arg": "one"}]}},
       {"prefab": "Rack", "name": "Emptied", "set": {
         ":Probe.panels": [null], ":Probe.clicked": [], ":Probe.panel": null}},
@@ -1340,6 +1341,7 @@ TEST_F(AheadTest, WhatAStagedBuildPutsOffItsLoadWritesAsAPlainLoadWould) {
     EXPECT_EQ(rt.find("Grown/B")->get_component<Probe>()->calls,
               std::vector<std::string>{"Say one"});
     EXPECT_EQ(grown.number, 7);
+    EXPECT_EQ(grown.caption, "short") << "the instance's value, written after its prefab's";
 }
 
 // Components of sizes nothing else here uses, so that no block of them is free to start with.
