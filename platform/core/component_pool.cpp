@@ -60,27 +60,19 @@ struct FreeBlock {
     FreeBlock* next;
 };
 
-// Room made ahead (see reserve) that nothing has used yet. Its pages are touched only as blocks
-// are handed out (a fresh page costs microseconds to touch), so the class keeps a few such ranges
-// itself; beyond those, a range's header goes into its own first block.
-struct Spare {
-    Spare* next;
-    char* end;
-};
+// Room made ahead (see reserve) that nothing has used yet. The class keeps the ranges itself, so
+// that their pages are touched only as blocks are handed out: a fresh page costs microseconds.
 struct Range {
     char* begin;
     char* end;
 };
-constexpr int kKeptRanges = 8;
 
 struct SizeClass {
     FreeBlock* free = nullptr;
     std::size_t free_count = 0;
     char* next = nullptr;  // unused part of the slab in use
     char* end = nullptr;
-    Spare* spare = nullptr;
-    Range ranges[kKeptRanges] = {};
-    int range_count = 0;
+    std::vector<Range> spares;  // grows only where room is made, a frame that may allocate
     std::size_t spare_blocks = 0;
 };
 
@@ -137,15 +129,10 @@ void* allocate(std::size_t size) {
         return b;
     }
     if (c.next == c.end) {
-        if (c.range_count > 0) {
-            const Range r = c.ranges[--c.range_count];
-            c.next = r.begin;
-            c.end = r.end;
-            c.spare_blocks -= static_cast<std::size_t>(c.end - c.next) / block;
-        } else if (Spare* s = c.spare) {
-            c.spare = s->next;
-            c.next = reinterpret_cast<char*>(s);
-            c.end = s->end;
+        if (!c.spares.empty()) {
+            c.next = c.spares.back().begin;
+            c.end = c.spares.back().end;
+            c.spares.pop_back();
             c.spare_blocks -= static_cast<std::size_t>(c.end - c.next) / block;
         } else {
             const std::size_t bytes = std::max(kSlabBytes / block, std::size_t{1}) * block;
@@ -191,10 +178,7 @@ void reserve(std::size_t size, std::size_t count) {
     if (room >= count) return;
     const std::size_t blocks = std::max(kSlabBytes / block, count - room);
     char* slab = new_slab(p, blocks * block);
-    if (c.range_count < kKeptRanges)
-        c.ranges[c.range_count++] = Range{slab, slab + blocks * block};
-    else
-        c.spare = new (slab) Spare{c.spare, slab + blocks * block};
+    c.spares.push_back(Range{slab, slab + blocks * block});
     c.spare_blocks += blocks;
 }
 

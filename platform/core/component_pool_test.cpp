@@ -62,7 +62,7 @@ TEST(ComponentPool, RoomMadeAheadServesThatManyBlocksWithoutNewMemory) {
     for (void* b : blocks)
         component_pool::release(b, kSize);
 
-    // Room made in many small steps, more of them than a class keeps ranges for: all served.
+    // Room made in many small steps: all of it served, and nothing more taken.
     constexpr std::size_t kOther = 2800;
     std::vector<void*> more;
     const long long slabs_then = g_slabs;

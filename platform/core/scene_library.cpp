@@ -101,11 +101,6 @@ void add_drawn(component_pool::Tally& sum, const component_pool::Tally& before,
 
 // The lists a staged replay works in, kept by its plan for the next one (see StagedPlan).
 struct ReplayLists;
-void drop_lists(ReplayLists* lists);
-struct DropLists {
-    void operator()(ReplayLists* lists) const { drop_lists(lists); }
-};
-using KeptLists = std::unique_ptr<ReplayLists, DropLists>;
 
 // One clean build of a scene or prefab, as the steps it took on the runtime in their order, so
 // that a later build repeats it without reading the scene data's structure, looking up a class,
@@ -216,7 +211,7 @@ struct BuildPlan {
     std::string file;            // for a message that no replay should ever give
     bool usable = true;          // false: the build had a problem, or reached outside itself
     bool places_known = true;    // false: a load left more or fewer references than noted
-    KeptLists spare_lists;       // a taken staged build's, emptied, for the next to fill
+    std::shared_ptr<ReplayLists> spare_lists;  // a done staged build's, emptied, for the next
 };
 
 // Builds objects from scene data. Every problem is collected with where it was found; the part
@@ -966,9 +961,9 @@ public:
 
     // From now on the steps run in frames of play, which must not touch the heap: a step that
     // would (a value that lives on the heap, a long name or tag) is put off until take(), and
-    // with it every later field of the same component, so that each component's fields are
-    // written in their order. Nothing reads a staged build's names or fields before its load.
-    // References name the values they land in, so all of them wait for take() as well.
+    // with it every later write of the same field, so that each field is written in its order.
+    // Nothing reads a staged build's names or fields before its load. The references of the
+    // steps run now are resolved in the staged frames; those of the steps put off at take().
     // Only the room is made here, in a frame that may allocate; the lists are filled by the
     // first step, in the staged frames, so that making a build ready costs its load little.
     void stage() {
@@ -986,10 +981,9 @@ public:
         pending_.resize(std::min(plan_.step_refs, plan_.targets.size()));
         waiting_.assign(pending_.size(), 0);
     }
-    // What was put off, in the order of the steps, then every reference.
+    // What was put off, in the order of the steps, then its references. After the last step.
     void take() {
         if (!staged_) return;
-        advance(std::numeric_limits<std::size_t>::max());
         staged_ = false;
         for (const Rename& r : renames_)
             objects_[r.object]->set_name(plan_.texts[r.text]);
@@ -1235,10 +1229,6 @@ struct ReplayLists {
     }
 };
 
-void drop_lists(ReplayLists* lists) {
-    delete lists;
-}
-
 // A replay that owns what it needs between frames: the plan (the library keeps it as well, but
 // holding it costs nothing) and the problems it finds.
 class StagedPlan final : public PlanBuild {
@@ -1247,7 +1237,8 @@ public:
         : lib_(lib), plan_(std::move(plan)), replay_(rt, lib, *plan_, problems_) {
         // The lists of the scene's last staged build, their pages warm: making a build ready
         // in a load's frame then costs neither allocations nor fresh pages.
-        lists_ = plan_->spare_lists ? std::move(plan_->spare_lists) : KeptLists(new ReplayLists);
+        lists_ =
+            plan_->spare_lists ? std::move(plan_->spare_lists) : std::make_shared<ReplayLists>();
         lists_->trade(replay_);
         replay_.begin(nullptr, &into);
         replay_.stage();
@@ -1290,7 +1281,7 @@ private:
     std::shared_ptr<BuildPlan> plan_;
     std::vector<SceneProblem> problems_;
     PlanReplay replay_;
-    KeptLists lists_;
+    std::shared_ptr<ReplayLists> lists_;
     component_pool::Tally drawn_;  // by this build's steps so far
     bool started_ = false;
 };
@@ -1479,10 +1470,8 @@ bool SceneLibrary::has_clean_plan(const Runtime& rt, std::string_view name) cons
 
 std::unique_ptr<PlanBuild> SceneLibrary::plan_build(Runtime& rt, std::string_view name,
                                                     Scene& into) const {
-    if (!use_plans_ || !into.roots().empty() || !plan_for(scene_plans_, name, rt)) return nullptr;
-    std::shared_ptr<BuildPlan> plan = scene_plans_.find(name)->second;
-    if (!plan->usable || !plan->places_known) return nullptr;
-    return std::make_unique<StagedPlan>(rt, *this, std::move(plan), into);
+    if (!into.roots().empty() || !has_clean_plan(rt, name)) return nullptr;
+    return std::make_unique<StagedPlan>(rt, *this, scene_plans_.find(name)->second, into);
 }
 
 GameObject* SceneLibrary::instantiate(Runtime& rt, std::string_view prefab, GameObject* parent,

@@ -53,7 +53,7 @@ public:
     virtual std::vector<SceneProblem>& problems() = 0;
     // Done by the load that takes the build, after its last step: what the steps put off so that
     // the frames of play they ran in never touch the heap (field values that live on the heap,
-    // long names and tags, and the references, which need those values in place).
+    // long names and tags), then the references of what was put off.
     virtual void take() = 0;
     // What the whole build makes, and what it takes from the component pool as far as the
     // builds of its scene so far have shown: room for it can be made before the first step.
